@@ -1,0 +1,140 @@
+#include "runtime/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace wp {
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), owned_(other.owned_), last_error_(other.last_error_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    owned_ = other.owned_;
+    last_error_ = other.last_error_;
+  }
+  return *this;
+}
+
+File::~File() {
+  Close();
+}
+
+std::ptrdiff_t File::Read(std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      last_error_ = errno;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::ptrdiff_t>(done);
+}
+
+bool File::Write(std::span<const std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::write(fd_, buffer.data() + done, buffer.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      last_error_ = errno;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool File::Seek(std::uint64_t offset) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    last_error_ = errno;
+    return false;
+  }
+  return true;
+}
+
+std::int64_t File::Tell() {
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) last_error_ = errno;
+  return at;
+}
+
+std::int64_t File::Size() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    last_error_ = errno;
+    return -1;
+  }
+  return st.st_size;
+}
+
+bool File::Sync() {
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    last_error_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool File::Close() {
+  if (fd_ < 0) return true;
+  const int fd = std::exchange(fd_, -1);
+  if (!owned_) return true;
+  if (::close(fd) != 0) {
+    last_error_ = errno;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool OpenRegular(const std::string& name, int flags, File& file) {
+  const int fd = ::open(name.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  file = File(fd);
+  return true;
+}
+
+}  // namespace
+
+bool OpenForReading(const std::string& name, File& file) {
+  if (name.empty()) {
+    file = File(STDIN_FILENO, /*owned=*/false);
+    return true;
+  }
+  return OpenRegular(name, O_RDONLY, file);
+}
+
+bool OpenForWriting(const std::string& name, File& file) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  file = File(fd);
+  return true;
+}
+
+bool OpenForReadingWithRetry(const std::string& name, File& file) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (OpenRegular(name, O_RDONLY, file)) return true;
+    if (errno == ENOENT || errno == EISDIR || errno == ENOTDIR || errno == ELOOP) return false;
+  }
+  return false;
+}
+
+}  // namespace wp

@@ -1,0 +1,55 @@
+// An open file as the programs use it: block reads and writes, seek, size.
+// Owns its descriptor; every call reports failure through its result and
+// leaves the error number in `last_error()`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace wp {
+
+class File {
+ public:
+  File() = default;
+  explicit File(int fd, bool owned = true) : fd_(fd), owned_(owned) {}
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  int last_error() const { return last_error_; }
+
+  // Reads up to buffer.size() bytes; fewer only at the end of the file.
+  // Returns the count, or -1 on failure.
+  std::ptrdiff_t Read(std::span<std::uint8_t> buffer);
+  // Writes the whole buffer; false on failure (a full disk included).
+  bool Write(std::span<const std::uint8_t> buffer);
+  bool Seek(std::uint64_t offset);
+  // Current position, or -1.
+  std::int64_t Tell();
+  // Size of the open file, or -1.
+  std::int64_t Size();
+  // Flushes the data to the disk.
+  bool Sync();
+  bool Close();
+
+ private:
+  int fd_ = -1;
+  bool owned_ = true;
+  int last_error_ = 0;
+};
+
+// Opens an existing file for reading. A directory is never opened as a file.
+// An empty name stands for standard input.
+bool OpenForReading(const std::string& name, File& file);
+// Creates the file, or truncates it, for writing.
+bool OpenForWriting(const std::string& name, File& file);
+// Like OpenForReading, read only, with up to ten immediate attempts.
+bool OpenForReadingWithRetry(const std::string& name, File& file);
+
+}  // namespace wp

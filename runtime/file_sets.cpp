@@ -1,0 +1,261 @@
+#include "runtime/file_sets.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+#include "runtime/console.h"
+#include "runtime/file.h"
+
+namespace wp {
+
+std::string ExpandPath(std::string_view path, std::string_view current_directory) {
+  std::string full;
+  if (!path.empty() && path[0] == '/') {
+    full = std::string(path);
+  } else {
+    full = std::string(current_directory);
+    if (full.empty() || full.back() != '/') full += '/';
+    full += path;
+  }
+  const bool trailing_slash = full.size() > 1 && full.back() == '/';
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= full.size()) {
+    std::size_t slash = full.find('/', at);
+    if (slash == std::string::npos) slash = full.size();
+    const std::string part = full.substr(at, slash - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = slash + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  if (out.empty()) return "/";
+  if (trailing_slash) out += '/';
+  return out;
+}
+
+std::string ExpandPath(std::string_view path) {
+  std::string cwd = "/";
+  if (char* here = ::getcwd(nullptr, 0)) {
+    cwd = here;
+    std::free(here);
+  }
+  return ExpandPath(path, cwd);
+}
+
+PathParts SplitPath(std::string_view path) {
+  PathParts parts;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
+  parts.directory = std::string(path.substr(0, name_at));
+  const std::string_view rest = path.substr(name_at);
+  const std::size_t dot = rest.find('.');
+  parts.name = std::string(rest.substr(0, dot));
+  if (dot != std::string_view::npos) parts.extension = std::string(rest.substr(dot));
+  return parts;
+}
+
+bool HasWildcard(std::string_view spec) {
+  return spec.find_first_of("*?") != std::string_view::npos;
+}
+
+namespace {
+
+bool GlobMatch(std::string_view p, std::string_view n) {
+  // Iterative matcher with one backtrack point: linear in practice.
+  std::size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && p[pi] == '*') {
+      star = pi++;
+      mark = ni;
+    } else if (pi < p.size() &&
+               (p[pi] == '?' || UpcaseChar(static_cast<unsigned char>(p[pi])) ==
+                                    UpcaseChar(static_cast<unsigned char>(n[ni])))) {
+      ++pi;
+      ++ni;
+    } else if (star != std::string_view::npos) {
+      pi = star + 1;
+      ni = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+}  // namespace
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  if (GlobMatch(pattern, name)) return true;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos) {
+    return GlobMatch(pattern.substr(0, pattern.size() - 2), name);
+  }
+  return false;
+}
+
+bool SameFile(FileSystem& fs, const std::string& a, const std::string& b) {
+  const auto ia = fs.Identify(a);
+  const auto ib = fs.Identify(b);
+  if (ia && ib) return *ia == *ib;
+  return ExpandPath(a) == ExpandPath(b);
+}
+
+bool IsSubdirectory(const DirEntry& entry) {
+  return (entry.attributes & kAttrDirectory) != 0 && entry.name != "." && entry.name != "..";
+}
+
+std::vector<DirEntry> SearchDirectory(FileSystem& fs, const std::string& directory,
+                                      std::string_view pattern, std::uint8_t mask) {
+  std::vector<DirEntry> found;
+  auto listing = fs.ListDirectory(directory);
+  if (!listing) return found;
+  constexpr std::uint8_t kSelective = kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory;
+  for (DirEntry& entry : *listing) {
+    if ((entry.attributes & kSelective & ~mask) != 0) continue;
+    if (!MatchesWildcard(pattern, entry.name)) continue;
+    found.push_back(std::move(entry));
+  }
+  return found;
+}
+
+void WalkMatches(FileSystem& fs, const std::string& spec, std::uint8_t mask,
+                 const VisitEntry& visit) {
+  const PathParts parts = SplitPath(spec);
+  for (const DirEntry& entry :
+       SearchDirectory(fs, parts.directory, parts.name + parts.extension, mask)) {
+    visit(entry, parts.directory);
+  }
+}
+
+namespace {
+
+void WalkSubtree(FileSystem& fs, const std::string& directory, std::string_view pattern,
+                 std::uint8_t mask, const VisitEntry& visit,
+                 std::set<std::pair<std::uint64_t, std::uint64_t>>& seen) {
+  for (const DirEntry& entry :
+       SearchDirectory(fs, directory, "*.*", kAttrDirectory | kAttrArchive)) {
+    if (!IsSubdirectory(entry)) continue;
+    const std::string sub = directory + entry.name + "/";
+    if (auto id = fs.Identify(sub)) {
+      if (!seen.insert({id->device, id->inode}).second) continue;
+    }
+    WalkMatches(fs, sub + std::string(pattern), mask, visit);
+    WalkSubtree(fs, sub, pattern, mask, visit, seen);
+  }
+}
+
+}  // namespace
+
+void WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
+              std::uint8_t mask, const VisitEntry& visit) {
+  std::string dir = directory;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  if (auto id = fs.Identify(dir.empty() ? std::string("./") : dir)) {
+    seen.insert({id->device, id->inode});
+  }
+  WalkMatches(fs, dir + std::string(pattern), mask, visit);
+  WalkSubtree(fs, dir, pattern, mask, visit, seen);
+}
+
+namespace {
+
+CollectResult CollectIn(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
+                        const std::function<void(const std::string&)>& process, std::size_t budget,
+                        std::set<std::pair<std::uint64_t, std::uint64_t>>& seen) {
+  const PathParts parts = SplitPath(spec);
+  const std::string pattern = parts.name + parts.extension;
+  std::vector<std::string> names;
+  std::size_t used = 0;
+  for (const DirEntry& entry : SearchDirectory(fs, parts.directory, pattern, 0)) {
+    if (archive_only && (entry.attributes & kAttrArchive) == 0) continue;
+    if ((entry.attributes & kAttrReadOnly) != 0) continue;
+    used += entry.name.size() + sizeof(std::string);
+    if (used > budget) return CollectResult::kTooManyFiles;
+    names.push_back(entry.name);
+  }
+  for (const std::string& name : names) process(parts.directory + name);
+  names.clear();
+  names.shrink_to_fit();
+  if (!tree) return CollectResult::kDone;
+  for (const DirEntry& entry : SearchDirectory(fs, parts.directory, "*.*", kAttrDirectory)) {
+    if (!IsSubdirectory(entry)) continue;
+    const std::string sub = parts.directory + entry.name + "/";
+    if (auto id = fs.Identify(sub)) {
+      if (!seen.insert({id->device, id->inode}).second) continue;
+    }
+    if (CollectIn(fs, sub + pattern, archive_only, tree, process, budget, seen) !=
+        CollectResult::kDone) {
+      return CollectResult::kTooManyFiles;
+    }
+  }
+  return CollectResult::kDone;
+}
+
+}  // namespace
+
+CollectResult CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only,
+                                bool tree, const std::function<void(const std::string&)>& process,
+                                std::size_t budget) {
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  const PathParts parts = SplitPath(spec);
+  if (auto id = fs.Identify(parts.directory.empty() ? std::string("./") : parts.directory)) {
+    seen.insert({id->device, id->inode});
+  }
+  return CollectIn(fs, spec, archive_only, tree, process, budget, seen);
+}
+
+void CollectAndProcessOrExit(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
+                             const std::function<void(const std::string&)>& process) {
+  if (CollectAndProcess(fs, spec, archive_only, tree, process) == CollectResult::kTooManyFiles) {
+    FatalExit("Too many files.");
+  }
+}
+
+bool IsPlainFile(FileSystem& fs, const std::string& name) {
+  const auto entry = fs.Stat(name);
+  if (!entry) return false;
+  return (entry->attributes & ~kAttrArchive) == 0;
+}
+
+std::vector<std::string> ParseListFile(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > 255) line = line.substr(0, 255);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    if (!line.empty()) lines.emplace_back(line);
+  }
+  return lines;
+}
+
+std::optional<std::vector<std::string>> ReadListFile(const std::string& name) {
+  File file;
+  if (!OpenForReading(name, file)) return std::nullopt;
+  std::string text;
+  std::uint8_t buffer[8192];
+  for (;;) {
+    const auto n = file.Read(buffer);
+    if (n < 0) IoErrorExit(name, file.last_error());
+    if (n == 0) break;
+    text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+  }
+  return ParseListFile(text);
+}
+
+}  // namespace wp

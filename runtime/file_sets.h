@@ -1,0 +1,87 @@
+// Turning file specifications into sequences of files: path expansion and
+// splitting, wildcard matching, the same-file test, the callback tree walk,
+// the collect-then-process walk of the rewriting tools, and list files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/file_system.h"
+
+namespace wp {
+
+// Makes `path` absolute from `current_directory` and removes "." and ".."
+// components textually. Letter case is kept; a trailing "/" stays.
+std::string ExpandPath(std::string_view path, std::string_view current_directory);
+// The same, from the process's current directory.
+std::string ExpandPath(std::string_view path);
+
+struct PathParts {
+  std::string directory;  // up to and including the last "/"; empty when none
+  std::string name;       // from there up to the first dot
+  std::string extension;  // from that dot to the end, dot included
+};
+PathParts SplitPath(std::string_view path);
+
+bool HasWildcard(std::string_view spec);
+
+// Matches `name` against `pattern` with "*" and "?", without regard to
+// letter case; a pattern ending in ".*" also matches names without a dot.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+// True when the two names reach the same file: device and inode when both
+// exist, otherwise the expanded texts.
+bool SameFile(FileSystem& fs, const std::string& a, const std::string& b);
+
+bool IsSubdirectory(const DirEntry& entry);
+
+// Entries of `directory` whose names match `pattern` and whose attributes are
+// allowed by `mask`: ordinary files always, hidden, system, volume-label and
+// directory entries only when their bit is in the mask. Sorted by name.
+std::vector<DirEntry> SearchDirectory(FileSystem& fs, const std::string& directory,
+                                      std::string_view pattern, std::uint8_t mask);
+
+// Called with an entry and the directory it was found in (ending with "/").
+using VisitEntry = std::function<void(const DirEntry&, const std::string&)>;
+
+// One directory: every entry matching `spec` goes to `visit`.
+void WalkMatches(FileSystem& fs, const std::string& spec, std::uint8_t mask,
+                 const VisitEntry& visit);
+
+// Depth first, pre-order: the directory's own matches of `pattern`, then
+// for each subdirectory its matches followed by its whole subtree. Hidden
+// directories are not entered and a directory reached twice (a link loop)
+// is not walked again.
+void WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
+              std::uint8_t mask, const VisitEntry& visit);
+
+// The walk of the rewriting tools. Collects the names of the ordinary files
+// of one directory matching the specification (skipping read-only ones, and
+// ones without the archive bit when `archive_only`), then hands each full
+// name to `process`; then, with `tree`, does the same in every subdirectory.
+enum class CollectResult { kDone, kTooManyFiles };
+inline constexpr std::size_t kDefaultCollectBudget = 64u << 20;  // bytes of names per directory
+CollectResult CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only,
+                                bool tree, const std::function<void(const std::string&)>& process,
+                                std::size_t budget = kDefaultCollectBudget);
+// As above, stopping with "Too many files." when the budget is exceeded.
+void CollectAndProcessOrExit(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
+                             const std::function<void(const std::string&)>& process);
+
+// A single named input of the rewriting tools must exist and carry no
+// attribute other than archive.
+bool IsPlainFile(FileSystem& fs, const std::string& name);
+
+// Reads a list file: one specification per line, at most 255 characters kept,
+// blanks trimmed at both ends, empty lines skipped. Nothing when the file
+// cannot be opened.
+std::optional<std::vector<std::string>> ReadListFile(const std::string& name);
+// The same over text already read (lines ending "\n" or "\r\n").
+std::vector<std::string> ParseListFile(std::string_view text);
+
+}  // namespace wp

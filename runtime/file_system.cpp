@@ -1,0 +1,116 @@
+#include "runtime/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+
+namespace wp {
+namespace {
+
+constexpr long kMsdosSuperMagic = 0x4d44;
+
+std::uint8_t AttributesOf(const std::string& path, const std::string& name, const struct stat& st,
+                          bool on_fat) {
+  std::uint8_t attr = 0;
+  if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
+  if ((st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
+  if (!name.empty() && name[0] == '.') attr |= kAttrHidden;
+  if (!on_fat) return static_cast<std::uint8_t>(attr | kAttrArchive);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return static_cast<std::uint8_t>(attr | kAttrArchive);
+  std::uint32_t fat = 0;
+  if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0) {
+    attr |=
+        static_cast<std::uint8_t>(fat & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
+  } else {
+    attr |= kAttrArchive;
+  }
+  ::close(fd);
+  return attr;
+}
+
+bool IsOnFat(const std::string& path) {
+  struct statfs fs {};
+  return ::statfs(path.c_str(), &fs) == 0 && fs.f_type == kMsdosSuperMagic;
+}
+
+std::string BaseName(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const auto slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+DirEntry EntryFrom(const std::string& path, const std::string& name, const struct stat& st,
+                   bool on_fat) {
+  DirEntry e;
+  e.name = name;
+  e.size = static_cast<std::uint64_t>(st.st_size);
+  e.packed_time = PackDosTime(st.st_mtime);
+  e.attributes = AttributesOf(path, name, st, on_fat);
+  return e;
+}
+
+class HostFs final : public FileSystem {
+ public:
+  std::optional<std::vector<DirEntry>> ListDirectory(const std::string& directory) override {
+    const std::string dir = directory.empty() ? std::string("./") : directory;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    const bool on_fat = IsOnFat(dir);
+    std::vector<DirEntry> entries;
+    const std::string prefix = dir.back() == '/' ? dir : dir + "/";
+    while (const dirent* de = ::readdir(d)) {
+      const std::string name = de->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string path = prefix + name;
+      struct stat st {};
+      if (::stat(path.c_str(), &st) != 0) continue;  // a dangling link: nothing to open
+      entries.push_back(EntryFrom(path, name, st, on_fat));
+    }
+    ::closedir(d);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
+  }
+
+  std::optional<DirEntry> Stat(const std::string& path) override {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return EntryFrom(path, BaseName(path), st, IsOnFat(path));
+  }
+
+  std::optional<FileIdentity> Identify(const std::string& path) override {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+  }
+};
+
+}  // namespace
+
+FileSystem& HostFileSystem() {
+  static HostFs fs;
+  return fs;
+}
+
+std::uint32_t PackDosTime(std::int64_t seconds_since_epoch) {
+  const std::time_t t = static_cast<std::time_t>(seconds_since_epoch);
+  std::tm tm{};
+  if (::localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) return 0x00210000u;
+  const std::uint32_t date =
+      static_cast<std::uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  const std::uint32_t time =
+      static_cast<std::uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  return (date << 16) | time;
+}
+
+}  // namespace wp

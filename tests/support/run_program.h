@@ -1,0 +1,55 @@
+// Runs a built program as a user would, detached from any controlling
+// terminal so that its console text arrives on standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "formats/bytes.h"
+
+namespace wptest {
+
+struct RunOptions {
+  std::string working_directory;         // empty: the test's own
+  std::string input;                     // bytes fed to standard input
+  std::vector<std::string> environment;  // extra NAME=VALUE entries
+  int timeout_seconds = 60;
+};
+
+struct RunResult {
+  int exit_status = -1;  // -1 when the program did not exit normally
+  std::string out;       // standard output
+  std::string console;   // standard error, where the console device lands
+};
+
+// `program` is a name in the build's bin directory (for example "kestrand").
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+std::string ProgramPath(const std::string& program);
+// A file of the shared corpus of real WordPerfect files.
+std::string CorpusPath(const std::string& name);
+std::string CorpusDirectory();
+
+// A fresh directory, removed with all it holds when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const wp::Bytes& bytes);
+void WriteFile(const std::string& path, const std::string& text);
+wp::Bytes ReadFile(const std::string& path);
+std::string ReadText(const std::string& path);
+void MakeDirectory(const std::string& path);
+
+}  // namespace wptest

@@ -1,0 +1,13 @@
+// kestrand: reports the prefix, text and total size of WordPerfect files.
+#include <string>
+#include <vector>
+
+#include "runtime/console.h"
+#include "tools/text-size/text_size.h"
+
+int main(int argc, char** argv) {
+  wp::OpenConsole();
+  wp::ShowBanner(stdout, "Kestrand -- Version 1.0", "1993");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return wp::kestrand::Run(wp::HostFileSystem(), args);
+}

@@ -1,0 +1,89 @@
+#include "tools/text-size/text_size.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+#include "formats/file_header.h"
+#include "runtime/console.h"
+#include "runtime/file.h"
+#include "runtime/file_sets.h"
+
+namespace wp::kestrand {
+namespace {
+
+constexpr std::string_view kUsage[] = {
+    "Usage: Kestrand Infile [-E]",
+    "          Infile:  WP5 or 6 file. May include wildcards",
+    "           -E process wildcard through directory trEE",
+    "          Output to standard output. Pipe or redirect as needed",
+};
+
+std::string RightAligned(std::string text) {
+  if (text.size() < 12) text.insert(0, 12 - text.size(), ' ');
+  return text;
+}
+
+// Sizes are 32-bit in the report, as the file format's offsets are.
+std::int32_t As32(std::int64_t v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
+void ReportFile(const DirEntry& entry, const std::string& directory) {
+  const std::string full_name = directory + entry.name;
+  File file;
+  if (!OpenForReadingWithRetry(full_name, file)) return;
+  std::uint8_t raw[kFileHeaderSize];
+  const auto got = file.Read(raw);
+  if (got < 0) IoErrorExit(full_name, file.last_error());
+  FileHeader header;
+  if (ReadFileHeader(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(got)), header) <
+          kFileHeaderSize ||
+      !HasWpSignature(header) || header.file_type != kFileTypeDocument) {
+    return;
+  }
+  const std::int64_t size = file.Size();
+  if (size < 0) IoErrorExit(full_name, file.last_error());
+  const std::string block = FormatReport(full_name, header.document_area_offset, size);
+  std::fwrite(block.data(), 1, block.size(), stdout);
+  if (!file.Close()) IoErrorExit(full_name, file.last_error());
+}
+
+}  // namespace
+
+std::string FormatThousands(std::int32_t number) {
+  const bool negative = number < 0;
+  std::string digits = std::to_string(number);
+  if (negative) digits.erase(0, 1);
+  const std::size_t length = digits.size();
+  std::size_t separators = length / 3;
+  if (length % 3 == 0 && length >= 3) --separators;
+  for (std::size_t i = 1; i <= separators; ++i) digits.insert(length - 3 * i, ",");
+  return negative ? "-" + digits : digits;
+}
+
+std::string FormatReport(const std::string& full_name, std::int64_t prefix_size,
+                         std::int64_t total_size) {
+  std::string out = "\n" + full_name + "\n";
+  out += " Prefix " + RightAligned(FormatThousands(As32(prefix_size))) + "\n";
+  out += " Text   " + RightAligned(FormatThousands(As32(total_size - prefix_size))) + "\n";
+  out += " Total  " + RightAligned(FormatThousands(As32(total_size))) + "\n";
+  return out;
+}
+
+int Run(FileSystem& fs, std::span<const std::string> args) {
+  if (args.empty()) UsageExit(kUsage);
+  const OptionGroups options = ParseOptionGroupsOrExit(args.subspan(1), "E");
+  const std::string spec = ExpandPath(args[0]);
+  const PathParts parts = SplitPath(spec);
+  const std::string pattern = parts.name + parts.extension;
+  if (options.Has('E')) {
+    WalkTree(fs, parts.directory, pattern, kAttrAllKinds, ReportFile);
+  } else {
+    WalkMatches(fs, parts.directory + pattern, kAttrAllKinds, ReportFile);
+  }
+  if (std::fflush(stdout) != 0) IoErrorExit("standard output", errno);
+  return 0;
+}
+
+}  // namespace wp::kestrand
