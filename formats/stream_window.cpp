@@ -116,6 +116,7 @@ bool FillStreamWindow(StreamReader& reader, StreamWindow& window, std::uint64_t 
   window.piped = piped;
   window.pos = 1;
   window.length = 0;
+  window.start = text_start;
   window.stream_end = text_start;
   window.next_document_offset = text_start + kSignatureNotFoundDistance;
   window.next_document_found = false;
@@ -149,11 +150,13 @@ bool RefillStreamWindow(StreamReader& reader, StreamWindow& window) {
   if (window.pos > window.length + 1) {
     // The last code reached past the window: go on where it ends.
     if (!PassOver(reader, window, window.pos - window.length - 1, size)) return false;
+    window.start = window.stream_end;
     window.pos = 1;
     window.length = 0;
     if (window.at_end) return true;
   } else {
     keep = window.length - window.pos + 1;
+    window.start += window.pos - 1;
     std::memmove(window.bytes.data(), window.bytes.data() + window.pos - 1, keep);
     window.pos = 1;
     window.length = keep;

@@ -57,6 +57,8 @@ struct StreamWindow {
   std::array<std::uint8_t, kStreamWindowCapacity> bytes{};
   std::size_t length = 0;
   std::size_t pos = 1;
+  // Stream offset of position 1.
+  std::uint64_t start = 0;
   // Stream offset just past the last byte read into the window.
   std::uint64_t stream_end = 0;
   // Piped input: stream offset of the next document's signature; until it
@@ -81,8 +83,12 @@ struct StreamWindow {
     return pos > length ? ByteSpan() : ByteSpan(bytes.data() + pos - 1, length - pos + 1);
   }
   bool Exhausted() const { return pos > length; }
-  // The window has been overrun: pos is past its capacity.
-  bool Overrun() const { return pos > kStreamWindowCapacity; }
+  // Stream offset of a window position.
+  std::uint64_t StreamOffset(std::size_t position) const { return start + position - 1; }
+  // The window has been overrun: pos is past its capacity while the
+  // document goes on. At the end of the document, passing the last byte of a
+  // full window is simply the end (pos > length).
+  bool Overrun() const { return pos > kStreamWindowCapacity && !at_end; }
 };
 
 // Reads the first bytes of a document area, from stream offset
