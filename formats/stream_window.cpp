@@ -47,7 +47,7 @@ std::optional<std::ptrdiff_t> SearchSignature(StreamWindow& window, ByteSpan fre
 }
 
 // Reads into `buffer` from the current stream position; -1 on failure.
-std::ptrdiff_t ReadSome(StreamReader& reader, std::span<std::uint8_t> buffer) {
+std::ptrdiff_t ReadSome(ByteReader& reader, std::span<std::uint8_t> buffer) {
   if (buffer.empty()) return 0;
   return reader.Read(buffer);
 }
@@ -67,10 +67,9 @@ void EndAtSignature(StreamWindow& window, std::uint64_t read_begin, std::ptrdiff
 // Passes over `skip` bytes of the stream from stream_end without taking
 // them into the window. Piped input reads them to look for the next
 // signature; false on a failing read.
-bool PassOver(StreamReader& reader, StreamWindow& window, std::uint64_t skip,
-              std::uint64_t stream_size) {
+bool PassOver(ByteReader& reader, StreamWindow& window, std::uint64_t skip) {
   if (!window.piped) {
-    window.stream_end = std::min<std::uint64_t>(window.stream_end + skip, stream_size);
+    window.stream_end += skip;
     window.read_tail_length = 0;
     return true;
   }
@@ -97,21 +96,7 @@ bool PassOver(StreamReader& reader, StreamWindow& window, std::uint64_t skip,
 
 }  // namespace
 
-bool SpanStreamReader::Seek(std::uint64_t offset) {
-  position_ = offset;
-  return true;
-}
-
-std::ptrdiff_t SpanStreamReader::Read(std::span<std::uint8_t> buffer) {
-  if (position_ >= data_.size()) return 0;
-  const std::size_t n =
-      std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(data_.size() - position_));
-  std::memcpy(buffer.data(), data_.data() + position_, n);
-  position_ += n;
-  return static_cast<std::ptrdiff_t>(n);
-}
-
-bool FillStreamWindow(StreamReader& reader, StreamWindow& window, std::uint64_t text_start,
+bool FillStreamWindow(ByteReader& reader, StreamWindow& window, std::uint64_t text_start,
                       bool piped) {
   window.piped = piped;
   window.pos = 1;
@@ -122,14 +107,12 @@ bool FillStreamWindow(StreamReader& reader, StreamWindow& window, std::uint64_t 
   window.next_document_found = false;
   window.read_tail_length = 0;
   window.at_end = true;
-  const std::int64_t size = reader.Size();
-  if (size < 0 || !reader.Seek(text_start)) return false;
+  if (!reader.Seek(text_start)) return false;
   const std::ptrdiff_t got = ReadSome(reader, window.bytes);
   if (got < 0) return false;
   window.length = static_cast<std::size_t>(got);
   window.stream_end = text_start + static_cast<std::uint64_t>(got);
-  window.at_end = window.length < kStreamWindowCapacity ||
-                  window.stream_end >= static_cast<std::uint64_t>(size);
+  window.at_end = window.length < kStreamWindowCapacity;
   if (piped) {
     const auto f = SearchSignature(window, window.Valid());
     if (f) EndAtSignature(window, text_start, *f, 1);
@@ -141,15 +124,12 @@ bool NeedRefill(const StreamWindow& window) {
   return window.pos > kStreamRefillThreshold && !window.at_end;
 }
 
-bool RefillStreamWindow(StreamReader& reader, StreamWindow& window) {
+bool RefillStreamWindow(ByteReader& reader, StreamWindow& window) {
   if (window.at_end) return true;
-  const std::int64_t signed_size = reader.Size();
-  if (signed_size < 0) return false;
-  const auto size = static_cast<std::uint64_t>(signed_size);
   std::size_t keep = 0;
   if (window.pos > window.length + 1) {
     // The last code reached past the window: go on where it ends.
-    if (!PassOver(reader, window, window.pos - window.length - 1, size)) return false;
+    if (!PassOver(reader, window, window.pos - window.length - 1)) return false;
     window.start = window.stream_end;
     window.pos = 1;
     window.length = 0;
@@ -168,7 +148,7 @@ bool RefillStreamWindow(StreamReader& reader, StreamWindow& window) {
   const std::uint64_t read_begin = window.stream_end;
   window.length = keep + static_cast<std::size_t>(got);
   window.stream_end += static_cast<std::uint64_t>(got);
-  window.at_end = static_cast<std::size_t>(got) < ask || window.stream_end >= size;
+  window.at_end = static_cast<std::size_t>(got) < ask;
   if (window.piped) {
     const auto f = SearchSignature(
         window, ByteSpan(window.bytes.data() + keep, static_cast<std::size_t>(got)));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "formats/byte_stream.h"
 #include "formats/bytes.h"
 
 namespace wp {
@@ -22,32 +23,6 @@ inline constexpr std::size_t kStreamRefillThreshold = 15000;
 // The distance taken for the next document when its signature has not been
 // met yet.
 inline constexpr std::uint64_t kSignatureNotFoundDistance = 65535;
-
-// What the window reads from: a file, or the copy of piped standard input.
-class StreamReader {
- public:
-  virtual ~StreamReader() = default;
-  // Positions the next Read at `offset`; false on failure.
-  virtual bool Seek(std::uint64_t offset) = 0;
-  // Reads up to buffer.size() bytes; fewer only at the end of the stream.
-  // Returns the count, or -1 on failure.
-  virtual std::ptrdiff_t Read(std::span<std::uint8_t> buffer) = 0;
-  // Length of the whole stream, or -1 on failure.
-  virtual std::int64_t Size() = 0;
-};
-
-// A stream held in memory.
-class SpanStreamReader : public StreamReader {
- public:
-  explicit SpanStreamReader(ByteSpan data) : data_(data) {}
-  bool Seek(std::uint64_t offset) override;
-  std::ptrdiff_t Read(std::span<std::uint8_t> buffer) override;
-  std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
-
- private:
-  ByteSpan data_;
-  std::uint64_t position_ = 0;
-};
 
 // Positions in the window count from 1: bytes[0] is position 1. `pos` is the
 // next byte to interpret; pos > length means the document is exhausted.
@@ -66,8 +41,9 @@ struct StreamWindow {
   std::uint64_t next_document_offset = 0;
   bool next_document_found = false;
   bool piped = false;
-  // Nothing more of this document can come into the window: the stream has
-  // ended, or the next document's signature has been met.
+  // Nothing more of this document can come into the window: a read brought
+  // fewer bytes than asked (the stream has ended), or the next document's
+  // signature has been met.
   bool at_end = true;
   // The last bytes of the most recent read, so that a signature split
   // between two reads is still found.
@@ -94,7 +70,7 @@ struct StreamWindow {
 // Reads the first bytes of a document area, from stream offset
 // `text_start`. In piped input the window stops before the next signature.
 // False when the stream refuses a seek or a read.
-bool FillStreamWindow(StreamReader& reader, StreamWindow& window, std::uint64_t text_start,
+bool FillStreamWindow(ByteReader& reader, StreamWindow& window, std::uint64_t text_start,
                       bool piped);
 
 // pos has passed 15000 and more of the document can be read.
@@ -106,6 +82,6 @@ bool NeedRefill(const StreamWindow& window);
 // offset that pos designates; in piped input the bytes passed over are
 // still searched for the next signature. False when the stream refuses a
 // seek or a read.
-bool RefillStreamWindow(StreamReader& reader, StreamWindow& window);
+bool RefillStreamWindow(ByteReader& reader, StreamWindow& window);
 
 }  // namespace wp

@@ -25,12 +25,12 @@ const ItemLength kWp6 = [](wp::ByteSpan b, std::size_t at) { return wp::Wp6ItemL
 const ItemLength kWp5 = [](wp::ByteSpan b, std::size_t at) { return wp::Wp5ItemLength(b, at); };
 
 // Counts reads so that a test can tell whether the window was refilled.
-class CountingReader : public wp::SpanStreamReader {
+class CountingReader : public wp::MemoryReader {
  public:
-  using SpanStreamReader::SpanStreamReader;
+  using MemoryReader::MemoryReader;
   std::ptrdiff_t Read(std::span<std::uint8_t> buffer) override {
     ++reads;
-    return SpanStreamReader::Read(buffer);
+    return MemoryReader::Read(buffer);
   }
   int reads = 0;
 };
@@ -42,7 +42,7 @@ struct Walk {
 
 // Walks the document the way the page builder does: interpret the item at
 // pos, step over it, refill when due, stop when the document is exhausted.
-Walk WalkWindow(wp::StreamReader& reader, wp::StreamWindow& window, std::uint64_t text_start,
+Walk WalkWindow(wp::ByteReader& reader, wp::StreamWindow& window, std::uint64_t text_start,
                 bool piped, const ItemLength& length_of) {
   Walk walk;
   EXPECT_TRUE(wp::FillStreamWindow(reader, window, text_start, piped));
@@ -84,7 +84,7 @@ TEST(StreamWindowTest, WalkMatchesSteppingOverTheWholeDocument) {
        Concat({wptest::PlainText(100), wptest::Wp6VariableOfSize(0xD5, 14, 40),
                wptest::PlainText(19000)}),
        &kWp6, 0},
-      {"exactly one window", wptest::PlainText(20000), &kWp6, 0},
+      {"exactly one window", wptest::PlainText(20000), &kWp6, -1},
       {"5000-byte code at position 15000 of a full window",
        Concat({wptest::PlainText(14999), wptest::Wp6VariableOfSize(0xD0, 0, 5000),
                wptest::PlainText(30000)}),
@@ -133,7 +133,7 @@ TEST(StreamWindowTest, CodeAtPosition15000IsWhollyInTheWindowAndTheTailIsKept) {
   const Bytes code = wptest::Wp6VariableOfSize(0xD4, 3, 5000, 'k');
   const Bytes document =
       Concat({wptest::PlainText(14999), code, {'T', 'A', 'I', 'L'}, wptest::PlainText(20000)});
-  wp::SpanStreamReader reader(document);
+  wp::MemoryReader reader(document);
   auto window = std::make_unique<wp::StreamWindow>();
   ASSERT_TRUE(wp::FillStreamWindow(reader, *window, 0, false));
   window->pos = 15000;
@@ -156,7 +156,7 @@ TEST(StreamWindowTest, CodeAtPosition15000IsWhollyInTheWindowAndTheTailIsKept) {
 TEST(StreamWindowTest, DelimitedCodeClosedOutsideTheWindowPassesOnlyItsOpeningByte) {
   const Bytes document = Concat(
       {wptest::PlainText(99), {0xC9}, wptest::PlainText(19950), {0xC9}, wptest::PlainText(100)});
-  wp::SpanStreamReader reader(document);
+  wp::MemoryReader reader(document);
   auto window = std::make_unique<wp::StreamWindow>();
   ASSERT_TRUE(wp::FillStreamWindow(reader, *window, 0, false));
   ASSERT_EQ(window->At(100), 0xC9);
@@ -167,7 +167,7 @@ TEST(StreamWindowTest, DelimitedCodeClosedOutsideTheWindowPassesOnlyItsOpeningBy
 
 TEST(StreamWindowTest, EndOfDocumentAndRefillAtTheThreshold) {
   const Bytes document = wptest::PlainText(30000);
-  wp::SpanStreamReader reader(document);
+  wp::MemoryReader reader(document);
   auto window = std::make_unique<wp::StreamWindow>();
   ASSERT_TRUE(wp::FillStreamWindow(reader, *window, 0, false));
   window->pos = 15000;
@@ -183,11 +183,11 @@ TEST(StreamWindowTest, EndOfDocumentAndRefillAtTheThreshold) {
 }
 
 TEST(StreamWindowTest, FailingReadIsReported) {
-  class FailingReader : public wp::SpanStreamReader {
+  class FailingReader : public wp::MemoryReader {
    public:
-    using SpanStreamReader::SpanStreamReader;
+    using MemoryReader::MemoryReader;
     std::ptrdiff_t Read(std::span<std::uint8_t> buffer) override {
-      return ++calls > fail_after ? -1 : SpanStreamReader::Read(buffer);
+      return ++calls > fail_after ? -1 : MemoryReader::Read(buffer);
     }
     int calls = 0;
     int fail_after = 0;
@@ -249,7 +249,7 @@ TEST(StreamWindowTest, PipedDocumentEndsBeforeTheNextSignature) {
 
 TEST(StreamWindowTest, PipedFirstFillWithoutSignatureTakesTheProvisionalOffset) {
   const Bytes stream = Concat({Bytes(16, 0), wptest::PlainText(40000), kSignature});
-  wp::SpanStreamReader reader(stream);
+  wp::MemoryReader reader(stream);
   auto window = std::make_unique<wp::StreamWindow>();
   ASSERT_TRUE(wp::FillStreamWindow(reader, *window, 16, true));
   EXPECT_FALSE(window->next_document_found);
@@ -262,7 +262,7 @@ TEST(StreamWindowTest, PipedSignatureInsideTheBytesALongCodePassesOver) {
       Concat({wptest::PlainText(14000), wptest::Wp6Variable(0xD0, 0, {}, 60000)});
   // The next document begins inside what the damaged code claims.
   const Bytes stream = Concat({document, Bytes(20000, 'x'), kSignature, Bytes(50000, 'N')});
-  wp::SpanStreamReader reader(stream);
+  wp::MemoryReader reader(stream);
   auto window = std::make_unique<wp::StreamWindow>();
   const Walk walk = WalkWindow(reader, *window, 0, true, kWp6);
   EXPECT_EQ(walk.item_offsets.size(), 14001u);
