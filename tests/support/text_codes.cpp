@@ -1,5 +1,7 @@
 #include "tests/support/text_codes.h"
 
+#include <algorithm>
+
 #include "formats/text_stream.h"
 
 namespace wptest {
@@ -49,6 +51,31 @@ wp::Bytes PlainText(std::size_t count) {
   wp::Bytes out(count);
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>('a' + i % 26);
   return out;
+}
+
+}  // namespace wptest
+
+namespace wptest {
+
+wp::Bytes SwapReferencesWhole(wp::Bytes range, const std::uint8_t (&map)[18]) {
+  std::size_t at = 0;
+  while (at < range.size()) {
+    const std::uint8_t code = range[at];
+    std::size_t length = 1;
+    if (code >= 0xD0 && code <= 0xEF) {
+      if (at + 4 > range.size()) break;
+      const std::size_t size = wp::GetLe16(range, at + 2);
+      if (at + std::max<std::size_t>(size, 1) > range.size()) break;
+      if (code == 0xD5 && size >= 4 && range[at + 1] <= 17) range[at + 1] = map[range[at + 1]];
+      length = size == 0 ? 1 : size;
+    } else if (code >= 0xF0) {
+      const std::size_t fixed = wp::Wp6FixedLengths[code - 0xF0];
+      length = fixed == 0 ? 1 : fixed;
+      if (at + length > range.size()) break;
+    }
+    at += length;
+  }
+  return range;
 }
 
 }  // namespace wptest

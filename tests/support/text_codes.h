@@ -28,3 +28,14 @@ wp::Bytes Wp5Delimited(std::uint8_t code, const wp::Bytes& inner = {});
 wp::Bytes PlainText(std::size_t count);
 
 }  // namespace wptest
+
+namespace wptest {
+
+// What a reference swap must make of a 6.0 byte range, worked out over the
+// whole range at once: the subgroup of every 0xD5 code of 4 or more bytes
+// that ends inside the range and has a subgroup of 17 or less goes through
+// `map`; a code that would end past the range stops the walk. Zero-size
+// codes and 0xFF move one byte.
+wp::Bytes SwapReferencesWhole(wp::Bytes range, const std::uint8_t (&map)[18]);
+
+}  // namespace wptest

@@ -12,15 +12,24 @@ namespace {
 // First subgroup of each reference kind, by its option letter.
 int FirstSubgroup(char letter) {
   switch (letter) {
-    case 'N': return 2;
-    case 'P': return 4;
-    case 'S': return 6;
-    case 'C': return 8;
-    case 'V': return 10;
-    case 'G': return 12;
-    case 'F': return 14;
-    case 'E': return 16;
-    default: return -1;
+    case 'N':
+      return 2;
+    case 'P':
+      return 4;
+    case 'S':
+      return 6;
+    case 'C':
+      return 8;
+    case 'V':
+      return 10;
+    case 'G':
+      return 12;
+    case 'F':
+      return 14;
+    case 'E':
+      return 16;
+    default:
+      return -1;
   }
 }
 

@@ -20,7 +20,9 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-OutputFile::~OutputFile() { Discard(); }
+OutputFile::~OutputFile() {
+  Discard();
+}
 
 bool OutputFile::Create(const std::string& name) {
   final_ = name;
