@@ -85,11 +85,11 @@ int Swapper::Run(FileSystem& fs) {
   FileHeader header;
   const bool whole =
       ReadFileHeader(ByteSpan(raw, static_cast<std::size_t>(got)), header) == kFileHeaderSize;
-  if (whole && IsPasswordProtected(header)) {
+  const bool wp6 = whole && header.major_version == kMajorVersionWp6 && IsWpDocument(header);
+  if (wp6 && IsPasswordProtected(header)) {
     std::printf("%s is password protected -- no processing\n", input_name_.c_str());
   }
-  if (!whole || header.major_version != kMajorVersionWp6 || !IsWpDocument(header) ||
-      IsPasswordProtected(header)) {
+  if (!wp6 || IsPasswordProtected(header)) {
     input.Close();
     Fatal("Problem with " + input_name_);
   }
