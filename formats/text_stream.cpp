@@ -22,11 +22,6 @@ Wp5ByteClass ClassifyWp5Byte(std::uint8_t value) {
   return Wp5ByteClass::kVariableLengthCode;
 }
 
-std::size_t Wp6FixedCodeLength(std::uint8_t code) {
-  const std::size_t length = Wp6FixedLengths[code & 0x0F];
-  return length == 0 ? 1 : length;
-}
-
 std::ptrdiff_t ScanByte(ByteSpan bytes, std::size_t start, std::uint8_t value,
                         std::ptrdiff_t count) {
   if (count >= 0) {

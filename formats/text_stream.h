@@ -54,7 +54,10 @@ inline constexpr std::uint8_t kWp5FirstVariableCode = 0xD0;
 // Length of the fixed-length 6.0 code `code` (0xF0-0xFF) as a stepper uses
 // it: the table's value, with 0xFF taken as one byte so that stepping always
 // moves on.
-std::size_t Wp6FixedCodeLength(std::uint8_t code);
+inline std::size_t Wp6FixedCodeLength(std::uint8_t code) {
+  const std::size_t length = Wp6FixedLengths[code & 0x0F];
+  return length == 0 ? 1 : length;
+}
 
 // Distance from `start` to the first `value` within `count` bytes of
 // `bytes`: forwards for a positive count; for a negative count backwards

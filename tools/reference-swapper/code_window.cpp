@@ -96,14 +96,20 @@ FilterStatus FilterRange(ByteReader& in, ByteWriter& out, std::uint64_t offset, 
     const std::uint8_t code = window[pos];
     std::size_t length = 1;
     bool rewrite = false;
-    if (code >= kWp6FirstVariableCode && code < kWp6FirstFixedCode) {
+    if (code < kWp6FirstVariableCode) {
+      // A run of one-byte items, up to the next code or the flush point.
+      const std::size_t stop = unread > 0 ? std::min(end, kCodeWindowFlushAt) : end;
+      ++pos;
+      while (pos < stop && window[pos] < kWp6FirstVariableCode) ++pos;
+      length = 0;
+    } else if (code < kWp6FirstFixedCode) {
       // The size word is always in the window while more of the range
       // follows; at the range's end a code cut off before it ends the scan.
       if (pos + 4 > end) break;
       const std::size_t code_size = GetLe16(window, pos + 2);
       length = code_size == 0 ? 1 : code_size;
       rewrite = code == kReferenceCode && code_size >= 4 && window[pos + 1] < map.size();
-    } else if (code >= kWp6FirstFixedCode) {
+    } else {
       length = Wp6FixedCodeLength(code);
     }
     // A code that ends past the range leaves the rest of the range as it is.
