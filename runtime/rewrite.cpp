@@ -102,6 +102,25 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+namespace {
+
+// Argument 2 is the output name unless it is an option group. Option groups
+// begin with "-" or "/"; since "/" also begins every absolute POSIX path, a
+// "/" argument counts as an option group only when letters alone follow it
+// ("/K", "/kt"), so that "/tmp/out.wpd" names a file.
+bool LooksLikeOptionGroup(const std::string& arg) {
+  if (arg.empty()) return false;
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/') return false;
+  for (std::size_t i = 1; i < arg.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(arg[i]);
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 RewriteCommandLine ParseRewriteCommandLine(std::span<const std::string> args,
                                            std::string_view known_letters, char backup_letter) {
   RewriteCommandLine line;
@@ -110,7 +129,7 @@ RewriteCommandLine ParseRewriteCommandLine(std::span<const std::string> args,
   s.wildcard = HasWildcard(s.input_spec);
   s.backup_letter = backup_letter;
   std::size_t first_option = 1;
-  if (args.size() >= 2 && (args[1].empty() || (args[1][0] != '-' && args[1][0] != '/'))) {
+  if (args.size() >= 2 && !LooksLikeOptionGroup(args[1])) {
     s.output_name = args[1];
     s.backup_mode = s.wildcard;  // a wildcard input works in place
     first_option = 2;
