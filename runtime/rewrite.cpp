@@ -228,9 +228,9 @@ bool RewriteFile(FileSystem& fs, const RewriteSettings& settings, RewriteTool& t
       case CopyStatus::kOk:
         return;
       case CopyStatus::kReadFailed:
-        FailRewrite(temp, input_name, input.last_error());
+        FailRewrite(temp, input_name, reader.last_error());
       case CopyStatus::kWriteFailed:
-        FailRewrite(temp, output_name, temp.file.last_error());
+        FailRewrite(temp, output_name, writer.last_error());
       case CopyStatus::kShortInput:
       case CopyStatus::kBadPacket:
         // Packet data or a size that the file does not really hold.
