@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "runtime/file_sets.h"
 #include "tests/support/file_checks.h"
@@ -110,6 +111,23 @@ TEST(Rewrite, FailureInTheWriteStepLeavesTheInputAndNoTemporaryFile) {
     EXPECT_EQ(wptest::ReadText(dir / "doc.wpd"), text);
     EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"doc.wpd"});
   }
+}
+
+TEST(Rewrite, InputThatCannotBeOpenedGetsItsLine) {
+  // A directory is never opened as a file.
+  TempDir dir;
+  wptest::MakeDirectory(dir / "folder.wpd");
+  wp::RewriteSettings settings;
+  settings.backup_mode = false;
+  settings.output_name = dir / "out.wpd";
+  FailingTool tool(wp::CopyStatus::kOk);
+  testing::internal::CaptureStdout();
+  const bool well = wp::RewriteFile(wp::HostFileSystem(), settings, tool, dir / "folder.wpd");
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Cannot fine or process " + dir / "folder.wpd" + "\n");
+  EXPECT_FALSE(well);
+  EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"folder.wpd"});
 }
 
 }  // namespace
