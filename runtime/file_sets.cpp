@@ -113,16 +113,24 @@ bool IsSubdirectory(const DirEntry& entry) {
   return (entry.attributes & kAttrDirectory) != 0 && entry.name != "." && entry.name != "..";
 }
 
+namespace {
+
+// Ordinary files are always delivered; hidden, system, volume-label and
+// directory entries only when their bit is in the mask.
+bool Delivered(const DirEntry& entry, std::string_view pattern, std::uint8_t mask) {
+  constexpr std::uint8_t kSelective = kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory;
+  return (entry.attributes & kSelective & ~mask) == 0 && MatchesWildcard(pattern, entry.name);
+}
+
+}  // namespace
+
 std::vector<DirEntry> SearchDirectory(FileSystem& fs, const std::string& directory,
                                       std::string_view pattern, std::uint8_t mask) {
   std::vector<DirEntry> found;
   auto listing = fs.ListDirectory(directory);
   if (!listing) return found;
-  constexpr std::uint8_t kSelective = kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory;
   for (DirEntry& entry : *listing) {
-    if ((entry.attributes & kSelective & ~mask) != 0) continue;
-    if (!MatchesWildcard(pattern, entry.name)) continue;
-    found.push_back(std::move(entry));
+    if (Delivered(entry, pattern, mask)) found.push_back(std::move(entry));
   }
   return found;
 }
@@ -138,18 +146,32 @@ void WalkMatches(FileSystem& fs, const std::string& spec, std::uint8_t mask,
 
 namespace {
 
-void WalkSubtree(FileSystem& fs, const std::string& directory, std::string_view pattern,
-                 std::uint8_t mask, const VisitEntry& visit,
-                 std::set<std::pair<std::uint64_t, std::uint64_t>>& seen) {
-  for (const DirEntry& entry :
-       SearchDirectory(fs, directory, "*.*", kAttrDirectory | kAttrArchive)) {
-    if (!IsSubdirectory(entry)) continue;
+using SeenDirectories = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+
+// Entries of one listing that a search of `pattern` with `mask` delivers.
+void VisitMatches(const std::vector<DirEntry>& listing, const std::string& directory,
+                  std::string_view pattern, std::uint8_t mask, const VisitEntry& visit) {
+  for (const DirEntry& entry : listing) {
+    if (Delivered(entry, pattern, mask)) visit(entry, directory);
+  }
+}
+
+// One directory's matches, then each subdirectory's matches and subtree.
+// The directory is listed once for both searches.
+void WalkDirectory(FileSystem& fs, const std::string& directory, std::string_view pattern,
+                   std::uint8_t mask, const VisitEntry& visit, SeenDirectories& seen) {
+  const auto listing = fs.ListDirectory(directory);
+  if (!listing) return;
+  VisitMatches(*listing, directory, pattern, mask, visit);
+  for (const DirEntry& entry : *listing) {
+    if (!IsSubdirectory(entry) || !Delivered(entry, "*.*", kAttrDirectory | kAttrArchive)) {
+      continue;
+    }
     const std::string sub = directory + entry.name + "/";
     if (auto id = fs.Identify(sub)) {
       if (!seen.insert({id->device, id->inode}).second) continue;
     }
-    WalkMatches(fs, sub + std::string(pattern), mask, visit);
-    WalkSubtree(fs, sub, pattern, mask, visit, seen);
+    WalkDirectory(fs, sub, pattern, mask, visit, seen);
   }
 }
 
@@ -159,19 +181,18 @@ void WalkTree(FileSystem& fs, const std::string& directory, std::string_view pat
               std::uint8_t mask, const VisitEntry& visit) {
   std::string dir = directory;
   if (!dir.empty() && dir.back() != '/') dir += '/';
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  SeenDirectories seen;
   if (auto id = fs.Identify(dir.empty() ? std::string("./") : dir)) {
     seen.insert({id->device, id->inode});
   }
-  WalkMatches(fs, dir + std::string(pattern), mask, visit);
-  WalkSubtree(fs, dir, pattern, mask, visit, seen);
+  WalkDirectory(fs, dir, pattern, mask, visit, seen);
 }
 
 namespace {
 
 CollectResult CollectIn(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
                         const std::function<void(const std::string&)>& process, std::size_t budget,
-                        std::set<std::pair<std::uint64_t, std::uint64_t>>& seen) {
+                        SeenDirectories& seen) {
   const PathParts parts = SplitPath(spec);
   const std::string pattern = parts.name + parts.extension;
   std::vector<std::string> names;
@@ -206,7 +227,7 @@ CollectResult CollectIn(FileSystem& fs, const std::string& spec, bool archive_on
 CollectResult CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only,
                                 bool tree, const std::function<void(const std::string&)>& process,
                                 std::size_t budget) {
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  SeenDirectories seen;
   const PathParts parts = SplitPath(spec);
   if (auto id = fs.Identify(parts.directory.empty() ? std::string("./") : parts.directory)) {
     seen.insert({id->device, id->inode});

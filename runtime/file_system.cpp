@@ -72,7 +72,8 @@ class HostFs final : public FileSystem {
       if (name == "." || name == "..") continue;
       const std::string path = prefix + name;
       struct stat st {};
-      if (::stat(path.c_str(), &st) != 0) continue;  // a dangling link: nothing to open
+      // Relative to the open directory: no walk of the whole path per entry.
+      if (::fstatat(::dirfd(d), de->d_name, &st, 0) != 0) continue;  // dangling link
       entries.push_back(EntryFrom(path, name, st, on_fat));
     }
     ::closedir(d);

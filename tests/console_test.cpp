@@ -1,0 +1,72 @@
+#include "runtime/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(UpcaseChar, Table) {
+  const struct {
+    unsigned char in, out;
+  } cases[] = {
+      {'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {'0', '0'},   {'-', '-'},   {0x7F, 0x7F},
+      {0x81, 0x9A}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99},
+      {0xA4, 0xA5}, {0x82, 'E'},  {0x85, 'A'},  {0xA2, 'O'},  {0x8E, 0x8E}, {0x9A, 0x9A},
+      {0xA6, 0xA6}, {0xE1, 0xE1}, {0xFF, 0xFF},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wp::UpcaseChar(c.in), c.out) << std::hex << int(c.in);
+  }
+}
+
+TEST(OptionGroups, Table) {
+  const struct {
+    std::vector<std::string> args;
+    std::string letters;
+    const char* bad;  // nullptr when accepted
+  } cases[] = {
+      {{}, "", nullptr},
+      {{"-ae"}, "AE", nullptr},
+      {{"/AE"}, "AE", nullptr},
+      {{"-A", "-E"}, "AE", nullptr},
+      {{"-"}, "", nullptr},
+      {{"/"}, "", nullptr},
+      {{"-e", "-E"}, "E", nullptr},
+      {{"-x"}, "", "-x"},
+      {{"-A", "E"}, "A", "E"},
+      {{"-Ax"}, "A", "-Ax"},
+      {{""}, "", ""},
+  };
+  for (const auto& c : cases) {
+    const wp::OptionGroups got = wp::ParseOptionGroups(c.args, "AE");
+    if (c.bad == nullptr) {
+      EXPECT_FALSE(got.bad_argument.has_value());
+      EXPECT_EQ(got.letters, c.letters);
+    } else {
+      ASSERT_TRUE(got.bad_argument.has_value());
+      EXPECT_EQ(*got.bad_argument, c.bad);
+    }
+  }
+}
+
+TEST(ShowBanner, SixLinesWithIndentedCredits) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  wp::ShowBanner(f, "Kestrand -- Version 1.0", "1993");
+  std::rewind(f);
+  std::string text;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
+  std::fclose(f);
+  const std::string indent(26, ' ');
+  const std::string expected = "Kestrand -- Version 1.0\n" + std::string(wp::kNoticeWord) +
+                               " 1993\n" + indent + std::string(wp::kCreditLines[0]) + "\n" +
+                               indent + std::string(wp::kCreditLines[1]) + "\n" + indent +
+                               std::string(wp::kCreditLines[2]) + "\n\n";
+  EXPECT_EQ(text, expected);
+}
+
+}  // namespace
