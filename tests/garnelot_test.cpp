@@ -362,6 +362,52 @@ TEST_F(GarnelotRun, DocumentsWithoutSummaryAndOptionS) {
                     Field({}), kRecordAndPageEnd}));
 }
 
+TEST_F(GarnelotRun, TopOfFileStandsInForTheAbstract) {
+  // A text that opens with a bold word and runs past the 400-byte limit.
+  Bytes text = {0xF2, 12, 0xF2};
+  text.insert(text.end(), 600, 'w');
+  wptest::Wp6Builder b;
+  b.StandardExtension();
+  b.Add(18, Concat({AuthorSummary("Au"), SummaryRecord(1, "Abstract", SummaryText(""))}));
+  b.Document(text);
+  Write("bold.wpd", b.Build());
+  Write("stored.wpd", Doc(SummaryRecord(1, "Abstract", SummaryText("Kept")), "Body"));
+  WriteText("abstract.cfg", "1\n");
+  Bytes top = {0xF2, 12, 0xF2};
+  top.insert(top.end(), 400, 'w');
+  top.insert(top.end(), {0xF3, 12, 0xF3});
+  struct Case {
+    const char* option;
+    Bytes bold_abstract, stored_abstract;
+  };
+  const Case cases[] = {
+      {"-R", top, ToBytes("Body")},
+      {"-B", top, ToBytes("Kept")},
+      {"-A", {}, ToBytes("Kept")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const RunResult r = Run({"*.wpd", "-oout.mrg", "-gabstract.cfg", c.option});
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    EXPECT_EQ(wptest::ReadFile(Path("out.mrg")),
+              Concat({kNewFileStart, FixedPart(Dir(), "bold.wpd"), Field(c.bold_abstract),
+                      kRecordAndPageEnd, FixedPart(Dir(), "stored.wpd"), Field(c.stored_abstract),
+                      kRecordAndPageEnd}));
+  }
+}
+
+TEST_F(GarnelotRun, NameBytesOfCodePage437AndBlanksAreEncoded) {
+  Write("my docs/caf\x82.wpd", Doc(AuthorSummary("A")));
+  WriteText("none.cfg", "");
+  const RunResult r = Run({"my docs/*.wpd", "-oout.wpd", "-gnone.cfg"});
+  ASSERT_EQ(r.exit_status, 0) << r.console;
+  const Bytes out = wptest::ReadFile(Path("out.wpd"));
+  const Bytes name = {'c', 'a', 'f', 0xF0, 0x29, 0x01, 0xF0, 0xDE};
+  const Bytes directory = {'m', 'y', 0x80, 'd', 'o', 'c', 's', '/', 0xDE};
+  EXPECT_NE(std::search(out.begin(), out.end(), name.begin(), name.end()), out.end());
+  EXPECT_NE(std::search(out.begin(), out.end(), directory.begin(), directory.end()), out.end());
+}
+
 TEST_F(GarnelotRun, ListFilesAndTreeWalk) {
   Write("top/a.wpd", Doc(AuthorSummary("A")));
   Write("top/sub/b.wpd", Doc(AuthorSummary("B")));
