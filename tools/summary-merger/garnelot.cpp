@@ -381,15 +381,12 @@ std::optional<LoadedSummary> Merger::LoadSummary(File& file, const std::string& 
   const std::uint64_t size = static_cast<std::uint32_t>(entry->size);
   if (entry->offset + size > static_cast<std::uint64_t>(file_size)) IoErrorExit(full_name, EIO);
   if (size > kSummaryMemoryBudget) FatalExit("Insufficient memory");
-  Bytes packet;
-  switch (LoadPacket(reader, entry->offset, static_cast<std::size_t>(size), packet)) {
-    case CopyStatus::kOk:
-      break;
-    case CopyStatus::kReadFailed:
-      IoErrorExit(full_name, reader.last_error());
-    default:
-      IoErrorExit(full_name, EIO);
-  }
+  // Checked against the file's length above: the packet is read in one piece.
+  Bytes packet(static_cast<std::size_t>(size));
+  if (!file.Seek(entry->offset)) IoErrorExit(full_name, file.last_error());
+  const std::ptrdiff_t got = file.Read(packet);
+  if (got < 0) IoErrorExit(full_name, file.last_error());
+  if (static_cast<std::size_t>(got) < packet.size()) IoErrorExit(full_name, EIO);
   return MakeLoadedSummary(std::move(packet));
 }
 
