@@ -25,12 +25,25 @@ class ByteReader {
   virtual int last_error() const = 0;
 };
 
+// What CopyDirect answers when it has no faster way than a buffer.
+inline constexpr std::ptrdiff_t kNoDirectCopy = -2;
+
 class ByteWriter {
  public:
   virtual ~ByteWriter() = default;
   // Appends the whole of `bytes`; false on failure (a full disk included).
   virtual bool Write(ByteSpan bytes) = 0;
   virtual int last_error() const = 0;
+  // Copies up to `size` bytes from the current position of `in` to the end
+  // of this output without passing them through the caller's buffer (two
+  // open files: inside the operating system). Returns the count, 0 at the
+  // end of the input, -1 on failure (this writer's last_error() tells), or
+  // kNoDirectCopy when the two ends offer no such way.
+  virtual std::ptrdiff_t CopyDirect(ByteReader& in, std::uint64_t size) {
+    (void)in;
+    (void)size;
+    return kNoDirectCopy;
+  }
 };
 
 // Reads from bytes held in memory (not owned).

@@ -165,6 +165,13 @@ CopyStatus CopyRange(ByteReader& in, ByteWriter& out, std::uint64_t offset, std:
   if (!in.Seek(offset)) return CopyStatus::kReadFailed;
   std::uint64_t remaining = size;
   while (remaining > 0) {
+    const std::ptrdiff_t copied = out.CopyDirect(in, remaining);
+    if (copied == kNoDirectCopy) break;
+    if (copied < 0) return CopyStatus::kWriteFailed;
+    if (copied == 0) return CopyStatus::kShortInput;
+    remaining -= static_cast<std::uint64_t>(copied);
+  }
+  while (remaining > 0) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
     const std::ptrdiff_t got = in.Read(buffer.first(want));
@@ -178,6 +185,12 @@ CopyStatus CopyRange(ByteReader& in, ByteWriter& out, std::uint64_t offset, std:
 
 CopyStatus CopyRest(ByteReader& in, ByteWriter& out, std::span<std::uint8_t> buffer) {
   if (buffer.empty()) return CopyStatus::kReadFailed;
+  for (;;) {
+    const std::ptrdiff_t copied = out.CopyDirect(in, std::uint64_t{1} << 30);
+    if (copied == kNoDirectCopy) break;
+    if (copied < 0) return CopyStatus::kWriteFailed;
+    if (copied == 0) return CopyStatus::kOk;
+  }
   for (;;) {
     const std::ptrdiff_t got = in.Read(buffer);
     if (got < 0) return CopyStatus::kReadFailed;

@@ -1,5 +1,5 @@
 // Adapters that let the format code's streaming routines read and write an
-// open File.
+// open File. Between two files, copies run inside the operating system.
 #pragma once
 
 #include "formats/byte_stream.h"
@@ -13,6 +13,7 @@ class FileReader : public ByteReader {
   std::ptrdiff_t Read(std::span<std::uint8_t> buffer) override { return file_.Read(buffer); }
   bool Seek(std::uint64_t offset) override { return file_.Seek(offset); }
   int last_error() const override { return file_.last_error(); }
+  File& file() { return file_; }
 
  private:
   File& file_;
@@ -21,11 +22,19 @@ class FileReader : public ByteReader {
 class FileWriter : public ByteWriter {
  public:
   explicit FileWriter(File& file) : file_(file) {}
-  bool Write(ByteSpan bytes) override { return file_.Write(bytes); }
-  int last_error() const override { return file_.last_error(); }
+  bool Write(ByteSpan bytes) override {
+    last_error_ = 0;
+    return file_.Write(bytes);
+  }
+  int last_error() const override { return last_error_ != 0 ? last_error_ : file_.last_error(); }
+  // copy_file_range from a FileReader; falls back to the buffer (for good)
+  // where the system or the file systems do not offer it.
+  std::ptrdiff_t CopyDirect(ByteReader& in, std::uint64_t size) override;
 
  private:
   File& file_;
+  int last_error_ = 0;
+  bool direct_unavailable_ = false;
 };
 
 }  // namespace wp

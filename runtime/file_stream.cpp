@@ -1,0 +1,30 @@
+#include "runtime/file_stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace wp {
+
+std::ptrdiff_t FileWriter::CopyDirect(ByteReader& in, std::uint64_t size) {
+  auto* reader = dynamic_cast<FileReader*>(&in);
+  if (reader == nullptr || direct_unavailable_) return kNoDirectCopy;
+  const std::size_t chunk =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, std::uint64_t{1} << 30));
+  for (;;) {
+    const ssize_t n =
+        ::copy_file_range(reader->file().fd(), nullptr, file_.fd(), nullptr, chunk, 0);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF || errno == EPERM) {
+      direct_unavailable_ = true;
+      return kNoDirectCopy;
+    }
+    last_error_ = errno;
+    return -1;
+  }
+}
+
+}  // namespace wp

@@ -1,0 +1,133 @@
+#include "runtime/rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "runtime/file_sets.h"
+#include "tests/support/file_checks.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using wptest::TempDir;
+
+TEST(RewriteCommandLine, InputOutputAndBackupModeTable) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;  // empty: none
+    bool backup_mode, keep_backup, archive, tree;
+  };
+  const Case cases[] = {
+      {{"a.wpd"}, "", true, true, false, false},
+      {{"a.wpd", "b.wpd"}, "b.wpd", false, true, false, false},
+      {{"a.wpd", "b.wpd", "-KAE"}, "b.wpd", false, false, true, true},
+      {{"a.wpd", "-K"}, "", true, false, false, false},
+      {{"a.wpd", "/k", "/e"}, "", true, false, false, true},
+      {{"a.wpd", "/tmp/b.wpd", "/A"}, "/tmp/b.wpd", false, true, true, false},
+      {{"*.wpd", "b.wpd"}, "b.wpd", true, true, false, false},
+      {{"a?.wpd", "b.wpd", "-k"}, "b.wpd", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+    const auto line = wp::ParseRewriteCommandLine(c.args, "KTAE", 'F');
+    EXPECT_EQ(line.settings.input_spec, wp::ExpandPath(c.args[0]));
+    EXPECT_EQ(line.settings.output_name, c.output);
+    EXPECT_EQ(line.settings.backup_mode, c.backup_mode);
+    EXPECT_EQ(line.settings.keep_backup, c.keep_backup);
+    EXPECT_EQ(line.settings.archive_only, c.archive);
+    EXPECT_EQ(line.settings.tree, c.tree);
+    EXPECT_EQ(line.settings.wildcard, wp::HasWildcard(c.args[0]));
+  }
+}
+
+TEST(RewriteCommandLine, BadOptionEndsTheRun) {
+  const std::vector<std::string> args = {"a.wpd", "b.wpd", "-KZ"};
+  EXPECT_EXIT(wp::ParseRewriteCommandLine(args, "KTAE", 'F'), testing::ExitedWithCode(1),
+              "Command Line Error: -KZ");
+}
+
+TEST(Rewrite, FileExistsAndBackupNames) {
+  TempDir dir;
+  wptest::WriteFile(dir / "R.WPD", std::string("x"));
+  wptest::MakeDirectory(dir / "R.M01");
+  wptest::WriteFile(dir / "R.M02", std::string("x"));
+  auto& fs = wp::HostFileSystem();
+  EXPECT_TRUE(wp::FileExists(fs, dir / "R.WPD"));
+  EXPECT_FALSE(wp::FileExists(fs, dir / "R.M01"));
+  EXPECT_FALSE(wp::FileExists(fs, dir / "none"));
+  EXPECT_FALSE(wp::FileExists(fs, ""));
+  EXPECT_EQ(wp::FindBackupName(fs, dir / "R.WPD", 'F'), dir / "R.F01");
+  EXPECT_EQ(wp::FindBackupName(fs, dir / "R.WPD", 'M'), dir / "R.M01");
+  wptest::WriteFile(dir / "R.M01x", std::string("x"));
+  EXPECT_EQ(wp::FindBackupName(fs, dir / "R.tar.gz", 'M'), dir / "R.M01");
+  EXPECT_EQ(wp::FindBackupName(fs, dir / "NOEXT", 'F'), dir / "NOEXT.F01");
+}
+
+// A tool whose write step copies the input and then fails as a full disk
+// or a refused read would: the run ends, and nothing may have changed.
+class FailingTool : public wp::RewriteTool {
+ public:
+  explicit FailingTool(wp::CopyStatus fail_with) : fail_with_(fail_with) {}
+  bool Check(const std::string&, wp::File&) override { return true; }
+  bool Plan(const std::string&, wp::File&) override { return true; }
+  wp::CopyStatus Write(wp::ByteReader& in, wp::ByteWriter& out,
+                       std::span<std::uint8_t> buffer) override {
+    const wp::CopyStatus copied = wp::CopyRange(in, out, 0, 100, buffer);
+    if (copied != wp::CopyStatus::kOk && copied != wp::CopyStatus::kShortInput) return copied;
+    return fail_with_;
+  }
+  bool DocumentAreaWanted() const override { return false; }
+  std::uint32_t InputDocumentAreaOffset() const override { return 0; }
+  void Reset() override {}
+
+ private:
+  wp::CopyStatus fail_with_;
+};
+
+TEST(Rewrite, FailureInTheWriteStepLeavesTheInputAndNoTemporaryFile) {
+  struct Case {
+    wp::CopyStatus status;
+    bool backup_mode, keep_backup;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {wp::CopyStatus::kShortInput, true, true, EIO},
+      {wp::CopyStatus::kBadPacket, true, false, EIO},
+      {wp::CopyStatus::kShortInput, false, true, EIO},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string text = "the document, which must survive";
+    wptest::WriteFile(dir / "doc.wpd", text);
+    wp::RewriteSettings settings;
+    settings.backup_mode = c.backup_mode;
+    settings.keep_backup = c.keep_backup;
+    if (!c.backup_mode) settings.output_name = dir / "new.wpd";
+    FailingTool tool(c.status);
+    EXPECT_EXIT(wp::RewriteFile(wp::HostFileSystem(), settings, tool, dir / "doc.wpd"),
+                testing::ExitedWithCode(c.exit_code), "doc.wpd");
+    EXPECT_EQ(wptest::ReadText(dir / "doc.wpd"), text);
+    EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"doc.wpd"});
+  }
+}
+
+TEST(Rewrite, InputThatCannotBeOpenedGetsItsLine) {
+  // A directory is never opened as a file.
+  TempDir dir;
+  wptest::MakeDirectory(dir / "folder.wpd");
+  wp::RewriteSettings settings;
+  settings.backup_mode = false;
+  settings.output_name = dir / "out.wpd";
+  FailingTool tool(wp::CopyStatus::kOk);
+  testing::internal::CaptureStdout();
+  const bool well = wp::RewriteFile(wp::HostFileSystem(), settings, tool, dir / "folder.wpd");
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Cannot fine or process " + dir / "folder.wpd" + "\n");
+  EXPECT_FALSE(well);
+  EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"folder.wpd"});
+}
+
+}  // namespace

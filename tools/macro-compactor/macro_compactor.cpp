@@ -1,0 +1,114 @@
+#include "tools/macro-compactor/macro_compactor.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+#include "runtime/console.h"
+#include "runtime/file_stream.h"
+
+namespace wp::dremlock {
+namespace {
+
+constexpr std::string_view kUsage[] = {
+    "Usage: Dremlock Infile [Outfile] [-Option] .. [-Option]",
+    "          Infile:  WP60 Macro. May include wildcards",
+    "          Outfile:  Crushed macro - not used with wildcard input",
+    "           If no outfile, output written to Infile, backup created",
+    "          Options: (format: e.g., -K -T or,  e.g., -KT)",
+    "           -K kills the backup if no outfile specified",
+    "           -T output gets new time and date",
+    "           -A process wildcard files only if archive bit set",
+    "           -E process wildcard through directory trEE",
+    "           -S preserve Source text",
+    "           -U delete document sUmmary",
+    "           -N Non-running macro (output is source only)",
+};
+
+bool IsRunPacket(std::uint8_t type) {
+  return type == kPacketMacroRun || type == kPacketMacroRun2 || type == kPacketMacroRun3;
+}
+
+}  // namespace
+
+CompactOptions OptionsFromLetters(const OptionGroups& letters) {
+  CompactOptions o;
+  o.running = !letters.Has('N');
+  o.keep_source = letters.Has('S') || letters.Has('N');
+  o.delete_summary = letters.Has('U');
+  return o;
+}
+
+std::vector<EntryChoice> KeepPlan(const PacketIndex& index, const CompactOptions& options) {
+  std::vector<EntryChoice> choices;
+  choices.reserve(index.entries.size());
+  for (const IndexEntry& e : index.entries) {
+    const bool keep = (options.running && IsRunPacket(e.type)) ||
+                      (!options.delete_summary && e.type == kPacketSummary);
+    choices.push_back(keep ? EntryChoice::kKeep : EntryChoice::kDrop);
+  }
+  return choices;
+}
+
+bool MacroCompactor::Check(const std::string& input_name, File& input) {
+  std::uint8_t raw[kFileHeaderSize];
+  const std::ptrdiff_t got = input.Read(raw);
+  if (got < 0) IoErrorExit(input_name, input.last_error());
+  if (ReadFileHeader(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(got)), header_) <
+          kFileHeaderSize ||
+      header_.major_version != kMajorVersionWp6 || !IsWpDocument(header_)) {
+    return false;
+  }
+  if (IsPasswordProtected(header_)) {
+    std::printf("%s is password protected -- no processing\n", input_name.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool MacroCompactor::Plan(const std::string& input_name, File& input) {
+  FileReader reader(input);
+  IndexReadResult read =
+      ReadPacketIndex(reader, header_, ExtensionMode::kSkip, ReadStyle::kUncounted);
+  switch (read.status) {
+    case IndexStatus::kOk:
+      break;
+    case IndexStatus::kNoIndex:
+      return false;
+    case IndexStatus::kInsufficientMemory:
+      FatalExit("Insufficient memory");
+    case IndexStatus::kTruncated:
+      IoErrorExit(input_name, EIO);
+    case IndexStatus::kReadFailed:
+      IoErrorExit(input_name, input.last_error());
+  }
+  // Without a run packet the file is no macro.
+  if (!FindPacket(read.index, kPacketMacroRun)) return false;
+  index_ = std::move(read.index);
+  selection_ = KeepPlan(index_, options_);
+  return true;
+}
+
+CopyStatus MacroCompactor::Write(ByteReader& input, ByteWriter& output,
+                                 std::span<std::uint8_t> buffer) {
+  FileHeader out = header_;
+  if (!options_.keep_source) out.file_type = kFileTypeMacroNoSource;
+  return WriteCompactPrefix(input, output, out, index_, selection_, ExtensionHandling::kDrop,
+                            buffer)
+      .status;
+}
+
+void MacroCompactor::Reset() {
+  index_ = PacketIndex{};
+  selection_.clear();
+}
+
+int Run(FileSystem& fs, std::span<const std::string> args) {
+  if (args.empty()) UsageExit(kUsage);
+  RewriteCommandLine line = ParseRewriteCommandLine(args, "KTAESUN", 'M');
+  line.settings.copy_time = !line.options.Has('T');
+  MacroCompactor tool(OptionsFromLetters(line.options));
+  return RunRewrite(fs, line.settings, tool);
+}
+
+}  // namespace wp::dremlock

@@ -1,0 +1,14 @@
+// dremlock: compacts WordPerfect 6.0 macro files to the packets that make
+// them run, the document summary and, on request, the source text.
+#include <string>
+#include <vector>
+
+#include "runtime/console.h"
+#include "tools/macro-compactor/macro_compactor.h"
+
+int main(int argc, char** argv) {
+  wp::OpenConsole();
+  wp::ShowBanner(stdout, "Dremlock -- Version 1.0", "1993");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return wp::dremlock::Run(wp::HostFileSystem(), args);
+}

@@ -1,0 +1,14 @@
+// tolpan: removes printer information, styles, summaries, dictionaries and
+// deleted packets' data from WordPerfect 6.0 documents and setup files.
+#include <string>
+#include <vector>
+
+#include "runtime/console.h"
+#include "tools/prefix-stripper/prefix_stripper.h"
+
+int main(int argc, char** argv) {
+  wp::OpenConsole();
+  wp::ShowBanner(stdout, "TOLPAN -- Version 1.0", "1993");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return wp::tolpan::Run(wp::HostFileSystem(), args);
+}

@@ -1,0 +1,165 @@
+#include "tools/prefix-stripper/prefix_stripper.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+#include "runtime/console.h"
+#include "runtime/file_stream.h"
+
+namespace wp::tolpan {
+namespace {
+
+constexpr std::string_view kUsage[] = {
+    "Usage: TOLPAN Infile [Outfile] [-Option] .. [-Option]",
+    "          Infile:  WP60 Doc or SET. May include wildcards",
+    "          Outfile:  new, fixed file - not used with wildcard input",
+    "           If no outfile, output written to Infile, backup created",
+    "          Options: (format: e.g., -K -T or,  e.g., -KT)",
+    "           -K kills the backup if no outfile specified",
+    "           -T output gets time and date of input file",
+    "           -A process wildcard files only if archive bit set",
+    "           -E process wildcard through directory trEE",
+    "          Other options matter only if input file is document",
+    "           -P  keep Printer information (= -BLR)",
+    "               No Strip Options (i.e., do not strip this item):",
+    "           -B  PS taBle  -L font List -R pRs file information",
+    "               Strip Options:             -S Styles",
+    "           -D  Deleted packages only (implies P and not CUS)",
+    "           -U  document sUmmary           -C doc diCtionary",
+};
+
+bool Blanked(std::uint8_t type, const StripOptions& o, bool strip_styles_here,
+             std::uint16_t first_word) {
+  switch (type) {
+    case kPacketDeleted:
+      return true;
+    case kPacketDictionary:
+      return o.strip_dictionary && first_word == 1;
+    case kPacketSummary:
+      return o.strip_summary;
+    case kPacketFontList:
+    case kPacketFontList2:
+      return o.strip_font_list;
+    case kPacketPsTable:
+    case kPacketPsTable2:
+      return o.strip_ps_table;
+    case kPacketPrsInfo:
+      return !o.keep_prs_info;
+    case kPacketStyles:
+    case kPacketStyles2:
+      return strip_styles_here;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::vector<EntryChoice> StripPlan(const PacketIndex& index, const StripOptions& options,
+                                   bool strip_styles_here, bool deleted_only_here,
+                                   std::span<const std::uint16_t> first_words) {
+  std::vector<EntryChoice> choices(index.entries.size(), EntryChoice::kKeep);
+  for (std::size_t k = 0; k < index.entries.size(); ++k) {
+    const std::uint8_t type = index.entries[k].type;
+    const std::uint16_t word = k < first_words.size() ? first_words[k] : 0;
+    const bool blank = deleted_only_here ? type == kPacketDeleted
+                                         : Blanked(type, options, strip_styles_here, word);
+    if (blank) choices[k] = EntryChoice::kBlank;
+  }
+  return choices;
+}
+
+bool PrefixStripper::Check(const std::string& input_name, File& input) {
+  std::uint8_t raw[kFileHeaderSize];
+  const std::ptrdiff_t got = input.Read(raw);
+  if (got < 0) IoErrorExit(input_name, input.last_error());
+  if (ReadFileHeader(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(got)), header_) <
+      kFileHeaderSize) {
+    return false;
+  }
+  const bool document = IsWpDocument(header_);
+  setup_file_ = !document && HasWpSignature(header_) && header_.file_type == kFileTypeSetup;
+  if (!document && !setup_file_) return false;
+  if (document && IsPasswordProtected(header_)) {
+    std::printf("%s is password protected -- no processing\n", input_name.c_str());
+    return false;
+  }
+  if (header_.major_version != kMajorVersionWp6) return false;
+  const std::int64_t length = input.Size();
+  if (length < 0) IoErrorExit(input_name, input.last_error());
+  // A style library has no text: its styles are its reason to exist.
+  strip_styles_here_ =
+      options_.strip_styles &&
+      !(document && length - static_cast<std::int64_t>(header_.document_area_offset) < 2);
+  return true;
+}
+
+bool PrefixStripper::Plan(const std::string& input_name, File& input) {
+  FileReader reader(input);
+  IndexReadResult read =
+      ReadPacketIndex(reader, header_, ExtensionMode::kRead, ReadStyle::kUncounted);
+  switch (read.status) {
+    case IndexStatus::kOk:
+      break;
+    case IndexStatus::kNoIndex:
+      return false;
+    case IndexStatus::kInsufficientMemory:
+      FatalExit("Insufficient memory");
+    case IndexStatus::kTruncated:
+      IoErrorExit(input_name, EIO);
+    case IndexStatus::kReadFailed:
+      IoErrorExit(input_name, input.last_error());
+  }
+  index_ = std::move(read.index);
+  const bool deleted_only = options_.deleted_only || setup_file_;
+  std::vector<std::uint16_t> first_words(index_.entries.size(), 0);
+  if (!deleted_only && options_.strip_dictionary) {
+    for (std::size_t k = 0; k < index_.entries.size(); ++k) {
+      const IndexEntry& e = index_.entries[k];
+      if (e.type != kPacketDictionary) continue;
+      std::uint8_t word[4];
+      if (!input.Seek(e.offset)) IoErrorExit(input_name, input.last_error());
+      const std::ptrdiff_t got = input.Read(word);
+      if (got < 0) IoErrorExit(input_name, input.last_error());
+      // The dictionary's data must be there to be judged.
+      if (got < 2) IoErrorExit(input_name, EIO);
+      first_words[k] = GetLe16(word, 0);
+    }
+  }
+  selection_ = StripPlan(index_, options_, strip_styles_here_, deleted_only, first_words);
+  return true;
+}
+
+CopyStatus PrefixStripper::Write(ByteReader& input, ByteWriter& output,
+                                 std::span<std::uint8_t> buffer) {
+  return WriteCompactPrefix(input, output, header_, index_, selection_, ExtensionHandling::kAdjust,
+                            buffer)
+      .status;
+}
+
+void PrefixStripper::Reset() {
+  index_ = PacketIndex{};
+  selection_.clear();
+  setup_file_ = false;
+  strip_styles_here_ = false;
+}
+
+int Run(FileSystem& fs, std::span<const std::string> args) {
+  if (args.empty()) UsageExit(kUsage);
+  RewriteCommandLine line = ParseRewriteCommandLine(args, "KTAEPBLRSDUC", 'F');
+  const OptionGroups& o = line.options;
+  line.settings.copy_time = o.Has('T');
+  StripOptions strip;
+  strip.strip_ps_table = !(o.Has('B') || o.Has('P'));
+  strip.strip_font_list = !(o.Has('L') || o.Has('P'));
+  strip.keep_prs_info = o.Has('R') || o.Has('P');
+  strip.strip_styles = o.Has('S');
+  strip.strip_summary = o.Has('U');
+  strip.strip_dictionary = o.Has('C');
+  strip.deleted_only = o.Has('D');
+  PrefixStripper tool(strip);
+  return RunRewrite(fs, line.settings, tool);
+}
+
+}  // namespace wp::tolpan
