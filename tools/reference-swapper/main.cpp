@@ -1,0 +1,14 @@
+// veltrak: changes the kind of every automatic reference in a WordPerfect
+// 6.0 document, in its text and in the text of its notes and boxes.
+#include <string>
+#include <vector>
+
+#include "runtime/console.h"
+#include "tools/reference-swapper/reference_swapper.h"
+
+int main(int argc, char** argv) {
+  wp::OpenConsole();
+  wp::ShowBanner(stdout, "VELTRAK-- Version 1.0", "1993");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return wp::veltrak::Run(wp::HostFileSystem(), args);
+}

@@ -1,0 +1,97 @@
+#include "tools/reference-swapper/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace wp::veltrak {
+namespace {
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+  Discard();
+}
+
+bool OutputFile::Create(const std::string& name) {
+  final_ = name;
+  struct stat link_info {};
+  if (lstat(name.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+    // Write where the link leads, as opening the name would; the link stays.
+    if (char* target = realpath(name.c_str(), nullptr)) {
+      final_ = target;
+      std::free(target);
+    }
+  }
+  mode_t mode = 0666 & ~CurrentUmask();
+  struct stat existing {};
+  if (stat(final_.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) {
+      error_ = EISDIR;
+      return false;
+    }
+    if (access(final_.c_str(), W_OK) != 0) {
+      error_ = errno;
+      return false;
+    }
+    mode = existing.st_mode & 07777;
+  }
+  const std::size_t slash = final_.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : final_.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? final_ : final_.substr(slash + 1);
+  std::string pattern = directory + "." + base + ".veltrak-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = mkstemp(buffer.data());
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
+  temporary_ = buffer.data();
+  if (fchmod(fd, mode) != 0) {
+    error_ = errno;
+    close(fd);
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    return false;
+  }
+  file_ = File(fd);
+  return true;
+}
+
+bool OutputFile::Commit() {
+  if (temporary_.empty()) return false;
+  if (!file_.Close()) {
+    error_ = file_.last_error();
+    Discard();
+    return false;
+  }
+  if (rename(temporary_.c_str(), final_.c_str()) != 0) {
+    error_ = errno;
+    Discard();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (file_.is_open()) file_.Close();
+  if (!temporary_.empty()) {
+    unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+}
+
+}  // namespace wp::veltrak

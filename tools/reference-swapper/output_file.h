@@ -1,0 +1,45 @@
+// The output of veltrak: written under a temporary name in the output's
+// directory and renamed to the output name only once it is complete, so
+// that a run that stops early leaves no partial file under that name and an
+// existing output file is replaced only at the last step.
+#pragma once
+
+#include <string>
+
+#include "runtime/file.h"
+
+namespace wp::veltrak {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Removes the temporary file when it was neither committed nor discarded.
+  ~OutputFile();
+
+  // Creates the temporary file for `name`. False, with the error number in
+  // error(), when the output cannot be created: its directory cannot be
+  // written, or `name` is a directory or a file that may not be written.
+  // A name that is a symbolic link writes the file the link leads to.
+  bool Create(const std::string& name);
+
+  File& file() { return file_; }
+  int error() const { return error_; }
+  const std::string& temporary_name() const { return temporary_; }
+
+  // Closes the temporary file and renames it to the output name. False,
+  // with error(), when closing or renaming fails; the temporary file is
+  // then removed.
+  bool Commit();
+  // Closes and removes the temporary file.
+  void Discard();
+
+ private:
+  File file_;
+  std::string final_;
+  std::string temporary_;
+  int error_ = 0;
+};
+
+}  // namespace wp::veltrak
