@@ -35,7 +35,8 @@ struct RewriteSettings {
 };
 
 // The command line shared by both tools: argument 1 the input, argument 2
-// the output name unless it begins with "-" or "/", option groups after
+// the output name unless it is an option group ("-..." or "/" followed by
+// letters only, so that an absolute path is a name), option groups after
 // that. The option letters K, A and E are read here (K, A, E must be among
 // `known_letters`); the tool reads its own from the returned groups. An
 // unknown letter or stray argument ends the run with "Command Line Error: ".
