@@ -91,32 +91,37 @@ FilterStatus FilterRange(ByteReader& in, ByteWriter& out, std::uint64_t offset, 
   };
   std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size));
   if (const FilterStatus s = fill(0); s != FilterStatus::kOk) return s;
+  std::uint8_t* const w = window.data();
   std::size_t pos = 0;
+  // Where the range ends, counted from the window's first byte, and where
+  // the window is written out (never once the whole range is in it).
+  std::uint64_t range_end = end + unread;
+  std::size_t flush_at = unread > 0 ? kCodeWindowFlushAt : capacity + 1;
   while (pos < end) {
-    const std::uint8_t code = window[pos];
-    std::size_t length = 1;
-    bool rewrite = false;
+    const std::uint8_t code = w[pos];
+    std::size_t length = 0;
     if (code < kWp6FirstVariableCode) {
       // A run of one-byte items, up to the next code or the flush point.
-      const std::size_t stop = unread > 0 ? std::min(end, kCodeWindowFlushAt) : end;
+      const std::size_t stop = std::min(end, flush_at);
       ++pos;
-      while (pos < stop && window[pos] < kWp6FirstVariableCode) ++pos;
-      length = 0;
+      while (pos < stop && w[pos] < kWp6FirstVariableCode) ++pos;
     } else if (code < kWp6FirstFixedCode) {
       // The size word is always in the window while more of the range
       // follows; at the range's end a code cut off before it ends the scan.
       if (pos + 4 > end) break;
       const std::size_t code_size = GetLe16(window, pos + 2);
       length = code_size == 0 ? 1 : code_size;
-      rewrite = code == kReferenceCode && code_size >= 4 && window[pos + 1] < map.size();
+      // A code that ends past the range leaves the rest of the range as it is.
+      if (pos + length > range_end) break;
+      if (code == kReferenceCode && code_size >= 4 && w[pos + 1] < map.size()) {
+        w[pos + 1] = map[w[pos + 1]];
+      }
     } else {
       length = Wp6FixedCodeLength(code);
+      if (pos + length > range_end) break;
     }
-    // A code that ends past the range leaves the rest of the range as it is.
-    if (pos + length > end + unread) break;
-    if (rewrite) window[pos + 1] = map[window[pos + 1]];
     pos += length;
-    if (unread > 0 && pos >= kCodeWindowFlushAt) {
+    if (pos >= flush_at) {
       std::size_t keep = 0;
       if (pos <= end) {
         if (!out.Write(window.first(pos))) return FilterStatus::kWriteFailed;
@@ -135,6 +140,8 @@ FilterStatus FilterRange(ByteReader& in, ByteWriter& out, std::uint64_t offset, 
       const std::uint64_t before = unread;
       if (const FilterStatus s = fill(keep); s != FilterStatus::kOk) return s;
       end = keep + static_cast<std::size_t>(before - unread);
+      range_end = end + unread;
+      flush_at = unread > 0 ? kCodeWindowFlushAt : capacity + 1;
       pos = 0;
     }
   }
