@@ -275,7 +275,9 @@ TEST(VeltrakTest, RefusedInputsLeaveTheOutputAlone) {
     wptest::WriteFile(dir / "out.wpd", std::string("old output"));
     const auto r = RunProgram("veltrak", {in, dir / "out.wpd", "-FE"});
     auto with_name = [&](std::string text) {
-      for (std::size_t at; (at = text.find("IN")) != std::string::npos;) text.replace(at, 2, in);
+      for (std::size_t at = 0; (at = text.find("IN", at)) != std::string::npos; at += in.size()) {
+        text.replace(at, 2, in);
+      }
       return text;
     };
     EXPECT_EQ(r.exit_status, 1);
