@@ -309,4 +309,23 @@ int RunRewrite(FileSystem& fs, const RewriteSettings& settings, RewriteTool& too
   return all_well ? 0 : 1;
 }
 
+std::optional<PacketIndex> ReadIndexForRewrite(const std::string& input_name, File& input,
+                                               const FileHeader& header, ExtensionMode mode) {
+  FileReader reader(input);
+  IndexReadResult read = ReadPacketIndex(reader, header, mode, ReadStyle::kUncounted);
+  switch (read.status) {
+    case IndexStatus::kOk:
+      return std::move(read.index);
+    case IndexStatus::kNoIndex:
+      return std::nullopt;
+    case IndexStatus::kInsufficientMemory:
+      FatalExit("Insufficient memory");
+    case IndexStatus::kTruncated:
+      IoErrorExit(input_name, EIO);
+    case IndexStatus::kReadFailed:
+      IoErrorExit(input_name, input.last_error());
+  }
+  return std::nullopt;
+}
+
 }  // namespace wp

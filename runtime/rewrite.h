@@ -70,6 +70,14 @@ class RewriteTool {
   virtual void Reset() = 0;
 };
 
+// Reads the index of `input` (standing just behind its header) for a
+// rewriting tool: nothing when the file has no usable index (the tool then
+// skips it), "Insufficient memory" when it does not fit, and an
+// input/output error that ends the run when the index is cut short or a
+// read fails.
+std::optional<PacketIndex> ReadIndexForRewrite(const std::string& input_name, File& input,
+                                               const FileHeader& header, ExtensionMode mode);
+
 // True when the name exists and is neither a directory nor a volume label.
 bool FileExists(FileSystem& fs, const std::string& name);
 

@@ -67,24 +67,12 @@ bool MacroCompactor::Check(const std::string& input_name, File& input) {
 }
 
 bool MacroCompactor::Plan(const std::string& input_name, File& input) {
-  FileReader reader(input);
-  IndexReadResult read =
-      ReadPacketIndex(reader, header_, ExtensionMode::kSkip, ReadStyle::kUncounted);
-  switch (read.status) {
-    case IndexStatus::kOk:
-      break;
-    case IndexStatus::kNoIndex:
-      return false;
-    case IndexStatus::kInsufficientMemory:
-      FatalExit("Insufficient memory");
-    case IndexStatus::kTruncated:
-      IoErrorExit(input_name, EIO);
-    case IndexStatus::kReadFailed:
-      IoErrorExit(input_name, input.last_error());
-  }
+  std::optional<PacketIndex> index =
+      ReadIndexForRewrite(input_name, input, header_, ExtensionMode::kSkip);
+  if (!index) return false;
   // Without a run packet the file is no macro.
-  if (!FindPacket(read.index, kPacketMacroRun)) return false;
-  index_ = std::move(read.index);
+  if (!FindPacket(*index, kPacketMacroRun)) return false;
+  index_ = std::move(*index);
   selection_ = KeepPlan(index_, options_);
   return true;
 }

@@ -96,22 +96,10 @@ bool PrefixStripper::Check(const std::string& input_name, File& input) {
 }
 
 bool PrefixStripper::Plan(const std::string& input_name, File& input) {
-  FileReader reader(input);
-  IndexReadResult read =
-      ReadPacketIndex(reader, header_, ExtensionMode::kRead, ReadStyle::kUncounted);
-  switch (read.status) {
-    case IndexStatus::kOk:
-      break;
-    case IndexStatus::kNoIndex:
-      return false;
-    case IndexStatus::kInsufficientMemory:
-      FatalExit("Insufficient memory");
-    case IndexStatus::kTruncated:
-      IoErrorExit(input_name, EIO);
-    case IndexStatus::kReadFailed:
-      IoErrorExit(input_name, input.last_error());
-  }
-  index_ = std::move(read.index);
+  std::optional<PacketIndex> index =
+      ReadIndexForRewrite(input_name, input, header_, ExtensionMode::kRead);
+  if (!index) return false;
+  index_ = std::move(*index);
   const bool deleted_only = options_.deleted_only || setup_file_;
   std::vector<std::uint16_t> first_words(index_.entries.size(), 0);
   if (!deleted_only && options_.strip_dictionary) {
