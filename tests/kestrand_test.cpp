@@ -109,6 +109,8 @@ TEST(Kestrand, UsageAndCommandLineErrors) {
       {{"nothing-here", "-e", "E"}, 1, kBanner, "Command Line Error: E\n"},
       {{"nothing-here", "/eX"}, 1, kBanner, "Command Line Error: /eX\n"},
       {{"nothing-here", "-e", "/E", "-"}, 0, kBanner, ""},
+      // A folder that does not exist matches nothing.
+      {{"/nonexistent/folder/*.wp", "-e"}, 0, kBanner, ""},
       // Options cannot come first: "-E" is taken as the file specification.
       {{"-E"}, 0, kBanner, ""},
       // A message of 255 characters is written whole.
