@@ -216,6 +216,7 @@ TEST_F(GarnelotRun, FatalErrorsTable) {
   WriteText("big.cfg", "52\n");
   WriteText("text.txt", "just text, not a merge file\n");
   Write("five.wpd", Concat({wptest::MakeHeader({.major_version = 0}), Bytes(100, 0)}));
+  ASSERT_EQ(::mkfifo(Path("pipe.wpd").c_str(), 0600), 0);
   const ErrorCase cases[] = {
       {"six inputs", {"a", "b", "c", "d", "e", "f", "-oout.wpd"}, "Too many Infiles"},
       {"unknown option", {"a", "-oout.wpd", "-x"}, "Command line error -x"},
@@ -234,6 +235,9 @@ TEST_F(GarnelotRun, FatalErrorsTable) {
        "File to update is not secondary merge file"},
       {"-U on a 5.x document",
        {"a", "-ofive.wpd", "-U"},
+       "File to update is not secondary merge file"},
+      {"-U on a named pipe nobody writes to",
+       {"a", "-opipe.wpd", "-U"},
        "File to update is not secondary merge file"},
   };
   for (const ErrorCase& c : cases) {
@@ -466,6 +470,18 @@ TEST_F(GarnelotRun, FailedRunLeavesAnUpdatedFileAsItWasAndRemovesANewOne) {
   r = Run({"in/*.wpd", "-onew.wpd"});
   EXPECT_EQ(r.exit_status, EIO);
   EXPECT_FALSE(Exists(Path("new.wpd")));
+
+  // An output that is no ordinary file (here a named pipe with a reader,
+  // like /dev/null or a terminal) stays in place after a failed run.
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  const int reader = ::open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  r = Run({"in/*.wpd", "-opipe"});
+  ::close(reader);
+  EXPECT_EQ(r.exit_status, EIO);
+  struct stat pipe_stat {};
+  EXPECT_EQ(::lstat(Path("pipe").c_str(), &pipe_stat), 0);
+  EXPECT_TRUE(S_ISFIFO(pipe_stat.st_mode));
 
   // Without the damaged file both runs complete.
   ASSERT_EQ(::unlink(Path("in/zz.wpd").c_str()), 0);

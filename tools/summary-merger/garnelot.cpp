@@ -279,9 +279,14 @@ void Merger::OpenOutput() {
   const bool update = options_.update_output && existing &&
                       (existing->attributes & (kAttrDirectory | kAttrVolumeLabel)) == 0;
   if (update) {
-    const int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    // Opened without waiting: a named pipe or device named as the file to
+    // update holds no merge file and must not hold the run either.
+    const int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) FatalExit("Unable to create output file");
     output_ = File(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) IoErrorExit(name, errno);
+    if (!S_ISREG(st.st_mode)) FatalExit("File to update is not secondary merge file");
     std::uint8_t raw[kFileHeaderSize];
     const std::ptrdiff_t got = output_.Read(raw);
     FileHeader header;
@@ -299,13 +304,15 @@ void Merger::OpenOutput() {
     buffer_.assign(kNewFileStart.begin(), kNewFileStart.end());
     g_rollback.update = false;
   }
-  const auto identity = IdentityOf(output_.fd());
-  if (!identity) IoErrorExit(name, errno);
-  output_identity_ = *identity;
+  struct stat st {};
+  if (::fstat(output_.fd(), &st) != 0) IoErrorExit(name, errno);
+  output_identity_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   g_rollback.fd = output_.fd();
   g_rollback.name = name;
-  g_rollback.identity = *identity;
-  g_rollback.active = true;
+  g_rollback.identity = output_identity_;
+  // Only an ordinary file is cut back or removed; a device or named pipe
+  // that the records went to (/dev/null, a terminal) stays where it is.
+  g_rollback.active = S_ISREG(st.st_mode);
   std::atexit(RollBackOutput);
 }
 
