@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -287,6 +288,23 @@ TEST(VeltrakTest, RefusedInputsLeaveTheOutputAlone) {
     EXPECT_EQ(wptest::ReadText(dir / "out.wpd"), "old output");
     EXPECT_EQ(Listing(dir.path()), expected_files);
   }
+}
+
+// An input read from a pipe cannot be positioned at its document area:
+// the run ends with the error instead of writing a document without text.
+TEST(VeltrakTest, InputThatCannotBePositionedEndsTheRun) {
+  TempDir dir;
+  wptest::Wp6Builder b;
+  b.Document(AllReferences());  // no packets: nothing else needs a seek
+  wptest::WriteFile(dir / "out.wpd", std::string("old output"));
+  wptest::RunOptions options;
+  const Bytes input = b.Build();
+  options.input.assign(input.begin(), input.end());
+  const auto r = RunProgram("veltrak", {"/dev/stdin", dir / "out.wpd", "-FE"}, options);
+  EXPECT_EQ(r.exit_status, ESPIPE);
+  EXPECT_EQ(r.console.rfind("/dev/stdin: ", 0), 0u) << r.console;
+  EXPECT_EQ(wptest::ReadText(dir / "out.wpd"), "old output");
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"out.wpd"});
 }
 
 TEST(VeltrakTest, PasswordProtectedInputCreatesNoOutput) {
