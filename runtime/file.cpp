@@ -100,12 +100,21 @@ bool File::Close() {
 namespace {
 
 bool OpenRegular(const std::string& name, int flags, File& file) {
-  const int fd = ::open(name.c_str(), flags | O_CLOEXEC);
+  // Opened without waiting, so that a named pipe nobody writes to cannot
+  // hold the program (it then reads as empty); blocking reads afterwards.
+  const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
+    return false;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
     return false;
   }
   file = File(fd);

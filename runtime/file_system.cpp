@@ -107,6 +107,8 @@ std::uint32_t PackDosTime(std::int64_t seconds_since_epoch) {
   const std::time_t t = static_cast<std::time_t>(seconds_since_epoch);
   std::tm tm{};
   if (::localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) return 0x00210000u;
+  // The packed year has 7 bits: 2107-12-31 23:59:58 is the latest moment.
+  if (tm.tm_year - 80 > 127) return 0xFF9FBF7Du;
   const std::uint32_t date =
       static_cast<std::uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
   const std::uint32_t time =

@@ -296,6 +296,10 @@ TEST(PackDosTime, EpochAndLaterMoments) {
   EXPECT_EQ(wp::PackDosTime(736782330),
             ((13u << 9 | 5u << 5 | 7u) << 16) | (13u << 11 | 45u << 5 | 15u));
   EXPECT_LT(wp::PackDosTime(736782330), wp::PackDosTime(736782332));
+  // Past 2107 the year no longer fits: the latest packed moment, still the greatest.
+  EXPECT_EQ(wp::PackDosTime(4354819200),
+            ((127u << 9 | 12u << 5 | 31u) << 16) | (23u << 11 | 59u << 5 | 29u));
+  EXPECT_GT(wp::PackDosTime(4354819200), wp::PackDosTime(736782330));
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TEST(Kestrand, ReportsSizesOfRecognisedFilesOnly) {
   WriteFile(dir / "short.wpd", wp::Bytes{0xFF, 'W', 'P', 'C', 0, 0, 0, 0, 1, 10, 2});
   WriteFile(dir / "empty.wpd", std::string());
   wptest::MakeDirectory(dir / "adir.wpd");
+  ASSERT_EQ(::mkfifo((dir / "pipe.wpd").c_str(), 0644), 0);  // nobody writes to it
   WriteFile(dir / "name with space ü.wpd", SizedFile(16, 20));
   const auto r = RunProgram("kestrand", {dir / "*.*"});
   EXPECT_EQ(r.exit_status, 0);
@@ -109,6 +110,8 @@ TEST(Kestrand, UsageAndCommandLineErrors) {
       {{"nothing-here", "-e", "E"}, 1, kBanner, "Command Line Error: E\n"},
       {{"nothing-here", "/eX"}, 1, kBanner, "Command Line Error: /eX\n"},
       {{"nothing-here", "-e", "/E", "-"}, 0, kBanner, ""},
+      // A folder that does not exist matches nothing.
+      {{"/nonexistent/folder/*.wp", "-e"}, 0, kBanner, ""},
       // Options cannot come first: "-E" is taken as the file specification.
       {{"-E"}, 0, kBanner, ""},
       // A message of 255 characters is written whole.
