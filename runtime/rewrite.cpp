@@ -183,8 +183,12 @@ bool RewriteFile(FileSystem& fs, const RewriteSettings& settings, RewriteTool& t
     output_name = settings.output_name;
   }
 
+  // Rewriting in place replaces the input, so it needs the right to write
+  // the input itself, not only its folder: a file the user may only read
+  // is left alone, as an open for reading and writing would refuse it.
   File input;
-  if (!OpenForReading(input_name, input)) {
+  if ((settings.backup_mode && ::access(input_name.c_str(), W_OK) != 0) ||
+      !OpenForReading(input_name, input)) {
     PrintLine("Cannot fine or process " + input_name);
     return false;
   }

@@ -627,3 +627,28 @@ TEST(Tolpan, BackupNameTakenByADirectoryEndsTheRunWithTheInputIntact) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Tolpan, FileOfAnotherUserInAWritableFolderIsNotReplaced) {
+  // The folder lets everybody create and rename files, but the document
+  // belongs to root and only root may write it: another user must not get
+  // it replaced by rewriting it in place.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const Bytes input = Document(kPackets, {}, "text");
+  wptest::WriteFile(dir / "a.wpd", input);
+  ASSERT_EQ(::chmod((dir / "a.wpd").c_str(), 0644), 0);
+  wptest::RunOptions as_nobody;
+  as_nobody.user_id = 65534;
+  as_nobody.group_id = 65534;
+  const auto result = RunProgram("tolpan", {dir / "a.wpd", "-K"}, as_nobody);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, kBanner + "Cannot fine or process " + dir / "a.wpd" + "\n");
+  EXPECT_EQ(result.console, "DONE\n");
+  EXPECT_EQ(wptest::ReadFile(dir / "a.wpd"), input);
+  EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"a.wpd"});
+}
+
+}  // namespace

@@ -1,11 +1,13 @@
 // veltrak run as a user runs it: usage, command-line errors, reference
 // swaps in the document text and in note and box packets, progress dots,
 // refusals, and the output file that appears only when it is complete.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -288,6 +290,23 @@ TEST(VeltrakTest, RefusedInputsLeaveTheOutputAlone) {
   }
 }
 
+// An input read from a pipe cannot be positioned at its document area:
+// the run ends with the error instead of writing a document without text.
+TEST(VeltrakTest, InputThatCannotBePositionedEndsTheRun) {
+  TempDir dir;
+  wptest::Wp6Builder b;
+  b.Document(AllReferences());  // no packets: nothing else needs a seek
+  wptest::WriteFile(dir / "out.wpd", std::string("old output"));
+  wptest::RunOptions options;
+  const Bytes input = b.Build();
+  options.input.assign(input.begin(), input.end());
+  const auto r = RunProgram("veltrak", {"/dev/stdin", dir / "out.wpd", "-FE"}, options);
+  EXPECT_EQ(r.exit_status, ESPIPE);
+  EXPECT_EQ(r.console.rfind("/dev/stdin: ", 0), 0u) << r.console;
+  EXPECT_EQ(wptest::ReadText(dir / "out.wpd"), "old output");
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"out.wpd"});
+}
+
 TEST(VeltrakTest, PasswordProtectedInputCreatesNoOutput) {
   TempDir dir;
   wptest::Wp6Builder b;
@@ -365,6 +384,47 @@ TEST(VeltrakTest, OutputThroughASymbolicLinkWritesTheLinkedFile) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(wptest::ReadFile(dir / "sub/target.wpd"), Swapped(AllReferences(), {}, kFootToEnd));
   EXPECT_EQ(Listing(dir / "sub"), std::vector<std::string>{"target.wpd"});
+}
+
+// An output name that is a named pipe (or a device) is written into, never
+// replaced by a regular file; with nobody reading the pipe the output cannot
+// be created, and the run ends instead of waiting.
+TEST(VeltrakTest, OutputThatIsANamedPipeIsWrittenIntoIt) {
+  const struct {
+    const char* name;
+    bool reader;
+  } cases[] = {
+      {"a reader waits on the pipe", true},
+      {"nobody reads the pipe", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    wptest::WriteFile(dir / "in.wpd", Document(AllReferences(), {}));
+    const std::string pipe = dir / "out.pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // The document is far smaller than a pipe's buffer, so the writer never
+    // waits for this end to read.
+    const int reader = c.reader ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    ASSERT_EQ(reader >= 0, c.reader);
+    const auto r = RunProgram("veltrak", {dir / "in.wpd", pipe, "-FE"});
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.wpd", "out.pipe"}));
+    if (!c.reader) {
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_EQ(r.console, "Cannot create output file\n");
+      continue;
+    }
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.console, "DONE\n");
+    Bytes received(1 << 16);
+    const ssize_t got = ::read(reader, received.data(), received.size());
+    ::close(reader);
+    received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_EQ(received, Swapped(AllReferences(), {}, kFootToEnd));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -53,6 +54,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
+    if (options.user_id >= 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.group_id)) != 0 ||
+          ::setuid(static_cast<uid_t>(options.user_id)) != 0) {
+        ::_exit(125);
+      }
+    }
     ::dup2(in_pipe[0], 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);

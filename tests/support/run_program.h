@@ -14,6 +14,10 @@ struct RunOptions {
   std::string input;                     // bytes fed to standard input
   std::vector<std::string> environment;  // extra NAME=VALUE entries
   int timeout_seconds = 60;
+  // When set (and the test runs as root), the program runs as this user
+  // and group, without supplementary groups.
+  int user_id = -1;
+  int group_id = -1;
 };
 
 struct RunResult {

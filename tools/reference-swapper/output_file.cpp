@@ -45,6 +45,7 @@ bool OutputFile::Create(const std::string& name) {
       error_ = errno;
       return false;
     }
+    if (!S_ISREG(existing.st_mode)) return OpenDirect();
     mode = existing.st_mode & 07777;
   }
   const std::size_t slash = final_.rfind('/');
@@ -70,7 +71,32 @@ bool OutputFile::Create(const std::string& name) {
   return true;
 }
 
+bool OutputFile::OpenDirect() {
+  // Opened without waiting: a named pipe that nobody reads cannot hold the
+  // run; it is reported as an output that cannot be created.
+  const int fd = open(final_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error_ = errno;
+    close(fd);
+    return false;
+  }
+  file_ = File(fd);
+  direct_ = true;
+  return true;
+}
+
 bool OutputFile::Commit() {
+  if (direct_) {
+    direct_ = false;
+    if (file_.Close()) return true;
+    error_ = file_.last_error();
+    return false;
+  }
   if (temporary_.empty()) return false;
   if (!file_.Close()) {
     error_ = file_.last_error();

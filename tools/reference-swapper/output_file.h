@@ -21,22 +21,27 @@ class OutputFile {
   // Creates the temporary file for `name`. False, with the error number in
   // error(), when the output cannot be created: its directory cannot be
   // written, or `name` is a directory or a file that may not be written.
-  // A name that is a symbolic link writes the file the link leads to.
+  // A name that is a symbolic link writes the file the link leads to. An
+  // existing name that is no regular file (a device, a named pipe) cannot be
+  // replaced by renaming: it is opened and written directly.
   bool Create(const std::string& name);
 
   File& file() { return file_; }
   int error() const { return error_; }
   const std::string& temporary_name() const { return temporary_; }
 
-  // Closes the temporary file and renames it to the output name. False,
-  // with error(), when closing or renaming fails; the temporary file is
-  // then removed.
+  // Closes the temporary file and renames it to the output name (a device
+  // or pipe written directly is only closed). False, with error(), when
+  // closing or renaming fails; the temporary file is then removed.
   bool Commit();
   // Closes and removes the temporary file.
   void Discard();
 
  private:
+  bool OpenDirect();
+
   File file_;
+  bool direct_ = false;
   std::string final_;
   std::string temporary_;
   int error_ = 0;

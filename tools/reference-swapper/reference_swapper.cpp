@@ -133,7 +133,10 @@ int Swapper::Run(FileSystem& fs) {
     }
   }
 
+  // Positioned even when the document area is empty, so that an input that
+  // cannot be positioned (a pipe) is an error, not a document without text.
   const std::uint64_t text_start = header.document_area_offset;
+  if (!in.Seek(text_start)) InputError(in.last_error());
   const std::uint64_t text_size =
       static_cast<std::uint64_t>(input_size) > text_start ? input_size - text_start : 0;
   Check(FilterRange(in, out, text_start, text_size, map_, window, progress), in, out);
