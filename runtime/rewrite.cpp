@@ -12,6 +12,7 @@
 
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
+#include "runtime/interrupt.h"
 
 namespace wp {
 namespace {
@@ -38,6 +39,7 @@ class TempOutput {
     const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
     if (fd < 0) return false;
     path_ = buffer.data();
+    SetPendingTemporaryFile(path_);
     file = File(fd);
     return true;
   }
@@ -45,9 +47,13 @@ class TempOutput {
     file.Close();
     if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
+    ClearPendingTemporaryFile();
   }
   // The final name now holds the file.
-  void Committed() { path_.clear(); }
+  void Committed() {
+    path_.clear();
+    ClearPendingTemporaryFile();
+  }
   const std::string& path() const { return path_; }
 
   File file;

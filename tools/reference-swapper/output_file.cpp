@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runtime/interrupt.h"
+
 namespace wp::veltrak {
 namespace {
 
@@ -60,11 +62,13 @@ bool OutputFile::Create(const std::string& name) {
     return false;
   }
   temporary_ = buffer.data();
+  SetPendingTemporaryFile(temporary_);
   if (fchmod(fd, mode) != 0) {
     error_ = errno;
     close(fd);
     unlink(temporary_.c_str());
     temporary_.clear();
+    ClearPendingTemporaryFile();
     return false;
   }
   file_ = File(fd);
@@ -109,6 +113,7 @@ bool OutputFile::Commit() {
     return false;
   }
   temporary_.clear();
+  ClearPendingTemporaryFile();
   return true;
 }
 
@@ -117,6 +122,7 @@ void OutputFile::Discard() {
   if (!temporary_.empty()) {
     unlink(temporary_.c_str());
     temporary_.clear();
+    ClearPendingTemporaryFile();
   }
 }
 

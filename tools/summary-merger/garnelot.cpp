@@ -14,6 +14,7 @@
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
+#include "runtime/interrupt.h"
 #include "tools/summary-merger/volume_label.h"
 
 namespace wp::garnelot {
@@ -314,6 +315,8 @@ void Merger::OpenOutput() {
   // that the records went to (/dev/null, a terminal) stays where it is.
   g_rollback.active = S_ISREG(st.st_mode);
   std::atexit(RollBackOutput);
+  // Ctrl-C or a termination request undoes the run the same way.
+  SetInterruptUndo(RollBackOutput);
 }
 
 void Merger::WriteOut() {
