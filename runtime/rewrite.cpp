@@ -12,7 +12,7 @@
 
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
-#include "runtime/interrupt.h"
+#include "runtime/temporary_file.h"
 
 namespace wp {
 namespace {
@@ -22,47 +22,7 @@ void PrintLine(const std::string& line) {
   std::fputc('\n', stdout);
 }
 
-// The new file while it is being written: a hidden name in the directory
-// of its final name. Removed unless committed; an error exit removes it
-// explicitly first, since exit() runs no destructors.
-class TempOutput {
- public:
-  TempOutput() = default;
-  TempOutput(const TempOutput&) = delete;
-  TempOutput& operator=(const TempOutput&) = delete;
-  ~TempOutput() { Discard(); }
-
-  bool Create(const std::string& final_name) {
-    std::string pattern = SplitPath(ExpandPath(final_name)).directory + ".wputils-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    path_ = buffer.data();
-    SetPendingTemporaryFile(path_);
-    file = File(fd);
-    return true;
-  }
-  void Discard() {
-    file.Close();
-    if (!path_.empty()) ::unlink(path_.c_str());
-    path_.clear();
-    ClearPendingTemporaryFile();
-  }
-  // The final name now holds the file.
-  void Committed() {
-    path_.clear();
-    ClearPendingTemporaryFile();
-  }
-  const std::string& path() const { return path_; }
-
-  File file;
-
- private:
-  std::string path_;
-};
-
-[[noreturn]] void FailRewrite(TempOutput& temp, const std::string& name, int error_number) {
+[[noreturn]] void FailRewrite(TemporaryFile& temp, const std::string& name, int error_number) {
   temp.Discard();
   IoErrorExit(name, error_number);
 }
@@ -222,8 +182,8 @@ bool RewriteFile(FileSystem& fs, const RewriteSettings& settings, RewriteTool& t
       mode = 0666 & ~CurrentUmask();
     }
   }
-  TempOutput temp;
-  if (!can_create || !temp.Create(output_name)) {
+  TemporaryFile temp;
+  if (!can_create || !temp.Create(SplitPath(ExpandPath(output_name)).directory, ".wputils-")) {
     input.Close();
     PrintLine("Cannot create output file for " + input_name);
     return false;

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/interrupt.h"
-
 namespace wp::veltrak {
 namespace {
 
@@ -53,25 +51,15 @@ bool OutputFile::Create(const std::string& name) {
   const std::size_t slash = final_.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : final_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? final_ : final_.substr(slash + 1);
-  std::string pattern = directory + "." + base + ".veltrak-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = mkstemp(buffer.data());
-  if (fd < 0) {
+  if (!temporary_.Create(directory, "." + base + ".veltrak-")) {
     error_ = errno;
     return false;
   }
-  temporary_ = buffer.data();
-  SetPendingTemporaryFile(temporary_);
-  if (fchmod(fd, mode) != 0) {
+  if (fchmod(temporary_.file.fd(), mode) != 0) {
     error_ = errno;
-    close(fd);
-    unlink(temporary_.c_str());
-    temporary_.clear();
-    ClearPendingTemporaryFile();
+    temporary_.Discard();
     return false;
   }
-  file_ = File(fd);
   return true;
 }
 
@@ -89,7 +77,7 @@ bool OutputFile::OpenDirect() {
     close(fd);
     return false;
   }
-  file_ = File(fd);
+  direct_file_ = File(fd);
   direct_ = true;
   return true;
 }
@@ -97,33 +85,28 @@ bool OutputFile::OpenDirect() {
 bool OutputFile::Commit() {
   if (direct_) {
     direct_ = false;
-    if (file_.Close()) return true;
-    error_ = file_.last_error();
+    if (direct_file_.Close()) return true;
+    error_ = direct_file_.last_error();
     return false;
   }
-  if (temporary_.empty()) return false;
-  if (!file_.Close()) {
-    error_ = file_.last_error();
+  if (temporary_.path().empty()) return false;
+  if (!temporary_.file.Close()) {
+    error_ = temporary_.file.last_error();
     Discard();
     return false;
   }
-  if (rename(temporary_.c_str(), final_.c_str()) != 0) {
+  if (rename(temporary_.path().c_str(), final_.c_str()) != 0) {
     error_ = errno;
     Discard();
     return false;
   }
-  temporary_.clear();
-  ClearPendingTemporaryFile();
+  temporary_.Committed();
   return true;
 }
 
 void OutputFile::Discard() {
-  if (file_.is_open()) file_.Close();
-  if (!temporary_.empty()) {
-    unlink(temporary_.c_str());
-    temporary_.clear();
-    ClearPendingTemporaryFile();
-  }
+  direct_file_.Close();
+  temporary_.Discard();
 }
 
 }  // namespace wp::veltrak

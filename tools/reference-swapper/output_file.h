@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/file.h"
+#include "runtime/temporary_file.h"
 
 namespace wp::veltrak {
 
@@ -26,9 +27,8 @@ class OutputFile {
   // replaced by renaming: it is opened and written directly.
   bool Create(const std::string& name);
 
-  File& file() { return file_; }
+  File& file() { return direct_ ? direct_file_ : temporary_.file; }
   int error() const { return error_; }
-  const std::string& temporary_name() const { return temporary_; }
 
   // Closes the temporary file and renames it to the output name (a device
   // or pipe written directly is only closed). False, with error(), when
@@ -40,10 +40,10 @@ class OutputFile {
  private:
   bool OpenDirect();
 
-  File file_;
+  TemporaryFile temporary_;
+  File direct_file_;  // a device or pipe written in place
   bool direct_ = false;
   std::string final_;
-  std::string temporary_;
   int error_ = 0;
 };
 
