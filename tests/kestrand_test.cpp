@@ -162,13 +162,22 @@ TEST(Kestrand, TreeWalkOrderAndRelativeSpecification) {
 }
 
 TEST(Kestrand, UnreadableFileIsSkippedSilently) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempDir dir;
   WriteFile(dir / "a.wp", SizedFile(16, 16));
+  WriteFile(dir / "b.wp", SizedFile(16, 20));
   ::chmod((dir / "a.wp").c_str(), 0);
-  const auto r = RunProgram("kestrand", {dir / "*.wp"});
+  // Root reads every file: the program then runs as an ordinary user.
+  wptest::RunOptions options;
+  if (::geteuid() == 0) {
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod((dir / "b.wp").c_str(), 0644);
+    options.user_id = 65534;
+    options.group_id = 65534;
+  }
+  const auto r = RunProgram("kestrand", {dir / "*.wp"}, options);
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.console, "");
+  EXPECT_EQ(r.out, kBanner + Block(dir / "b.wp", "          16", "           4", "          20"));
 }
 
 // Expected report of the corpus, computed from the manifest of its files
