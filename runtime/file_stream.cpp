@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "runtime/console.h"
+
 namespace wp {
 
 std::ptrdiff_t FileWriter::CopyDirect(ByteReader& in, std::uint64_t size) {
@@ -25,6 +27,13 @@ std::ptrdiff_t FileWriter::CopyDirect(ByteReader& in, std::uint64_t size) {
     last_error_ = errno;
     return -1;
   }
+}
+
+bool ReadHeaderOrExit(File& file, const std::string& name, FileHeader& header) {
+  std::uint8_t raw[kFileHeaderSize];
+  const std::ptrdiff_t got = file.Read(raw);
+  if (got < 0) IoErrorExit(name, file.last_error());
+  return ReadFileHeader(ByteSpan(raw, static_cast<std::size_t>(got)), header) == kFileHeaderSize;
 }
 
 }  // namespace wp

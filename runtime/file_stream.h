@@ -2,7 +2,10 @@
 // open File. Between two files, copies run inside the operating system.
 #pragma once
 
+#include <string>
+
 #include "formats/byte_stream.h"
+#include "formats/file_header.h"
 #include "runtime/file.h"
 
 namespace wp {
@@ -36,5 +39,10 @@ class FileWriter : public ByteWriter {
   int last_error_ = 0;
   bool direct_unavailable_ = false;
 };
+
+// Reads the header from the file's position into `header`. True when all
+// 16 bytes were there; fewer means the file is not of any accepted kind. A
+// failing read ends the run with the error number.
+bool ReadHeaderOrExit(File& file, const std::string& name, FileHeader& header);
 
 }  // namespace wp

@@ -51,12 +51,8 @@ std::vector<EntryChoice> KeepPlan(const PacketIndex& index, const CompactOptions
 }
 
 bool MacroCompactor::Check(const std::string& input_name, File& input) {
-  std::uint8_t raw[kFileHeaderSize];
-  const std::ptrdiff_t got = input.Read(raw);
-  if (got < 0) IoErrorExit(input_name, input.last_error());
-  if (ReadFileHeader(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(got)), header_) <
-          kFileHeaderSize ||
-      header_.major_version != kMajorVersionWp6 || !IsWpDocument(header_)) {
+  if (!ReadHeaderOrExit(input, input_name, header_) || header_.major_version != kMajorVersionWp6 ||
+      !IsWpDocument(header_)) {
     return false;
   }
   if (IsPasswordProtected(header_)) {

@@ -71,13 +71,7 @@ std::vector<EntryChoice> StripPlan(const PacketIndex& index, const StripOptions&
 }
 
 bool PrefixStripper::Check(const std::string& input_name, File& input) {
-  std::uint8_t raw[kFileHeaderSize];
-  const std::ptrdiff_t got = input.Read(raw);
-  if (got < 0) IoErrorExit(input_name, input.last_error());
-  if (ReadFileHeader(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(got)), header_) <
-      kFileHeaderSize) {
-    return false;
-  }
+  if (!ReadHeaderOrExit(input, input_name, header_)) return false;
   const bool document = IsWpDocument(header_);
   setup_file_ = !document && HasWpSignature(header_) && header_.file_type == kFileTypeSetup;
   if (!document && !setup_file_) return false;

@@ -355,12 +355,8 @@ void Merger::MergeFile(const DirEntry& entry, const std::string& directory) {
   // The output is never read as an input, whatever name reaches it.
   const auto identity = IdentityOf(file.fd());
   if (identity && *identity == output_identity_) return;
-  std::uint8_t raw[kFileHeaderSize];
-  const std::ptrdiff_t got = file.Read(raw);
-  if (got < 0) IoErrorExit(full_name, file.last_error());
   FileHeader header;
-  if (ReadFileHeader(ByteSpan(raw, static_cast<std::size_t>(got)), header) == kFileHeaderSize &&
-      IsWp6Document(header)) {
+  if (ReadHeaderOrExit(file, full_name, header) && IsWp6Document(header)) {
     WriteRecord(file, full_name, entry, header);
   }
   if (!file.Close()) IoErrorExit(full_name, file.last_error());

@@ -8,6 +8,7 @@
 #include "runtime/console.h"
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
+#include "runtime/file_stream.h"
 
 namespace wp::kestrand {
 namespace {
@@ -33,13 +34,9 @@ void ReportFile(const DirEntry& entry, const std::string& directory) {
   const std::string full_name = directory + entry.name;
   File file;
   if (!OpenForReadingWithRetry(full_name, file)) return;
-  std::uint8_t raw[kFileHeaderSize];
-  const auto got = file.Read(raw);
-  if (got < 0) IoErrorExit(full_name, file.last_error());
   FileHeader header;
-  if (ReadFileHeader(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(got)), header) <
-          kFileHeaderSize ||
-      !HasWpSignature(header) || header.file_type != kFileTypeDocument) {
+  if (!ReadHeaderOrExit(file, full_name, header) || !HasWpSignature(header) ||
+      header.file_type != kFileTypeDocument) {
     return;
   }
   const std::int64_t size = file.Size();
