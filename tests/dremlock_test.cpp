@@ -10,6 +10,8 @@
 
 namespace {
 
+using wptest::Pattern;
+
 using wp::Bytes;
 using wptest::RunProgram;
 using wptest::TempDir;
@@ -17,12 +19,6 @@ using wptest::Wp6Builder;
 using wptest::Wp6Packet;
 
 const std::string kBanner = wptest::BannerText("Dremlock -- Version 1.0", "1993");
-
-Bytes Filled(std::size_t n, std::uint8_t first) {
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(first + 5 * i);
-  return b;
-}
 
 struct Spec {
   std::uint8_t type;
@@ -45,20 +41,20 @@ Bytes Macro(const std::vector<Spec>& packets, const std::vector<std::size_t>& ke
             std::string_view source, bool extension, std::uint8_t file_type = 10) {
   Wp6Builder b;
   if (extension) b.StandardExtension();
-  b.FileType(file_type).IndexFlags(0x21).IndexRest(Filled(10, 0x90));
+  b.FileType(file_type).IndexFlags(0x21).IndexRest(Pattern(10, 0x90, 5));
   for (std::size_t k : keep) b.Add(PacketOf(packets[k], k));
   b.Document(source);
   return b.Build();
 }
 
 const std::vector<Spec> kPackets = {
-    {30, Filled(20, 1)},  // 0 dropped always
-    {10, Filled(9, 2)},   // 1 run packet
-    {18, Filled(7, 3)},   // 2 summary
-    {19, {}},             // 3 run packet of size 0
-    {5, Filled(4, 4)},    // 4 dropped always
-    {20, Filled(6, 5)},   // 5 run packet
-    {0, Filled(3, 6)},    // 6 deleted: dropped
+    {30, Pattern(20, 1, 5)},  // 0 dropped always
+    {10, Pattern(9, 2, 5)},   // 1 run packet
+    {18, Pattern(7, 3, 5)},   // 2 summary
+    {19, {}},                 // 3 run packet of size 0
+    {5, Pattern(4, 4, 5)},    // 4 dropped always
+    {20, Pattern(6, 5, 5)},   // 5 run packet
+    {0, Pattern(3, 6, 5)},    // 6 deleted: dropped
 };
 const std::vector<std::size_t> kAll = {0, 1, 2, 3, 4, 5, 6};
 const std::string kSource = "Application (WP;WPWP;Default)\x0a Type (\"x\")";
@@ -104,8 +100,10 @@ TEST(Dremlock, OptionTable) {
 
 TEST(Dremlock, ExampleOfTheFourPackets) {
   TempDir dir;
-  const std::vector<Spec> packets = {
-      {10, Filled(11, 1)}, {18, Filled(13, 2)}, {20, Filled(17, 3)}, {30, Filled(19, 4)}};
+  const std::vector<Spec> packets = {{10, Pattern(11, 1, 5)},
+                                     {18, Pattern(13, 2, 5)},
+                                     {20, Pattern(17, 3, 5)},
+                                     {30, Pattern(19, 4, 5)}};
   const auto result = Dremlock(dir, Macro(packets, {0, 1, 2, 3}, kSource, false), {});
   EXPECT_EQ(result.exit_status, 0);
   const Bytes out = wptest::ReadFile(dir / "out.wcm");
@@ -142,7 +140,7 @@ TEST(Dremlock, FilesLeftAloneTable) {
       {"no usable index",
        [] {
          Wp6Builder b;
-         b.Add(10, Filled(4, 1));
+         b.Add(10, Pattern(4, 1, 5));
          b.IndexMarker(7);
          return b.Build();
        }(),
@@ -215,7 +213,7 @@ TEST(Dremlock, DamagedMacrosEndTheRunWithTheInputIntact) {
     Wp6Builder b;
     Wp6Packet p;
     p.type = 10;
-    p.data = Filled(8, 1);
+    p.data = Pattern(8, 1, 5);
     p.size = size;
     p.offset = at;
     b.Add(p);

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "runtime/file_system.h"
+#include "tests/support/corpus_manifest.h"
+#include "tests/support/merge_codes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
@@ -33,16 +35,9 @@ using wptest::SummaryText;
 using wptest::TempDir;
 using wptest::ToBytes;
 namespace g = wp::garnelot;
-
-const Bytes kFieldAndReturn = {0xDE, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A,
-                               0x00, 0xDE, 0xD0, 0x04, 0x0D, 0x00, 0x00, 0x03,
-                               0x00, 0x01, 0x00, 0x02, 0x0D, 0x00, 0xD0};
-const Bytes kRecordAndPageEnd = {0xDE, 0x0D, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE, 0xD0,
-                                 0x09, 0x15, 0x00, 0x00, 0x0B, 0x00, 0x09, 0x00, 0x01, 0x28, 0x06,
-                                 0x5A, 0x01, 0x02, 0x00, 0x01, 0x14, 0x15, 0x00, 0xD0};
-const Bytes kNewFileStart = {0xFF, 0x57, 0x50, 0x43, 0x1E, 0x00, 0x00, 0x00, 0x01, 0x0A,
-                             0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00,
-                             0x00, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+const Bytes& kFieldAndReturn = wptest::kMergeFieldAndReturn;
+const Bytes& kRecordAndPageEnd = wptest::kMergeRecordAndPageEnd;
+const Bytes& kNewFileStart = wptest::kMergeNewFileStart;
 
 Bytes Doc(const Bytes& summary, std::string_view text = "Text") {
   wptest::Wp6Builder b;
@@ -529,14 +524,7 @@ struct CorpusFacts {
 };
 CorpusFacts ReadManifest() {
   CorpusFacts facts;
-  std::ifstream in(wptest::CorpusDirectory() + "/../MANIFEST.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string col;
-    while (std::getline(ss, col, '\t')) cols.push_back(col);
+  for (const std::vector<std::string>& cols : wptest::ReadCorpusManifest()) {
     if (cols.size() < 12) continue;
     if (cols[5] == "1" && cols[6] == "10" && cols[7] == "2" && cols[9] == "no") {
       ++facts.wp6_documents;

@@ -8,6 +8,9 @@
 
 namespace {
 
+using wptest::MakePacket;
+using wptest::Pattern;
+
 using wp::Bytes;
 using wp::ByteSpan;
 using wp::CopyStatus;
@@ -33,22 +36,6 @@ wp::IndexReadResult ReadIndex(const Bytes& file, ExtensionMode mode,
   wp::MemoryReader in(file);
   in.Seek(16);
   return wp::ReadPacketIndex(in, HeaderOf(file), mode, style, budget);
-}
-
-Wp6Packet Packet(std::uint8_t type, Bytes data, std::optional<std::int32_t> size = std::nullopt,
-                 std::optional<std::uint32_t> offset = std::nullopt) {
-  Wp6Packet p;
-  p.type = type;
-  p.data = std::move(data);
-  p.size = size;
-  p.offset = offset;
-  return p;
-}
-
-Bytes Filled(std::size_t n, std::uint8_t first) {
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(first + i);
-  return b;
 }
 
 Bytes Slice(const Bytes& b, std::size_t at, std::size_t n) {
@@ -97,8 +84,8 @@ TEST(IndexArea, IndexStartAndExtensionTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Wp6Builder b;
-    b.Add(18, Filled(6, 1));
-    if (c.has_extension) b.Extension(Filled(c.extension, 100));
+    b.Add(18, Pattern(6, 1));
+    if (c.has_extension) b.Extension(Pattern(c.extension, 100));
     Bytes file = b.Build();
     wp::PutLe16(file, 14, c.index_offset);
     for (ExtensionMode mode : {ExtensionMode::kRead, ExtensionMode::kSkip}) {
@@ -126,8 +113,8 @@ TEST(IndexArea, DamagedIndexTable) {
   };
   auto base = [] {
     Wp6Builder b;
-    b.Add(18, Filled(4, 1));
-    b.Add(10, Filled(4, 9));
+    b.Add(18, Pattern(4, 1));
+    b.Add(10, Pattern(4, 9));
     return b;
   };
   Bytes truncated_entries = base().Build();
@@ -184,8 +171,8 @@ TEST(IndexArea, BlocksBeyondTheBudgetAreInsufficientMemory) {
 TEST(IndexArea, ReaderStandsBehindLastEntry) {
   Wp6Builder b;
   b.StandardExtension();
-  b.Add(5, Filled(3, 1));
-  b.Add(8, Filled(3, 1));
+  b.Add(5, Pattern(3, 1));
+  b.Add(8, Pattern(3, 1));
   const Bytes file = b.Build();
   for (ExtensionMode mode : {ExtensionMode::kRead, ExtensionMode::kSkip}) {
     wp::MemoryReader in(file);
@@ -199,8 +186,8 @@ TEST(IndexArea, ReaderStandsBehindLastEntry) {
 TEST(IndexArea, FindPacketGivesLowestNumber) {
   Wp6Builder b;
   b.Add(8, {});
-  b.Add(18, Filled(2, 1));
-  b.Add(18, Filled(2, 5));
+  b.Add(18, Pattern(2, 1));
+  b.Add(18, Pattern(2, 5));
   const auto r = ReadIndex(b.Build(), ExtensionMode::kSkip);
   ASSERT_EQ(r.status, IndexStatus::kOk);
   EXPECT_EQ(wp::FindPacket(r.index, 18), 2u);
@@ -247,17 +234,17 @@ Rewritten Rewrite(const Bytes& file, ExtensionMode mode, std::span<const EntryCh
 
 TEST(CompactPrefix, PacketsComeOutContiguousInEntryOrder) {
   // Data stored backwards, with a gap, and two entries sharing one block.
-  const Bytes a = Filled(5, 0x10), c = Filled(3, 0x30);
+  const Bytes a = Pattern(5, 0x10), c = Pattern(3, 0x30);
   Wp6Builder b;
   const std::uint32_t data_at = 16 + 14 * 5;
-  b.Add(Packet(1, a, std::nullopt, data_at + 3 + 7));
-  Wp6Packet empty = Packet(2, {}, 0, 0);
+  b.Add(MakePacket(1, a, std::nullopt, data_at + 3 + 7));
+  Wp6Packet empty = MakePacket(2, {}, 0, 0);
   empty.flags = 0x80;
   empty.aux1 = 0x1111;
   empty.aux2 = 0x2222;
   b.Add(empty);
-  b.Add(Packet(3, c, std::nullopt, data_at));
-  b.Add(Packet(4, a, std::nullopt, data_at + 3 + 7));
+  b.Add(MakePacket(3, c, std::nullopt, data_at));
+  b.Add(MakePacket(4, a, std::nullopt, data_at + 3 + 7));
   Bytes file = b.Build();
   // The builder places no data for packets with offsets: lay them out here.
   Bytes data = c;
@@ -290,7 +277,7 @@ TEST(CompactPrefix, PacketsComeOutContiguousInEntryOrder) {
 
 TEST(CompactPrefix, CountOneWritesHeaderExtensionAndIndexHeaderOnly) {
   Wp6Builder b;
-  b.Extension(Filled(20, 1)).IndexFlags(9).IndexRest(Filled(10, 40)).Document("abc");
+  b.Extension(Pattern(20, 1)).IndexFlags(9).IndexRest(Pattern(10, 40)).Document("abc");
   const Bytes file = b.Build();
   const Rewritten w = Rewrite(file, ExtensionMode::kRead, {}, ExtensionHandling::kAsRead);
   ASSERT_EQ(w.result.status, CopyStatus::kOk);
@@ -320,9 +307,9 @@ TEST(CompactPrefix, ExtensionHandlingTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Wp6Builder b;
-    b.Extension(Filled(c.extension_length, 1));
-    b.Add(0, Filled(100, 1));  // removed below: the file shrinks by 100
-    b.Add(18, Filled(10, 1));
+    b.Extension(Pattern(c.extension_length, 1));
+    b.Add(0, Pattern(100, 1));  // removed below: the file shrinks by 100
+    b.Add(18, Pattern(10, 1));
     b.Document("the text");
     const Bytes file = b.Build();
     const EntryChoice sel[] = {EntryChoice::kBlank, EntryChoice::kKeep};
@@ -349,9 +336,9 @@ TEST(CompactPrefix, ExtensionHandlingTable) {
 TEST(CompactPrefix, DroppedEntriesRenumberTheRest) {
   Wp6Builder b;
   b.StandardExtension();
-  b.Add(10, Filled(4, 1));
-  b.Add(30, Filled(50, 1));
-  b.Add(18, Filled(6, 7));
+  b.Add(10, Pattern(4, 1));
+  b.Add(30, Pattern(50, 1));
+  b.Add(18, Pattern(6, 7));
   b.Add(20, {});
   const Bytes file = b.Build();
   const EntryChoice sel[] = {EntryChoice::kKeep, EntryChoice::kDrop, EntryChoice::kKeep,
@@ -366,7 +353,7 @@ TEST(CompactPrefix, DroppedEntriesRenumberTheRest) {
   EXPECT_EQ(EntryAt(w.out, 16, 2).offset, base + 4);
   EXPECT_EQ(EntryAt(w.out, 16, 3).type, 20);
   EXPECT_EQ(EntryAt(w.out, 16, 3).offset, base + 10);  // size 0: the running offset
-  EXPECT_EQ(Slice(w.out, base, 10), wptest::Concat({Filled(4, 1), Filled(6, 7)}));
+  EXPECT_EQ(Slice(w.out, base, 10), wptest::Concat({Pattern(4, 1), Pattern(6, 7)}));
 }
 
 TEST(CompactPrefix, DamageTable) {
@@ -377,10 +364,10 @@ TEST(CompactPrefix, DamageTable) {
     bool anything_written;
   };
   const Case cases[] = {
-      {"negative size", Packet(1, Filled(4, 1), -4), CopyStatus::kBadPacket, false},
-      {"data past the end", Packet(1, {}, 50, 40), CopyStatus::kShortInput, true},
-      {"offset far past the end", Packet(1, {}, 1, 0xFFFFFFF0u), CopyStatus::kShortInput, true},
-      {"sizes overflow 32 bits", Packet(1, {}, 0x7FFFFFFF, 16), CopyStatus::kBadPacket, false},
+      {"negative size", MakePacket(1, Pattern(4, 1), -4), CopyStatus::kBadPacket, false},
+      {"data past the end", MakePacket(1, {}, 50, 40), CopyStatus::kShortInput, true},
+      {"offset far past the end", MakePacket(1, {}, 1, 0xFFFFFFF0u), CopyStatus::kShortInput, true},
+      {"sizes overflow 32 bits", MakePacket(1, {}, 0x7FFFFFFF, 16), CopyStatus::kBadPacket, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -396,9 +383,9 @@ TEST(CompactPrefix, DamageTable) {
 
 TEST(CompactPrefix, NegativeSizeOfBlankedOrDroppedEntryIsHarmless) {
   Wp6Builder b;
-  b.Add(Packet(0, {}, -1));
-  b.Add(Packet(35, {}, -100));
-  b.Add(18, Filled(3, 1));
+  b.Add(MakePacket(0, {}, -1));
+  b.Add(MakePacket(35, {}, -100));
+  b.Add(18, Pattern(3, 1));
   const EntryChoice sel[] = {EntryChoice::kBlank, EntryChoice::kDrop, EntryChoice::kKeep};
   const Rewritten w = Rewrite(b.Build(), ExtensionMode::kRead, sel, ExtensionHandling::kAdjust);
   ASSERT_EQ(w.result.status, CopyStatus::kOk);
@@ -408,7 +395,7 @@ TEST(CompactPrefix, NegativeSizeOfBlankedOrDroppedEntryIsHarmless) {
 TEST(CompactPrefix, ExtensionNotLoadedIsRefused) {
   Wp6Builder b;
   b.StandardExtension();
-  b.Add(18, Filled(3, 1));
+  b.Add(18, Pattern(3, 1));
   for (ExtensionHandling h : {ExtensionHandling::kAdjust, ExtensionHandling::kAsRead}) {
     const Rewritten w = Rewrite(b.Build(), ExtensionMode::kSkip, {}, h);
     EXPECT_EQ(w.result.status, CopyStatus::kNoExtension);
@@ -418,7 +405,7 @@ TEST(CompactPrefix, ExtensionNotLoadedIsRefused) {
 
 TEST(CompactPrefix, FullDiskIsReportedAtEveryStage) {
   Wp6Builder b;
-  b.Add(18, Filled(300, 1));
+  b.Add(18, Pattern(300, 1));
   const Bytes file = b.Build();
   const auto r = ReadIndex(file, ExtensionMode::kRead);
   for (std::size_t limit : {0, 10, 30, 200}) {
@@ -433,7 +420,7 @@ TEST(CompactPrefix, FullDiskIsReportedAtEveryStage) {
 }
 
 TEST(Copy, RangeAndRest) {
-  const Bytes file = Filled(1000, 0);
+  const Bytes file = Pattern(1000, 0);
   Bytes buffer(7);
   {
     wp::MemoryReader in(file);
@@ -462,7 +449,7 @@ TEST(Copy, RangeAndRest) {
 }
 
 TEST(Copy, LoadPacketNeverAllocatesPastTheInput) {
-  const Bytes file = Filled(100, 0);
+  const Bytes file = Pattern(100, 0);
   wp::MemoryReader in(file);
   Bytes data;
   EXPECT_EQ(wp::LoadPacket(in, 90, 0x7FFFFFFF, data), CopyStatus::kShortInput);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/corpus_manifest.h"
 #include "tests/support/run_program.h"
 #include "tests/support/wp_builder.h"
 #include "tools/text-size/text_size.h"
@@ -196,17 +197,12 @@ std::string IndependentThousands(long long n) {
 
 TEST(Kestrand, CorpusReportMatchesManifest) {
   const std::string corpus = wptest::CorpusDirectory();
-  std::ifstream manifest(corpus + "/../MANIFEST.tsv");
-  ASSERT_TRUE(manifest) << "corpus manifest missing";
+  const auto manifest = wptest::ReadCorpusManifest();
+  ASSERT_FALSE(manifest.empty()) << "corpus manifest missing";
   std::vector<std::string> names;
   std::map<std::string, std::string> blocks;
-  std::string line;
-  std::getline(manifest, line);  // column names
-  while (std::getline(manifest, line)) {
-    std::vector<std::string> cols;
-    std::istringstream fields(line);
-    for (std::string f; std::getline(fields, f, '\t');) cols.push_back(f);
-    ASSERT_GE(cols.size(), 11u) << line;
+  for (const std::vector<std::string>& cols : manifest) {
+    ASSERT_GE(cols.size(), 11u) << "a manifest row is short";
     // file, repo, path, commit, size, product, file type, major, minor, encrypted, offset
     if (cols[6] != "10") continue;
     const long long size = std::stoll(cols[4]);

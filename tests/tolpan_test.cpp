@@ -18,6 +18,9 @@
 
 namespace {
 
+using wptest::MakePacket;
+using wptest::Pattern;
+
 using wp::Bytes;
 using wptest::RunProgram;
 using wptest::TempDir;
@@ -31,12 +34,6 @@ wptest::RunOptions InDir(const TempDir& dir) {
 }
 
 const std::string kBanner = wptest::BannerText("TOLPAN -- Version 1.0", "1993");
-
-Bytes Filled(std::size_t n, std::uint8_t first) {
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(first + 3 * i);
-  return b;
-}
 
 // One packet of the test documents: its type and data; `flags` and the two
 // carried words are made distinct so that a lost field shows.
@@ -63,7 +60,7 @@ Bytes Document(const std::vector<Spec>& packets, const std::set<std::size_t>& bl
                std::uint8_t file_type = wp::kFileTypeDocument) {
   Wp6Builder b;
   if (extension) b.StandardExtension();
-  b.FileType(file_type).IndexFlags(0x31).IndexRest(Filled(10, 0x70));
+  b.FileType(file_type).IndexFlags(0x31).IndexRest(Pattern(10, 0x70, 3));
   for (std::size_t k = 0; k < packets.size(); ++k) {
     b.Add(PacketOf(packets[k], k, blanked.count(k) != 0));
   }
@@ -73,20 +70,20 @@ Bytes Document(const std::vector<Spec>& packets, const std::set<std::size_t>& bl
 
 // Every packet type the stripper looks at, and one it never touches.
 const std::vector<Spec> kPackets = {
-    {0, Filled(7, 1)},                            // 0 deleted
-    {5, wptest::Concat({{1, 0}, Filled(6, 2)})},  // 1 dictionary
-    {5, wptest::Concat({{2, 0}, Filled(6, 3)})},  // 2 other type-5 packet
-    {18, Filled(9, 4)},                           // 3 summary
-    {32, Filled(5, 5)},                           // 4 font list
-    {33, Filled(5, 6)},                           // 5 PS table
-    {34, Filled(5, 7)},                           // 6 font list
-    {35, Filled(5, 8)},                           // 7 PRS information
-    {41, Filled(5, 9)},                           // 8 PS table
-    {48, Filled(5, 10)},                          // 9 styles
-    {49, Filled(5, 11)},                          // 10 styles
-    {8, Filled(12, 12)},                          // 11 embedded text
-    {0, {}},                                      // 12 deleted, no data
-    {1, Bytes(0x4000, 0x55)},                     // 13 a large packet
+    {0, Pattern(7, 1, 3)},                            // 0 deleted
+    {5, wptest::Concat({{1, 0}, Pattern(6, 2, 3)})},  // 1 dictionary
+    {5, wptest::Concat({{2, 0}, Pattern(6, 3, 3)})},  // 2 other type-5 packet
+    {18, Pattern(9, 4, 3)},                           // 3 summary
+    {32, Pattern(5, 5, 3)},                           // 4 font list
+    {33, Pattern(5, 6, 3)},                           // 5 PS table
+    {34, Pattern(5, 7, 3)},                           // 6 font list
+    {35, Pattern(5, 8, 3)},                           // 7 PRS information
+    {41, Pattern(5, 9, 3)},                           // 8 PS table
+    {48, Pattern(5, 10, 3)},                          // 9 styles
+    {49, Pattern(5, 11, 3)},                          // 10 styles
+    {8, Pattern(12, 12, 3)},                          // 11 embedded text
+    {0, {}},                                          // 12 deleted, no data
+    {1, Bytes(0x4000, 0x55)},                         // 13 a large packet
 };
 
 struct Outcome {
@@ -147,7 +144,8 @@ TEST(Tolpan, OptionTable) {
 }
 
 TEST(Tolpan, StylesOfAStyleLibraryAreKept) {
-  const std::vector<Spec> packets = {{48, Filled(4, 1)}, {49, Filled(4, 2)}, {33, Filled(3, 3)}};
+  const std::vector<Spec> packets = {
+      {48, Pattern(4, 1, 3)}, {49, Pattern(4, 2, 3)}, {33, Pattern(3, 3, 3)}};
   struct Case {
     std::string text;
     std::set<std::size_t> blanked;
@@ -234,16 +232,6 @@ TEST(Tolpan, FilesPassedOverTable) {
   }
 }
 
-Wp6Packet Raw(std::uint8_t type, Bytes data, std::optional<std::int32_t> size,
-              std::optional<std::uint32_t> offset) {
-  Wp6Packet p;
-  p.type = type;
-  p.data = std::move(data);
-  p.size = size;
-  p.offset = offset;
-  return p;
-}
-
 // Damaged files, each rewritten in place: the input must stay as it was,
 // with no backup and no temporary file beside it, and the run must not
 // claim success for a file it could not rewrite.
@@ -263,28 +251,41 @@ TEST(Tolpan, DamagedFilesTable) {
     b.Document("text");
     return b.Build();
   };
-  Bytes truncated = doc({Raw(18, Filled(4, 1), {}, {}), Raw(8, Filled(4, 1), {}, {})});
+  Bytes truncated =
+      doc({MakePacket(18, Pattern(4, 1, 3), {}, {}), MakePacket(8, Pattern(4, 1, 3), {}, {})});
   truncated.resize(512 + 14 + 20);
-  Bytes index_past_end = doc({Raw(18, Filled(4, 1), {}, {})});
+  Bytes index_past_end = doc({MakePacket(18, Pattern(4, 1, 3), {}, {})});
   wp::PutLe16(index_past_end, 14, 0xFF00);
-  Bytes document_past_end = doc({Raw(18, Filled(4, 1), {}, {})});
+  Bytes document_past_end = doc({MakePacket(18, Pattern(4, 1, 3), {}, {})});
   wp::PutLe32(document_past_end, 4, 0x00FFFFFF);
   const Case cases[] = {
       {"file ends inside the index", truncated, {}, EIO, true},
-      {"count 0", doc({Raw(18, Filled(4, 1), {}, {})}, 0), {}, 0, false},
-      {"count beyond 4681 entries", doc({Raw(18, Filled(4, 1), {}, {})}, 0xFFFF), {}, 0, false},
-      {"count larger than the index", doc({Raw(18, Filled(4, 1), {}, {})}, 300), {}, EIO, true},
+      {"count 0", doc({MakePacket(18, Pattern(4, 1, 3), {}, {})}, 0), {}, 0, false},
+      {"count beyond 4681 entries",
+       doc({MakePacket(18, Pattern(4, 1, 3), {}, {})}, 0xFFFF),
+       {},
+       0,
+       false},
+      {"count larger than the index",
+       doc({MakePacket(18, Pattern(4, 1, 3), {}, {})}, 300),
+       {},
+       EIO,
+       true},
       {"index-area offset beyond the file", index_past_end, {}, 0, false},
-      {"packet data past the end", doc({Raw(18, {}, 100, 2000)}), {}, EIO, true},
-      {"offset near 4 GiB", doc({Raw(18, {}, 10, 0xFFFFFFF8u)}), {}, EIO, true},
-      {"negative size of a kept packet", doc({Raw(18, Filled(4, 1), -4, {})}), {}, EIO, true},
+      {"packet data past the end", doc({MakePacket(18, {}, 100, 2000)}), {}, EIO, true},
+      {"offset near 4 GiB", doc({MakePacket(18, {}, 10, 0xFFFFFFF8u)}), {}, EIO, true},
+      {"negative size of a kept packet",
+       doc({MakePacket(18, Pattern(4, 1, 3), -4, {})}),
+       {},
+       EIO,
+       true},
       {"packet sizes beyond 32 bits",
-       doc({Raw(18, {}, 0x7FFFFFFF, 16), Raw(8, {}, 0x7FFFFFFF, 16)}),
+       doc({MakePacket(18, {}, 0x7FFFFFFF, 16), MakePacket(8, {}, 0x7FFFFFFF, 16)}),
        {},
        EIO,
        true},
       {"document area past the end", document_past_end, {}, EIO, true},
-      {"dictionary past the end", doc({Raw(5, {}, 4, 90000)}), {"-C"}, EIO, true},
+      {"dictionary past the end", doc({MakePacket(5, {}, 4, 90000)}), {"-C"}, EIO, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,9 +311,9 @@ TEST(Tolpan, OddButConsistentPacketsAreRewritten) {
   // blanked with a negative size: the output stays a consistent file.
   TempDir dir;
   Wp6Builder b;
-  b.Add(Raw(1, {}, 16, 0));    // the file header itself
-  b.Add(Raw(2, {}, 10, 8));    // overlaps the first
-  b.Add(Raw(35, {}, -50, 0));  // stripped: the size does not matter
+  b.Add(MakePacket(1, {}, 16, 0));    // the file header itself
+  b.Add(MakePacket(2, {}, 10, 8));    // overlaps the first
+  b.Add(MakePacket(35, {}, -50, 0));  // stripped: the size does not matter
   b.Document("text");
   const Bytes input = b.Build();
   const Outcome r = Tolpan(dir, input, {});
@@ -574,7 +575,7 @@ TEST(Tolpan, FailuresLeaveTheInputUntouched) {
   TempDir dir;
   Wp6Builder b;
   b.StandardExtension();
-  b.Add(18, Filled(100, 1));
+  b.Add(18, Pattern(100, 1, 3));
   b.Document(std::string(300000, 'x'));
   const Bytes input = b.Build();
   wptest::WriteFile(dir / "a.wpd", input);

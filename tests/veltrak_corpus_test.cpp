@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/bytes.h"
+#include "tests/support/corpus_manifest.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_codes.h"
 
@@ -25,14 +26,8 @@ struct CorpusFile {
 };
 
 std::vector<CorpusFile> ReadManifest() {
-  std::ifstream in(wptest::CorpusDirectory() + "/../MANIFEST.tsv");
   std::vector<CorpusFile> files;
-  std::string line;
-  std::getline(in, line);  // column names
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    std::stringstream ss(line);
-    for (std::string f; std::getline(ss, f, '\t');) fields.push_back(f);
+  for (const std::vector<std::string>& fields : wptest::ReadCorpusManifest()) {
     if (fields.size() < 10) continue;
     CorpusFile file{fields[0]};
     file.wp6_document =

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/console.h"
+#include "tests/support/file_checks.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_codes.h"
 #include "tests/support/wp_builder.h"
@@ -29,16 +30,6 @@ std::string Banner() {
   for (std::string_view line : wp::kCreditLines)
     out += std::string(26, ' ') + std::string(line) + "\n";
   return out + "\n";
-}
-
-// Files in a directory, sorted: shows a leftover temporary file.
-std::vector<std::string> Listing(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(directory)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 Bytes Reference(std::uint8_t subgroup) {
@@ -128,7 +119,7 @@ TEST(VeltrakTest, CommandLineErrors) {
     EXPECT_EQ(r.exit_status, 1) << c.console;
     EXPECT_EQ(r.out, Banner());
     EXPECT_EQ(r.console, c.console);
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"in.wpd"});
+    EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"in.wpd"});
   }
 }
 
@@ -168,7 +159,7 @@ TEST(VeltrakTest, SwapsReferencesInTextAndNotePackets) {
     const Bytes out = wptest::ReadFile(dir / "out.wpd");
     EXPECT_EQ(out.size(), input.size());
     EXPECT_EQ(out, Swapped(text, packets, c.map));
-    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.wpd", "out.wpd"}));
+    EXPECT_EQ(wptest::ListNames(dir.path()), (std::vector<std::string>{"in.wpd", "out.wpd"}));
   }
 }
 
@@ -216,7 +207,7 @@ TEST(VeltrakTest, ReplacesAnExistingOutputFileWhenDone) {
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(wptest::ReadFile(dir / "out.wpd"),
             Swapped(AllReferences(), {{8, NotePacket(AllReferences())}}, kFootToEnd));
-  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.wpd", "out.wpd"}));
+  EXPECT_EQ(wptest::ListNames(dir.path()), (std::vector<std::string>{"in.wpd", "out.wpd"}));
 }
 
 // Inputs that end the run. An existing output file stays as it was and no
@@ -286,7 +277,7 @@ TEST(VeltrakTest, RefusedInputsLeaveTheOutputAlone) {
     EXPECT_EQ(r.out, Banner() + with_name(c.out));
     EXPECT_EQ(r.console, with_name(c.console));
     EXPECT_EQ(wptest::ReadText(dir / "out.wpd"), "old output");
-    EXPECT_EQ(Listing(dir.path()), expected_files);
+    EXPECT_EQ(wptest::ListNames(dir.path()), expected_files);
   }
 }
 
@@ -304,7 +295,7 @@ TEST(VeltrakTest, InputThatCannotBePositionedEndsTheRun) {
   EXPECT_EQ(r.exit_status, ESPIPE);
   EXPECT_EQ(r.console.rfind("/dev/stdin: ", 0), 0u) << r.console;
   EXPECT_EQ(wptest::ReadText(dir / "out.wpd"), "old output");
-  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"out.wpd"});
+  EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"out.wpd"});
 }
 
 TEST(VeltrakTest, PasswordProtectedInputCreatesNoOutput) {
@@ -314,7 +305,7 @@ TEST(VeltrakTest, PasswordProtectedInputCreatesNoOutput) {
   wptest::WriteFile(dir / "in.wpd", b.Build());
   const auto r = RunProgram("veltrak", {dir / "in.wpd", dir / "out.wpd", "-FE"});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"in.wpd"});
+  EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"in.wpd"});
 }
 
 TEST(VeltrakTest, SameFileUnderAnotherNameIsRefused) {
@@ -342,7 +333,7 @@ TEST(VeltrakTest, SameFileUnderAnotherNameIsRefused) {
     EXPECT_EQ(r.out, Banner());
     EXPECT_EQ(r.console, "Input and output filenames must be different\n");
     EXPECT_EQ(wptest::ReadFile(dir / "in.wpd"), input);
-    EXPECT_EQ(Listing(dir.path()),
+    EXPECT_EQ(wptest::ListNames(dir.path()),
               (std::vector<std::string>{"hard.wpd", "in.wpd", "link.wpd", "sub"}));
   }
 }
@@ -365,8 +356,8 @@ TEST(VeltrakTest, OutputThatCannotBeCreated) {
     const auto r = RunProgram("veltrak", {"in.wpd", c.output, "-FE"}, options);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.console, "Cannot create output file\n");
-    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.wpd", "sub"}));
-    EXPECT_TRUE(Listing(dir / "sub").empty());
+    EXPECT_EQ(wptest::ListNames(dir.path()), (std::vector<std::string>{"in.wpd", "sub"}));
+    EXPECT_TRUE(wptest::ListNames(dir / "sub").empty());
   }
 }
 
@@ -383,7 +374,7 @@ TEST(VeltrakTest, OutputThroughASymbolicLinkWritesTheLinkedFile) {
   ASSERT_EQ(::lstat((dir / "out.wpd").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(wptest::ReadFile(dir / "sub/target.wpd"), Swapped(AllReferences(), {}, kFootToEnd));
-  EXPECT_EQ(Listing(dir / "sub"), std::vector<std::string>{"target.wpd"});
+  EXPECT_EQ(wptest::ListNames(dir / "sub"), std::vector<std::string>{"target.wpd"});
 }
 
 // An output name that is a named pipe (or a device) is written into, never
@@ -411,7 +402,7 @@ TEST(VeltrakTest, OutputThatIsANamedPipeIsWrittenIntoIt) {
     struct stat info {};
     ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.wpd", "out.pipe"}));
+    EXPECT_EQ(wptest::ListNames(dir.path()), (std::vector<std::string>{"in.wpd", "out.pipe"}));
     if (!c.reader) {
       EXPECT_EQ(r.exit_status, 1);
       EXPECT_EQ(r.console, "Cannot create output file\n");

@@ -29,6 +29,22 @@ Bytes ToBytes(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }
 
+Bytes Pattern(std::size_t n, std::uint8_t first, std::uint8_t step) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(first + step * i);
+  return b;
+}
+
+Wp6Packet MakePacket(std::uint8_t type, Bytes data, std::optional<std::int32_t> size,
+                     std::optional<std::uint32_t> offset) {
+  Wp6Packet p;
+  p.type = type;
+  p.data = std::move(data);
+  p.size = size;
+  p.offset = offset;
+  return p;
+}
+
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());

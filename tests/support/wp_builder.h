@@ -109,6 +109,12 @@ class Wp5Builder {
 };
 
 Bytes ToBytes(std::string_view text);
+// `n` bytes first, first + step, first + 2 * step, ... (wrapping): packet
+// data whose every byte shows where it came from.
+Bytes Pattern(std::size_t n, std::uint8_t first, std::uint8_t step = 1);
+// A 6.0 packet with its index entry's size and offset optionally forced.
+Wp6Packet MakePacket(std::uint8_t type, Bytes data, std::optional<std::int32_t> size = std::nullopt,
+                     std::optional<std::uint32_t> offset = std::nullopt);
 Bytes Concat(std::initializer_list<Bytes> parts);
 
 }  // namespace wptest
