@@ -9,15 +9,7 @@ count=${2:-5000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bin/make_summary_docs" "$work/docs" "$count"
-time_of() {  # best of 5 runs, seconds
-  local best=999
-  for _ in 1 2 3 4 5; do
-    local s e
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-    best=$(echo "$best $(echo "$e - $s" | bc)" | awk '{print ($2 < $1) ? $2 : $1}')
-  done
-  echo "$best"
-}
+source "$(dirname "$0")/timing.sh"
 cat_all() { cat "$work"/docs/*.wpd >/dev/null; }
 peak_kb() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}'; }
 g=$(time_of "$build/bin/garnelot" "$work/docs/*.wpd" "-o$work/out.wpd")
