@@ -1,9 +1,11 @@
 # Convenience wrappers around CMake. `make demo` and `make test` work on a
 # fresh Debian machine: they install what is missing first.
+# CMAKE_ARGS passes more settings to CMake, e.g. CMAKE_ARGS=-DWPUTILS_WERROR=ON.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+CMAKE_ARGS ?=
 
-.PHONY: all deps build test demo asan clean
+.PHONY: all deps build test demo asan clang clean
 
 all: build
 
@@ -11,7 +13,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j$(JOBS)
 
 test: build
@@ -24,9 +26,15 @@ demo: build
 	$(BUILD)/bin/kestrand '$(BUILD)/sample/*.*' -E
 
 asan: deps
-	cmake -S . -B $(BUILD)-asan -DWPUTILS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(BUILD)-asan -DWPUTILS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)
 	cmake --build $(BUILD)-asan -j$(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j$(JOBS)
 
+# The same suite built with clang++.
+clang: deps
+	cmake -S . -B $(BUILD)-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD)-clang -j$(JOBS)
+	cd $(BUILD)-clang && ctest --output-on-failure -j$(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_checks.h"
+
 namespace {
 
 TEST(UpcaseChar, Table) {
@@ -61,12 +63,7 @@ TEST(ShowBanner, SixLinesWithIndentedCredits) {
   char buf[512];
   while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
   std::fclose(f);
-  const std::string indent(26, ' ');
-  const std::string expected = "Kestrand -- Version 1.0\n" + std::string(wp::kNoticeWord) +
-                               " 1993\n" + indent + std::string(wp::kCreditLines[0]) + "\n" +
-                               indent + std::string(wp::kCreditLines[1]) + "\n" + indent +
-                               std::string(wp::kCreditLines[2]) + "\n\n";
-  EXPECT_EQ(text, expected);
+  EXPECT_EQ(text, wptest::BannerText("Kestrand -- Version 1.0", "1993"));
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-// links: garnelot_lib
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

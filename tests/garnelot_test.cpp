@@ -1,4 +1,3 @@
-// links: garnelot_lib
 // End-to-end runs of the built garnelot: merge file bytes, console text,
 // standard output and exit status.
 #include <fcntl.h>
@@ -16,7 +15,7 @@
 #include <vector>
 
 #include "runtime/file_system.h"
-#include "tests/support/corpus_manifest.h"
+#include "tests/support/corpus.h"
 #include "tests/support/merge_codes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
@@ -498,7 +497,7 @@ TEST_F(GarnelotRun, DamagedSummariesNeverStopTheRun) {
       Bytes{1, 2, 3},                                   // a head cut short
   };
   int n = 0;
-  for (const Bytes& packet : cases) Write("d" + std::to_string(n++) + ".wpd", Doc(packet));
+  for (const Bytes& packet : cases) Write(wptest::NumberedName("d", n++, ".wpd"), Doc(packet));
   wptest::Wp6Builder no_index;
   no_index.IndexMarker(7);
   no_index.Add(18, good);
@@ -546,6 +545,7 @@ std::string Wpd2Text(const std::string& path) {
 }
 
 TEST_F(GarnelotRun, CorpusOneRecordPerSummaryAndReadableByWpd2text) {
+  WPTEST_NEEDS_CORPUS(wptest::CorpusManifestPath());
   const CorpusFacts facts = ReadManifest();
   ASSERT_GT(facts.with_summary, 10);
   const std::string spec = wptest::CorpusDirectory() + "/*";

@@ -72,8 +72,8 @@ off_t SizeOf(const std::string& path) {
 TEST(Interrupt, StoppedUpdateLeavesTheMergeFileAsItWas) {
   TempDir dir;
   // Enough documents for the output buffer to be written out at least once.
-  for (int i = 0; i < 80; ++i) {
-    wptest::WriteFile(dir / ("d" + std::to_string(100 + i) + ".wpd"), DocumentWithSummary());
+  for (int i = 100; i < 180; ++i) {
+    wptest::WriteFile(dir / wptest::NumberedName("d", i, ".wpd"), DocumentWithSummary());
   }
   // A first run makes the merge file that the second run updates.
   const auto first = wptest::RunProgram("garnelot", {dir / "d100.wpd", "-o" + dir / "out.wpd"});
@@ -86,7 +86,8 @@ TEST(Interrupt, StoppedUpdateLeavesTheMergeFileAsItWas) {
   const int writer = ::open((dir / "list").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   const std::string program = wptest::ProgramPath("garnelot");
-  const std::string in = dir / "d*.wpd", list = "@" + dir / "list", out = "-o" + dir / "out.wpd";
+  const std::string in = dir / "d*.wpd", list = "@" + dir.path() + "/list",
+                    out = "-o" + dir.path() + "/out.wpd";
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

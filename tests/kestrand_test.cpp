@@ -1,4 +1,3 @@
-// links: kestrand_lib
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/corpus_manifest.h"
+#include "tests/support/corpus.h"
+#include "tests/support/file_checks.h"
 #include "tests/support/run_program.h"
 #include "tests/support/wp_builder.h"
 #include "tools/text-size/text_size.h"
@@ -24,13 +24,7 @@ using wptest::RunProgram;
 using wptest::TempDir;
 using wptest::WriteFile;
 
-const std::string kBanner =
-    "Kestrand -- Version 1.0\n"
-    "Copyright 1993\n"
-    "                          The wputils developers\n"
-    "                          Tools for WordPerfect 5.x and 6.0 files\n"
-    "                          Free software under the MIT licence\n"
-    "\n";
+const std::string kBanner = wptest::BannerText("Kestrand -- Version 1.0", "1993");
 
 TEST(FormatThousands, Table) {
   const struct {
@@ -196,6 +190,7 @@ std::string IndependentThousands(long long n) {
 }
 
 TEST(Kestrand, CorpusReportMatchesManifest) {
+  WPTEST_NEEDS_CORPUS(wptest::CorpusManifestPath());
   const std::string corpus = wptest::CorpusDirectory();
   const auto manifest = wptest::ReadCorpusManifest();
   ASSERT_FALSE(manifest.empty()) << "corpus manifest missing";

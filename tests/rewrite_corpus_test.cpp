@@ -9,6 +9,7 @@
 #include <set>
 
 #include "formats/bytes.h"
+#include "tests/support/corpus.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -89,6 +90,7 @@ std::vector<std::string> CorpusDocuments() {
 }
 
 TEST(RewriteCorpus, TolpanKeepsEveryEntryThePacketsAndTheText) {
+  WPTEST_NEEDS_CORPUS();
   const std::vector<std::string> names = CorpusDocuments();
   ASSERT_GE(names.size(), 20u);
   const std::set<int> printer = {0, 32, 33, 34, 35, 41};
@@ -131,6 +133,7 @@ TEST(RewriteCorpus, TolpanKeepsEveryEntryThePacketsAndTheText) {
 }
 
 TEST(RewriteCorpus, DremlockKeepsRunPacketsSummaryAndSource) {
+  WPTEST_NEEDS_CORPUS();
   wptest::TempDir dir;
   int macros = 0;
   for (const std::string& name : CorpusDocuments()) {

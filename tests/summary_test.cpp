@@ -7,6 +7,7 @@
 
 #include "formats/byte_stream.h"
 #include "formats/wp5_prefix.h"
+#include "tests/support/corpus.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
@@ -351,6 +352,7 @@ TEST(Wp5Prefix, BuiltDocumentAndCorpusSummary) {
 namespace {
 
 TEST(Wp5Prefix, CorpusDocumentWithSummary) {
+  WPTEST_NEEDS_CORPUS("testWordPerfect_5_1.wp");
   const Bytes file = wptest::ReadFile(wptest::CorpusPath("testWordPerfect_5_1.wp"));
   wp::FileHeader h;
   ASSERT_EQ(wp::ReadFileHeader(file, h), 16u);
@@ -371,6 +373,7 @@ TEST(Wp5Prefix, CorpusDocumentWithSummary) {
 }
 
 TEST(Wp5Prefix, CorpusDocumentsWithoutSummary) {
+  WPTEST_NEEDS_CORPUS("testWordPerfect_50.doc", "testWordPerfect_51_52.doc", "WP5DOC.WPD");
   for (const char* name : {"testWordPerfect_50.doc", "testWordPerfect_51_52.doc", "WP5DOC.WPD"}) {
     SCOPED_TRACE(name);
     const Bytes file = wptest::ReadFile(wptest::CorpusPath(name));

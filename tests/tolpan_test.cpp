@@ -1,4 +1,3 @@
-// links: tolpan_lib
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>

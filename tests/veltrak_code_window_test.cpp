@@ -1,4 +1,3 @@
-// links: veltrak_lib
 // The reference map built from veltrak's options and the code filter that
 // rewrites reference subgroups through the 45000-byte window.
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formats/bytes.h"
-#include "tests/support/corpus_manifest.h"
+#include "tests/support/corpus.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_codes.h"
 
@@ -83,6 +83,7 @@ std::optional<std::string> Wpd2Text(const std::string& path, const std::string& 
 }
 
 TEST(VeltrakCorpusTest, FootnoteToEndnoteOnEveryCorpusFile) {
+  WPTEST_NEEDS_CORPUS(wptest::CorpusManifestPath());
   const std::vector<CorpusFile> files = ReadManifest();
   ASSERT_GT(files.size(), 20u);
   const bool have_wpd2text = std::system("wpd2text --help > /dev/null 2>&1") != 127 * 256;

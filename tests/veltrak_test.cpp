@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/console.h"
 #include "tests/support/file_checks.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_codes.h"
@@ -26,10 +25,7 @@ using wptest::RunProgram;
 using wptest::TempDir;
 
 std::string Banner() {
-  std::string out = "VELTRAK-- Version 1.0\nCopyright 1993\n";
-  for (std::string_view line : wp::kCreditLines)
-    out += std::string(26, ' ') + std::string(line) + "\n";
-  return out + "\n";
+  return wptest::BannerText("VELTRAK-- Version 1.0", "1993");
 }
 
 Bytes Reference(std::uint8_t subgroup) {

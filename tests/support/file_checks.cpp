@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "runtime/console.h"
-
 namespace wptest {
 
 std::vector<std::string> ListNames(const std::string& directory) {
@@ -21,10 +19,12 @@ std::vector<std::string> ListNames(const std::string& directory) {
 }
 
 std::string BannerText(const std::string& title, const std::string& years) {
-  std::string out = title + "\n" + std::string(wp::kNoticeWord) + " " + years + "\n";
-  for (std::string_view line : wp::kCreditLines)
-    out += std::string(26, ' ') + std::string(line) + "\n";
-  return out + "\n";
+  return title + "\n" +
+         "Copyright " + years + "\n"
+         "                          The wputils developers\n"
+         "                          Tools for WordPerfect 5.x and 6.0 files\n"
+         "                          Free software under the MIT licence\n"
+         "\n";
 }
 
 std::time_t ModificationTime(const std::string& path) {

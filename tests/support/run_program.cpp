@@ -24,13 +24,6 @@ std::string ProgramPath(const std::string& program) {
   return std::string(WPUTILS_BIN_DIR) + "/" + program;
 }
 
-std::string CorpusDirectory() {
-  return WPUTILS_CORPUS_DIR;
-}
-std::string CorpusPath(const std::string& name) {
-  return CorpusDirectory() + "/" + name;
-}
-
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options) {
   RunResult result;
@@ -158,6 +151,12 @@ TempDir::~TempDir() {
   }
   ::chmod(path_.c_str(), 0755);
   std::filesystem::remove_all(path_, ec);
+}
+
+std::string NumberedName(std::string prefix, int number, const std::string& suffix) {
+  prefix += std::to_string(number);
+  prefix += suffix;
+  return prefix;
 }
 
 void WriteFile(const std::string& path, const wp::Bytes& bytes) {

@@ -31,9 +31,6 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const RunOptions& options = {});
 
 std::string ProgramPath(const std::string& program);
-// A file of the shared corpus of real WordPerfect files.
-std::string CorpusPath(const std::string& name);
-std::string CorpusDirectory();
 
 // A fresh directory, removed with all it holds when the object goes.
 class TempDir {
@@ -49,6 +46,9 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// `prefix`, the number in decimal and `suffix`: one name of a numbered series.
+std::string NumberedName(std::string prefix, int number, const std::string& suffix);
 
 void WriteFile(const std::string& path, const wp::Bytes& bytes);
 void WriteFile(const std::string& path, const std::string& text);

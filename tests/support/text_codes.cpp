@@ -12,7 +12,10 @@ wp::Bytes Wp6Variable(std::uint8_t code, std::uint8_t subgroup, const wp::Bytes&
 
 wp::Bytes Wp6Variable(std::uint8_t code, std::uint8_t subgroup, const wp::Bytes& data,
                       std::uint16_t size_override) {
-  wp::Bytes out = {code, subgroup};
+  wp::Bytes out;
+  out.reserve(4 + data.size());
+  out.push_back(code);
+  out.push_back(subgroup);
   wp::AppendLe16(out, size_override);
   out.insert(out.end(), data.begin(), data.end());
   return out;
@@ -31,7 +34,10 @@ wp::Bytes Wp6Fixed(std::uint8_t code, std::uint8_t fill) {
 }
 
 wp::Bytes Wp5Variable(std::uint8_t code, std::uint8_t subcode, const wp::Bytes& data) {
-  wp::Bytes out = {code, subcode};
+  wp::Bytes out;
+  out.reserve(8 + data.size());
+  out.push_back(code);
+  out.push_back(subcode);
   wp::AppendLe16(out, static_cast<std::uint16_t>(data.size() + 4));
   out.insert(out.end(), data.begin(), data.end());
   wp::AppendLe16(out, static_cast<std::uint16_t>(data.size() + 4));
@@ -41,7 +47,9 @@ wp::Bytes Wp5Variable(std::uint8_t code, std::uint8_t subcode, const wp::Bytes& 
 }
 
 wp::Bytes Wp5Delimited(std::uint8_t code, const wp::Bytes& inner) {
-  wp::Bytes out = {code};
+  wp::Bytes out;
+  out.reserve(2 + inner.size());
+  out.push_back(code);
   out.insert(out.end(), inner.begin(), inner.end());
   out.push_back(code);
   return out;

@@ -49,14 +49,15 @@ void ReportFile(const DirEntry& entry, const std::string& directory) {
 }  // namespace
 
 std::string FormatThousands(std::int32_t number) {
-  const bool negative = number < 0;
-  std::string digits = std::to_string(number);
-  if (negative) digits.erase(0, 1);
-  const std::size_t length = digits.size();
-  std::size_t separators = length / 3;
-  if (length % 3 == 0 && length >= 3) --separators;
-  for (std::size_t i = 1; i <= separators; ++i) digits.insert(length - 3 * i, ",");
-  return negative ? "-" + digits : digits;
+  const std::string text = std::to_string(number);
+  const std::string_view digits = std::string_view(text).substr(number < 0 ? 1 : 0);
+  std::string out = number < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    // A separator before every digit that has a multiple of three behind it.
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 std::string FormatReport(const std::string& full_name, std::int64_t prefix_size,
