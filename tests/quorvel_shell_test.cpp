@@ -281,7 +281,10 @@ TEST(QuorvelInput, PipedStreamWithoutSignatureHasNoDocument) {
 
 // A 6.0 document with the usual header extension and a summary.
 wptest::Wp6Builder SummaryDocument6() {
-  const wptest::Wp6Builder six = SummaryDocument6();
+  wptest::Wp6Builder six;
+  six.StandardExtension();
+  six.Add(0x12, wptest::SummaryRecord(1, "Abstract", wptest::SummaryText("An abstract")));
+  six.Document("text");
   return six;
 }
 
