@@ -149,16 +149,6 @@ TEST(QuorvelOptions, ConfigFileFoundInAnyCaseCurrentFolderFirst) {
   EXPECT_EQ(FindConfigFile(fs, here.path() + "/", program.path() + "/"), here / "quorvel.cfg");
 }
 
-TEST(QuorvelOptions, LineWidthBroughtIntoRange) {
-  Settings s;
-  for (auto [asked, used] : {std::pair<int, int>{75, 75}, {5, 10}, {-3, 10}, {200, 80}, {80, 80}}) {
-    s.line_width = static_cast<std::int16_t>(asked);
-    EXPECT_EQ(EffectiveLineWidth(s, 80), used) << asked;
-  }
-  s.rewrap = false;
-  EXPECT_EQ(EffectiveLineWidth(s, 80), 250);
-}
-
 TEST(QuorvelOptions, UsageShowsTheEnterKeyAsGlyphs) {
   const std::string usage = UsageText();
   EXPECT_EQ(usage.rfind("   USAGE: >Brenvik [FileSpec] .. [FileSpec] [/Option]..[/Option]\n", 0),

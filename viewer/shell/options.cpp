@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -207,12 +206,6 @@ std::string UsageText() {
     out.push_back('\n');
   }
   return out;
-}
-
-std::int16_t EffectiveLineWidth(const Settings& settings, std::int16_t max_width) {
-  constexpr std::int16_t kUnwrappedWidth = 250;
-  if (!settings.rewrap) return kUnwrappedWidth;
-  return std::clamp(settings.line_width, kMinLineWidth, max_width);
 }
 
 }  // namespace wp::quorvel

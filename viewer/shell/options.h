@@ -14,7 +14,6 @@
 namespace wp::quorvel {
 
 inline constexpr std::int16_t kDefaultLineWidth = 75;
-inline constexpr std::int16_t kMinLineWidth = 10;
 inline constexpr std::size_t kConfigLineMax = 255;
 inline constexpr std::string_view kConfigName = "QUORVEL.CFG";
 inline constexpr std::string_view kBadParam = "Error in param: ";
@@ -80,10 +79,5 @@ ConfigReadResult ReadConfiguration(FileSystem& fs, Settings& settings);
 
 // Usage and key help as UTF-8 lines, for a run without a screen.
 std::string UsageText();
-
-// `LineWidth` as the renderer may use it: 10 to `max_width`; when `Rewrap`
-// is off, the stored layout is kept and the width is 250 as on screen
-// (the renderer cuts it to the page).
-std::int16_t EffectiveLineWidth(const Settings& settings, std::int16_t max_width);
 
 }  // namespace wp::quorvel
