@@ -74,6 +74,13 @@ bool Renderer::RefillIfDue() {
   return !read_failed_;
 }
 
+bool Renderer::RefillNow() {
+  if (read_failed_) return false;
+  if (source_.reader == nullptr || window_.at_end) return true;
+  if (!RefillStreamWindow(*source_.reader, window_)) read_failed_ = true;
+  return !read_failed_;
+}
+
 bool Renderer::DocumentExhausted() const {
   return window_.Exhausted() && !notes.packet.Pending();
 }

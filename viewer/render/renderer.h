@@ -182,6 +182,9 @@ class Renderer {
   MessageSink& messages() { return sink_; }
   // Refills the window when it is due; false when the input failed.
   bool RefillIfDue();
+  // Refills the window now, wherever its position stands, so that a code
+  // that began near its end comes in whole; false when the input failed.
+  bool RefillNow();
 
   bool hanging_indent = false;
   bool centre_next_line = false;
