@@ -174,15 +174,20 @@ TEST(Wp6SummaryPage, RevisionDateComesFromTheFileItself) {
   wptest::TempDir dir;
   const std::string path = dir / "report.wpd";
   wptest::WriteFile(path, Wp6WithSummary(packet));
-  // 2019-11-04 12:00:00 UTC: the same day in every time zone within 11 hours.
-  wptest::SetModificationTime(path, static_cast<std::time_t>(1572868800));
+  const std::time_t when = 1572868800;  // 2019-11-04 12:00:00 UTC
+  wptest::SetModificationTime(path, when);
+  std::tm local{};
+  ASSERT_NE(localtime_r(&when, &local), nullptr);
+  const std::string expected =
+      "REVISION DATE   : " + wp::FormatSummaryDate(static_cast<unsigned>(local.tm_year + 1900),
+                                                   static_cast<unsigned>(local.tm_mon + 1),
+                                                   static_cast<unsigned>(local.tm_mday));
   const auto entry = wp::HostFileSystem().Stat(path);
   ASSERT_TRUE(entry.has_value());
   ShowOptions options;
   options.file_date = wp::DateOfPackedTime(entry->packed_time);
   const Shown shown = Show(wptest::ReadFile(path), options);
-  EXPECT_EQ(shown.Text(), (std::vector<std::string>{"REVISION DATE   : 2019/11/04",
-                                                    "REVISION DATE   : 2019/11/04"}));
+  EXPECT_EQ(shown.Text(), (std::vector<std::string>{expected, expected}));
 }
 
 TEST(Wp6SummaryPage, DateRecordsShowTheirStoredDate) {
@@ -574,6 +579,27 @@ TEST(SummaryPage, AReadFailureLeavesThePageUntouched) {
     std::vector<std::uint8_t> storage(wp::kSummaryReadLimit);
     EXPECT_EQ(wp::RenderSummary(source, "x", {}, storage, page), SummaryPageResult::kReadFailed);
     EXPECT_EQ(wp::ReadRow(page, 1).substr(0, 9), U"untouched");
+  }
+}
+
+TEST(SummaryPage, ArbitraryPacketBytesAlwaysGiveAPageWithinItsTextRows) {
+  // Packets of pseudo-random bytes, biased towards the values that open
+  // codes and records, in both generations.
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::uint8_t>(seed >> 16);
+  };
+  const std::uint8_t favourites[] = {0, 0, 0xF9, 0x0A, 0xD0, 0xC0, 0xF0, 0xFF, 4, 39, 6, 1};
+  for (int round = 0; round < 300; ++round) {
+    Bytes packet(static_cast<std::size_t>(next()) * 4);
+    for (auto& b : packet) b = next() < 96 ? favourites[next() % std::size(favourites)] : next();
+    for (const bool wp6 : {true, false}) {
+      const Shown shown = Show(wp6 ? Wp6WithSummary(packet) : Wp5WithSummary(packet));
+      ASSERT_EQ(shown.result, SummaryPageResult::kMade) << round;
+      EXPECT_EQ(shown.rows[23], "") << round;
+      EXPECT_EQ(shown.rows[24], "") << round;
+    }
   }
 }
 
