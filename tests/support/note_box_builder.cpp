@@ -22,6 +22,18 @@ wp::Bytes Wp5VariableOfLength(std::uint8_t code, std::uint8_t subcode, std::uint
 
 }  // namespace
 
+wp::Bytes Wp5Text(std::string_view text) {
+  wp::Bytes out;
+  for (const char c : text) out.push_back(c == '\n' ? 0x0A : static_cast<std::uint8_t>(c));
+  return out;
+}
+
+std::string CentredRow(std::string_view marker, int width) {
+  const int n = static_cast<int>(marker.size());
+  const int lead = n < width ? (width - n) / 2 : 0;
+  return std::string(static_cast<std::size_t>(lead), ' ') + std::string(marker);
+}
+
 wp::Bytes Wp5Note(std::uint8_t subcode, const wp::Bytes& text, std::uint8_t n) {
   // Offsets 4.. of the code: the header up to the text.
   const std::size_t text_at = subcode == 0 ? (n + 1u) * 2 + 17 : 11;

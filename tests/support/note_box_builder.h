@@ -6,11 +6,20 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "formats/bytes.h"
 
 namespace wptest {
+
+// 5.x text: "\n" becomes the hard return 0x0A, every other character its
+// own byte.
+wp::Bytes Wp5Text(std::string_view text);
+
+// How a marker centred within `width` columns reads as a row (trailing
+// blanks dropped): (width - length) div 2 spaces, then the marker.
+std::string CentredRow(std::string_view marker, int width = 75);
 
 // --- 5.x codes ---
 

@@ -358,6 +358,11 @@ void VariableLengthCode(Renderer& r, StreamWindow& w, std::uint8_t code) {
     if (r.HasRoom()) NoteEnd5(r);
     return;
   }
+  if (code == kBoxCode && r.in_box) {
+    // The open box's own last byte.
+    BoxOrLine(r, w, 0, 1);
+    return;
+  }
   if (!Has(w, 3)) {
     // The window ends inside the code's length word.
     w.pos = w.length + 1;
