@@ -1,8 +1,50 @@
 #include "viewer/shell/document.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 
 namespace wp::quorvel {
+
+std::ptrdiff_t PositionedReader::ReadAt(std::span<std::uint8_t> buffer, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) {
+      error_ = errno;
+      return -1;
+    }
+  }
+}
+
+std::ptrdiff_t PositionedReader::Read(std::span<std::uint8_t> buffer) {
+  if (buffer.empty()) return 0;
+  if (buffer.size() > kBlockSize) {
+    const std::ptrdiff_t got = ReadAt(buffer, position_);
+    if (got > 0) position_ += static_cast<std::uint64_t>(got);
+    return got;
+  }
+  const bool inside = block_valid_ && position_ >= block_offset_ &&
+                      position_ + buffer.size() <= block_offset_ + kBlockSize;
+  if (!inside) {
+    const std::ptrdiff_t got = ReadAt(block_, position_);
+    if (got < 0) return got;
+    block_offset_ = position_;
+    block_length_ = static_cast<std::size_t>(got);
+    block_valid_ = true;
+  }
+  // A block read short has met the end of the file.
+  const std::size_t from = static_cast<std::size_t>(position_ - block_offset_);
+  const std::size_t n = from >= block_length_ ? 0 : std::min(buffer.size(), block_length_ - from);
+  std::memcpy(buffer.data(), block_.data() + from, n);
+  position_ += n;
+  return static_cast<std::ptrdiff_t>(n);
+}
 
 PreparedDocument PrepareDocument(ByteReader& reader, std::uint64_t size) {
   PreparedDocument doc;

@@ -3,7 +3,10 @@
 // the same on a file and on a document inside the piped stream.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <optional>
 
 #include "formats/byte_stream.h"
@@ -29,6 +32,33 @@ class ShiftedReader : public ByteReader {
  private:
   ByteReader& inner_;
   std::uint64_t base_;
+};
+
+// Reads an open file descriptor at a position of its own (one system call
+// a read, none a seek). Small reads are served from a block kept from the
+// last one, since the renderer reads the same note and box packets again
+// and again between its window refills.
+class PositionedReader : public ByteReader {
+ public:
+  explicit PositionedReader(int fd) : fd_(fd) {}
+  std::ptrdiff_t Read(std::span<std::uint8_t> buffer) override;
+  bool Seek(std::uint64_t offset) override {
+    position_ = offset;
+    return true;
+  }
+  int last_error() const override { return error_; }
+
+ private:
+  static constexpr std::size_t kBlockSize = 4096;
+  std::ptrdiff_t ReadAt(std::span<std::uint8_t> buffer, std::uint64_t offset);
+
+  int fd_;
+  int error_ = 0;
+  std::uint64_t position_ = 0;
+  std::array<std::uint8_t, kBlockSize> block_{};
+  std::uint64_t block_offset_ = 0;
+  std::size_t block_length_ = 0;
+  bool block_valid_ = false;
 };
 
 enum class DocumentStatus {

@@ -51,10 +51,25 @@ bool OutputSink::Flush() {
   return error_ == 0;
 }
 
-void AppendRow(std::string& out, std::span<const char32_t> cells) {
+std::size_t TrimmedLength(std::span<const char32_t> cells) {
   std::size_t end = cells.size();
   while (end > 0 && IsBlankCell(cells[end - 1])) --end;
-  for (std::size_t i = 0; i < end; ++i) {
+  return end;
+}
+
+void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t end) {
+  // Printable ASCII, by far the most cells, is written in place.
+  const std::size_t base = out.size();
+  out.resize(base + end);
+  char* ascii = out.data() + base;
+  std::size_t i = 0;
+  while (i < end && cells[i] - 0x20 < 0x5F) {
+    ascii[i] = static_cast<char>(cells[i]);
+    ++i;
+  }
+  if (i == end) return;
+  out.resize(base + i);
+  for (; i < end; ++i) {
     char32_t c = cells[i];
     if (c == 0) {
       c = U' ';
@@ -71,11 +86,8 @@ void AppendRow(std::string& out, std::span<const char32_t> cells) {
   }
 }
 
-bool PagePrinter::IsBlankRow(std::span<const char32_t> cells) {
-  for (char32_t c : cells) {
-    if (!IsBlankCell(c)) return false;
-  }
-  return true;
+void AppendRow(std::string& out, std::span<const char32_t> cells) {
+  AppendCells(out, cells, TrimmedLength(cells));
 }
 
 void PagePrinter::BeginBlock() {

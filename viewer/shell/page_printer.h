@@ -2,6 +2,8 @@
 // the plain copy of files that are not WordPerfect documents.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -44,6 +46,11 @@ class OutputSink {
 // U+0080 to U+009F as U+FFFD.
 void AppendRow(std::string& out, std::span<const char32_t> cells);
 
+// Cells of a row up to its last one that is not blank.
+std::size_t TrimmedLength(std::span<const char32_t> cells);
+// The first `end` cells of a row as AppendRow writes them.
+void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t end);
+
 // Pages and copied files in the order printed, with one empty line between
 // two of them.
 class PagePrinter {
@@ -55,18 +62,21 @@ class PagePrinter {
   // page without any text prints nothing.
   template <class RowCells>
   void PrintPage(std::size_t rows, RowCells row) {
+    std::array<std::size_t, kMaxRows> length{};
+    rows = std::min(rows, kMaxRows);
     std::size_t last = 0;  // 1 + the last row with text
     for (std::size_t r = 0; r < rows; ++r) {
-      if (!IsBlankRow(row(r))) last = r + 1;
+      length[r] = TrimmedLength(row(r));
+      if (length[r] != 0) last = r + 1;
     }
     if (last == 0) return;
     BeginBlock();
     std::string& out = sink_.buffer();
     for (std::size_t r = 0; r < last; ++r) {
-      AppendRow(out, row(r));
+      AppendCells(out, row(r), length[r]);
       out.push_back('\n');
-      sink_.Commit();
     }
+    sink_.Commit();
   }
 
   // A block of text printed as it is (it ends with a line end).
@@ -78,8 +88,10 @@ class PagePrinter {
 
   OutputSink& sink() { return sink_; }
 
+  // Rows of the tallest page.
+  static constexpr std::size_t kMaxRows = 66;
+
  private:
-  static bool IsBlankRow(std::span<const char32_t> cells);
   void BeginBlock();
   // Appends to the block under way, opening one first when none is.
   void Append(std::string_view text);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "runtime/file.h"
-#include "runtime/file_stream.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/screen_page.h"
 #include "viewer/render/summary_page.h"
@@ -220,7 +219,7 @@ void Printer::PrintFile(const std::string& name) {
     state_.IoError(name, file.last_error());
     return;
   }
-  FileReader reader(file);
+  PositionedReader reader(file.fd());
   const PreparedDocument doc = PrepareDocument(reader, static_cast<std::uint64_t>(size));
   switch (doc.status) {
     case DocumentStatus::kReady:
@@ -322,7 +321,7 @@ void Printer::PrintPiped() {
     state_.IoError("standard input", piped.file.last_error());
     return;
   }
-  FileReader stream(piped.file);
+  PositionedReader stream(piped.file.fd());
   const SummaryDate date = FileDate(piped.file.fd());
   const PipedResult result = DrivePipedInput(stream, [&](std::uint64_t start) {
     return VisitPiped(stream, static_cast<std::uint64_t>(size), date, start);
