@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/byte_stream.h"
+#include "runtime/file.h"
 #include "runtime/file_system.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
@@ -93,8 +94,8 @@ TEST(QuorvelOptions, SlashArgumentNamingAnExistingPathIsASpec) {
   EXPECT_TRUE(IsOptionArgument(fs, "/RN"));
   EXPECT_TRUE(IsOptionArgument(fs, "/W65"));
   EXPECT_TRUE(IsOptionArgument(fs, "-anything/at/all"));
-  EXPECT_FALSE(IsOptionArgument(fs, dir.path()));         // holds a further "/"
-  EXPECT_FALSE(IsOptionArgument(fs, "/tmp"));             // exists
+  EXPECT_FALSE(IsOptionArgument(fs, dir.path()));  // holds a further "/"
+  EXPECT_FALSE(IsOptionArgument(fs, "/tmp"));      // exists
   EXPECT_FALSE(IsOptionArgument(fs, "plain.wpd"));
 }
 
@@ -140,11 +141,9 @@ TEST(QuorvelOptions, ConfigFileFoundInAnyCaseCurrentFolderFirst) {
   FileSystem& fs = HostFileSystem();
   EXPECT_FALSE(FindConfigFile(fs, here.path() + "/", program.path() + "/"));
   WriteFile(program / "Quorvel.Cfg", "/RN\n");
-  EXPECT_EQ(FindConfigFile(fs, here.path() + "/", program.path() + "/"),
-            program / "Quorvel.Cfg");
+  EXPECT_EQ(FindConfigFile(fs, here.path() + "/", program.path() + "/"), program / "Quorvel.Cfg");
   wptest::MakeDirectory(here / "QUORVEL.CFG");  // a folder does not count
-  EXPECT_EQ(FindConfigFile(fs, here.path() + "/", program.path() + "/"),
-            program / "Quorvel.Cfg");
+  EXPECT_EQ(FindConfigFile(fs, here.path() + "/", program.path() + "/"), program / "Quorvel.Cfg");
   WriteFile(here / "quorvel.cfg", "/M\n");
   EXPECT_EQ(FindConfigFile(fs, here.path() + "/", program.path() + "/"), here / "quorvel.cfg");
 }
@@ -232,7 +231,8 @@ TEST(QuorvelInput, PipedDriverVisitsEachDocumentOnceInOrder) {
   // reports the next one where it really is, one that does not know
   // (scan on), and one that claims a place past the stream.
   const Bytes doc(15000, 'd');
-  const Bytes stream = Concat({ToBytes("junk"), Signature(), doc, Signature(), doc, Signature(), doc});
+  const Bytes stream =
+      Concat({ToBytes("junk"), Signature(), doc, Signature(), doc, Signature(), doc});
   const std::uint64_t starts[] = {4, 4 + 15004, 4 + 2 * 15004};
   struct Mode {
     std::string name;
@@ -303,7 +303,8 @@ TEST(QuorvelDocument, PreparesEachKindOfFile) {
     bool summary5;
   } cases[] = {
       {"6.0 with summary", wp6, DocumentStatus::kReady, true, true, false},
-      {"6.0 protected", protected6.Build(), DocumentStatus::kPasswordProtected, false, false, false},
+      {"6.0 protected", protected6.Build(), DocumentStatus::kPasswordProtected, false, false,
+       false},
       {"6.0 bad index", bad_index.Build(), DocumentStatus::kNoIndex, true, false, false},
       {"5.1 with summary", five.Build(), DocumentStatus::kReady, false, false, true},
       {"5.1 plain", plain5.Build(), DocumentStatus::kReady, false, false, false},
@@ -337,6 +338,44 @@ TEST(QuorvelDocument, PipedDocumentOffsetsCountFromItsFirstByte) {
   ASSERT_TRUE(prepared.summary6.has_value());
   EXPECT_EQ(prepared.text_start, six.DocumentAreaOffset());
   EXPECT_EQ(prepared.summary6->type, 0x12);
+}
+
+TEST(QuorvelDocument, PositionedReaderGivesTheFileBytesForAnyReadOrder) {
+  TempDir dir;
+  const Bytes bytes = wptest::Pattern(20000, 7, 13);
+  WriteFile(dir / "f", bytes);
+  File file;
+  ASSERT_TRUE(OpenForReading(dir / "f", file));
+  PositionedReader reader(file.fd());
+  // Small reads inside and across the kept block, a large read, the same
+  // packet twice, reads reaching and starting past the end.
+  const struct {
+    std::uint64_t offset;
+    std::size_t size;
+  } reads[] = {{0, 16},     {16, 100},  {4000, 200},  {100, 50},  {10, 5000},
+               {4090, 10},  {4090, 10}, {19990, 30},  {19995, 3}, {20000, 4},
+               {25000, 10}, {0, 4096},  {15000, 4097}};
+  for (const auto& r : reads) {
+    ASSERT_TRUE(reader.Seek(r.offset));
+    Bytes got(r.size);
+    const std::ptrdiff_t n = reader.Read(got);
+    const std::size_t want =
+        r.offset >= bytes.size() ? 0 : std::min<std::size_t>(r.size, bytes.size() - r.offset);
+    ASSERT_EQ(n, static_cast<std::ptrdiff_t>(want)) << r.offset << "+" << r.size;
+    got.resize(want);
+    EXPECT_EQ(
+        got,
+        Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(r.offset, std::uint64_t{20000})),
+              bytes.begin() +
+                  static_cast<std::ptrdiff_t>(std::min(r.offset, std::uint64_t{20000}) + want)))
+        << r.offset << "+" << r.size;
+    // A read goes on where the last one stopped.
+    if (want == r.size && r.offset + r.size + 8 <= bytes.size()) {
+      Bytes next(8);
+      ASSERT_EQ(reader.Read(next), 8);
+      EXPECT_EQ(next[0], bytes[r.offset + r.size]);
+    }
+  }
 }
 
 // ---- printing ----
@@ -392,7 +431,8 @@ TEST(QuorvelPrinter, PlainCopyKeepsTextAndShowsControlsAsGlyphs) {
       {"no end", "no end\n"},
       {"", ""},
       {"bell\x07 esc\x1b[31m cr\r", "bell\u2022 esc\u2190[31m cr\u266A\n"},
-      {"utf-8: caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\n", "utf-8: caf\u00e9 \u20ac \U0001F600\n"},
+      {"utf-8: caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\n",
+       "utf-8: caf\u00e9 \u20ac \U0001F600\n"},
       {"cp437: \x82t\x82 \xb3\xc4\n", "cp437: \u00e9t\u00e9 \u2502\u2500\n"},
       {"c1 control: \xc2\x9b\n", "c1 control: \u252c\u00a2\n"},
       {"cut \xe2\x82", "cut \u0393\u00e9\n"},

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <optional>
+#include <span>
 
 #include "formats/byte_stream.h"
 #include "formats/file_header.h"
@@ -63,7 +63,7 @@ class PositionedReader : public ByteReader {
 
 enum class DocumentStatus {
   kReady,
-  kNotDocument,         // fewer than 16 header bytes, or not a document
+  kNotDocument,  // fewer than 16 header bytes, or not a document
   kPasswordProtected,
   kNoIndex,             // a 6.0 document without a usable index: given up silently
   kInsufficientMemory,  // the 6.0 entry block is beyond the memory budget

@@ -130,9 +130,8 @@ std::optional<std::uint64_t> FindNextDocument(ByteReader& reader, std::uint64_t 
     }
     const std::size_t n = carried + static_cast<std::size_t>(got);
     const auto begin = buffer.begin();
-    const auto it =
-        std::search(begin, begin + static_cast<std::ptrdiff_t>(n), std::begin(kSignature),
-                    std::end(kSignature));
+    const auto it = std::search(begin, begin + static_cast<std::ptrdiff_t>(n),
+                                std::begin(kSignature), std::end(kSignature));
     if (it != begin + static_cast<std::ptrdiff_t>(n)) {
       return carried_offset + static_cast<std::uint64_t>(it - begin);
     }

@@ -48,8 +48,7 @@ inline constexpr std::uint8_t kSignature[4] = {0xFF, 0x57, 0x50, 0x43};
 // Stream offset of the first signature at or after `from`, or nothing when
 // the stream has none. A signature that straddles two blocks read is found
 // too. `failed` is set when the reader refuses a seek or a read.
-std::optional<std::uint64_t> FindNextDocument(ByteReader& reader, std::uint64_t from,
-                                              bool& failed);
+std::optional<std::uint64_t> FindNextDocument(ByteReader& reader, std::uint64_t from, bool& failed);
 
 // How a piped document went, as the driver needs to know it.
 struct PipedVisit {
