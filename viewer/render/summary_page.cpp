@@ -217,8 +217,8 @@ void RenderWp5Summary(ByteSpan packet, const SummaryPageLayout& layout, int page
   }
 }
 
-void StartPage(ScreenPage& page, std::string_view document_name) {
-  ClearPage(page);
+void StartPage(ScreenPage& page, std::string_view document_name, std::uint8_t attribute) {
+  ClearPage(page, attribute);
   std::string title(kSummaryTitle);
   title.append(document_name.substr(0, std::min(document_name.size(), kPageTitleLength * 4)));
   page.SetTitle(title);
@@ -262,7 +262,7 @@ SummaryPageResult RenderSummary(const SummarySource& source, std::string_view do
   if (!got) return SummaryPageResult::kReadFailed;
   const ByteSpan packet(storage.data(), *got);
 
-  StartPage(page, document_name);
+  StartPage(page, document_name, layout.text_attribute);
   RowWriter rows(page, layout.text_rows);
   if (wp6) {
     RenderWp6Summary(packet, source, layout, rows);

@@ -39,6 +39,7 @@ struct SummarySource {
 struct SummaryPageLayout {
   int line_width = 75;  // wrap width of field text, 10 and more
   int text_rows = 23;   // rows of the page that receive text
+  std::uint8_t text_attribute = kDefaultTextAttribute;  // the page is cleared in it
 };
 
 enum class SummaryPageResult {
