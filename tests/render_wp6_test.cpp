@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/note_box_builder.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/text_codes.h"
 #include "tests/support/wp_builder.h"
@@ -253,6 +254,23 @@ TEST(Wp6MarkersTest, ANoteWithoutItsPacketShowsItsReferenceLine) {
   const auto doc = RenderStream(Concat({Wp6Text("text"), note, Wp6Text("more")}));
   EXPECT_THAT(doc.AllRows(), ElementsAre("text", "**Footnote 3", "more"));
   EXPECT_TRUE(doc.messages.empty());
+}
+
+// A note met in a box's text cannot open: its reference line is written
+// with " Not Shown". When that line fills the page the code is still
+// passed, so the next page does not repeat it.
+TEST(Wp6MarkersTest, ANoteInABoxThatFillsThePageIsShownOnce) {
+  wptest::Wp6Builder b;
+  const Bytes box_text = Concat({Wp6Text("a\n"), wptest::Wp6NoteStart(0, 1), Wp6Text("1"),
+                                 wptest::Wp6NoteEnd(1), Wp6Text("b")});
+  const int text = b.Add(8, wptest::Wp6TextPacketData(box_text));
+  const auto number = static_cast<std::uint16_t>(text);
+  b.Document(Concat({wptest::Wp6BoxAnchor(0, {number, number}, wptest::kBoxText), Wp6Text("after")}));
+  const auto doc = wptest::RenderFile(b.Build(), Options(true, 75, 2));
+  ASSERT_EQ(doc.pages.size(), 3u);
+  EXPECT_THAT(doc.pages[0].rows, ElementsAre("**BOX HERE.  TEXT: a", "**Footnote 1 Not Shown"));
+  EXPECT_THAT(doc.pages[1].rows, ElementsAre("b", "**END BOX"));
+  EXPECT_THAT(doc.pages[2].rows, ElementsAre("after"));
 }
 
 // ---- Bad input ----

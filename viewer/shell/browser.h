@@ -21,6 +21,8 @@ inline constexpr std::string_view kWorkingMessage = "Working...";
 inline constexpr std::size_t kBrowseBufferSize = 16384;
 // A line longer than this many bytes goes on in the next line shown.
 inline constexpr std::size_t kBrowseLineLimit = 1024;
+// Lines the browser keeps track of; a longer file is shown up to there.
+inline constexpr std::size_t kBrowseMaxLines = 4'000'000;
 // Columns a tab advances to the next multiple of.
 inline constexpr int kTabWidth = 8;
 
@@ -35,7 +37,7 @@ class BrowseText {
   bool Open(File file);
 
   // Lines found so far, and whether the end of the file has been reached.
-  std::size_t known_lines() const { return starts_.size() - (at_end_ ? 1 : 0); }
+  std::size_t known_lines() const { return at_end_ ? starts_.size() : starts_.size() - 1; }
   bool at_end() const { return at_end_; }
   // Finds line starts until `line` (from 0) is known or the file ends;
   // false on a read failure.
@@ -44,7 +46,9 @@ class BrowseText {
   bool ReachEnd() { return Reach(SIZE_MAX - 1); }
   // Number of lines (only final once at_end()).
   std::size_t line_count() const { return known_lines(); }
-  bool empty() const { return at_end_ && size_ == 0; }
+  bool empty() const { return at_end_ && starts_.empty(); }
+  // The file has more lines than the browser keeps; the rest is not shown.
+  bool truncated() const { return truncated_; }
 
   // The cells of `line`; false when it does not exist or cannot be read.
   bool LineCells(std::size_t line, std::u32string& cells);
@@ -63,8 +67,13 @@ class BrowseText {
 
   File file_;
   std::uint64_t size_ = 0;
-  std::vector<std::uint64_t> starts_;  // start of each known line; the last is the scan point
+  // Start of every line found; until the end is reached the last entry is
+  // the start of the line being scanned.
+  std::vector<std::uint64_t> starts_;
+  std::uint64_t scanned_ = 0;        // bytes looked at
+  std::size_t line_length_ = 0;      // bytes of the line being scanned so far
   bool at_end_ = false;
+  bool truncated_ = false;
   int error_ = 0;
   std::vector<std::uint8_t> buffer_;
 };
