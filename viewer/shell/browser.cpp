@@ -110,40 +110,6 @@ namespace {
 
 char32_t FoldAscii(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
 
-// Length of the valid UTF-8 sequence at `at` and its value; 0 when the
-// bytes there are not one.
-std::size_t Utf8Sequence(std::string_view bytes, std::size_t at, char32_t& value) {
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  std::size_t length = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    value = lead & 0x1F;
-    minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    value = lead & 0x0F;
-    minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    value = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > bytes.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(bytes[at + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) ||
-      (value >= 0x80 && value <= 0x9F)) {
-    return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 void LineToCells(std::string_view bytes, std::u32string& cells) {
@@ -160,7 +126,7 @@ void LineToCells(std::string_view bytes, std::u32string& cells) {
     }
     if (byte >= 0x80) {
       char32_t value = 0;
-      if (const std::size_t length = Utf8Sequence(bytes, i, value); length > 0) {
+      if (const std::size_t length = Utf8SequenceAt(bytes, i, value); length > 0) {
         cells.push_back(value);
         i += length;
         continue;
