@@ -233,6 +233,41 @@ TEST(QuorvelPrint, OtherFilesAreCopiedWithControlsAsGlyphs) {
   EXPECT_EQ(r.console, dir / "notes.txt" + " is not a WP Document file\n");
 }
 
+TEST(QuorvelPrint, DamagedDocumentsEndWithoutHarmToTheNext) {
+  TempDir dir;
+  wptest::Wp6Builder past_end;
+  past_end.DocumentAreaOverride(1u << 30).Document(wptest::Wp6Text("unreachable\n"));
+  wptest::Wp6Builder no_index;
+  no_index.CountOverride(0xFFFF).Document(wptest::Wp6Text("unreachable\n"));
+  const wptest::HeaderFields wp51{true, 16, 1, 10, 0, 1, 0, 0};
+  const Bytes good = Doc6("after\n");
+  const struct {
+    std::string name;
+    Bytes bytes;
+    int status;
+  } cases[] = {
+      {"5.1 header only", wptest::MakeHeader(wp51), 0},
+      {"6.0 text past the end", past_end.Build(), 0},
+      {"6.0 header only", wptest::MakeHeader({}), 1},  // no index: given up without a message
+      {"index count beyond the file", no_index.Build(), 1},  // given up without a message
+      {"cut inside the index", Bytes(good.begin(), good.begin() + 20), 1},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "bad.wpd", c.bytes);
+    WriteFile(dir / "good.wpd", good);
+    const RunResult named = RunProgram("quorvel", {dir / "bad.wpd", dir / "good.wpd"});
+    EXPECT_EQ(named.exit_status, c.status) << c.name;
+    EXPECT_EQ(named.out, "after\n") << c.name;
+    EXPECT_EQ(named.console, "") << c.name;
+    RunOptions piped;
+    const Bytes stream = wptest::Concat({c.bytes, good});
+    piped.input.assign(stream.begin(), stream.end());
+    const RunResult r = RunProgram("quorvel", {}, piped);
+    EXPECT_EQ(r.exit_status, c.status) << c.name << " piped";
+    EXPECT_EQ(r.out, "after\n") << c.name << " piped";
+  }
+}
+
 // Text of about `bytes` bytes made of distinct numbered words.
 std::string Words(const std::string& stem, std::size_t bytes) {
   std::string text;

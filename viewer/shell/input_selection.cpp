@@ -143,6 +143,17 @@ std::optional<std::uint64_t> FindNextDocument(ByteReader& reader, std::uint64_t 
   }
 }
 
+std::uint64_t NextDocumentOffset(const StreamWindow& window, std::uint64_t start,
+                                 std::uint64_t stream_size, bool read_whole) {
+  if (window.next_document_found) return window.next_document_offset;
+  // A document area said to begin past the end of the stream: the window
+  // read nothing, and what follows this document was never searched.
+  if (window.stream_end > stream_size) return start + sizeof kSignature;
+  if (read_whole) return stream_size;
+  const std::uint64_t searched = window.stream_end > 3 ? window.stream_end - 3 : 0;
+  return std::max(start + sizeof kSignature, searched);
+}
+
 PipedResult DrivePipedInput(ByteReader& reader, const VisitPiped& visit) {
   PipedResult result;
   std::uint64_t from = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/byte_stream.h"
+#include "formats/stream_window.h"
 #include "runtime/file.h"
 #include "runtime/file_system.h"
 
@@ -64,6 +65,14 @@ struct PipedResult {
   enum class Status { kDone, kNoDocument, kReadFailed } status = Status::kDone;
   int error = 0;
 };
+
+// Where the next document of the piped stream is looked for once `window`
+// has read (part of) the document that begins at `start`: every byte the
+// window read was searched for the next signature, so at that signature
+// when it was met; at the end of the stream when the document was read to
+// its end; otherwise behind the bytes searched (at least start + 4).
+std::uint64_t NextDocumentOffset(const StreamWindow& window, std::uint64_t start,
+                                 std::uint64_t stream_size, bool read_whole);
 
 // Walks the piped stream: `visit` is called with the start of each
 // document in stream order and tells where the next one is expected; when

@@ -289,17 +289,7 @@ PipedVisit Printer::VisitPiped(ByteReader& stream, std::uint64_t size, SummaryDa
     visit.stop = true;
     return visit;
   }
-  // Every byte the window read was searched for the next signature: go on
-  // there, or behind what was searched when the document was left early.
-  const StreamWindow& window = renderer_.window();
-  if (window.next_document_found) {
-    visit.next_document_offset = window.next_document_offset;
-  } else if (whole) {
-    visit.next_document_offset = size;
-  } else {
-    const std::uint64_t searched = window.stream_end > 3 ? window.stream_end - 3 : 0;
-    visit.next_document_offset = std::max(visit.next_document_offset, searched);
-  }
+  visit.next_document_offset = NextDocumentOffset(renderer_.window(), start, size, whole);
   return visit;
 }
 
