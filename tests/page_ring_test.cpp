@@ -1,11 +1,11 @@
 // links: quorvel_shell
+#include "viewer/shell/page_ring.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
-
-#include "viewer/shell/page_ring.h"
 
 namespace wp::quorvel {
 namespace {
@@ -101,9 +101,9 @@ TEST(PageRing, TwoSlotsNeverOfferGoingBack) {
     EXPECT_EQ(walk.ring().oldest, walk.ring().newest);
   }
   EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(modes, (std::vector<ViewMode>{ViewMode::kFirstPage, ViewMode::kFirstPage,
-                                          ViewMode::kFirstPage, ViewMode::kFirstPage,
-                                          ViewMode::kOnlyPage}));
+  EXPECT_EQ(modes,
+            (std::vector<ViewMode>{ViewMode::kFirstPage, ViewMode::kFirstPage, ViewMode::kFirstPage,
+                                   ViewMode::kFirstPage, ViewMode::kOnlyPage}));
   EXPECT_FALSE(walk.Back());
 }
 
@@ -197,16 +197,15 @@ TEST(PageRing, SummaryPageComesFirst) {
 TEST(PageRing, PermittedKeysPerMode) {
   using C = Command;
   using M = ViewMode;
-  const C all[] = {C::kForward,  C::kBack,       C::kRestart, C::kToEnd,   C::kSearch,
-                   C::kFind,     C::kNextFile,   C::kPickList, C::kQuit,   C::kDump,
-                   C::kWidth,    C::kNewSpec,    C::kScrollLeft, C::kScrollRight,
-                   C::kScrollHome, C::kNone};
+  const C all[] = {C::kForward,    C::kBack,        C::kRestart,    C::kToEnd,
+                   C::kSearch,     C::kFind,        C::kNextFile,   C::kPickList,
+                   C::kQuit,       C::kDump,        C::kWidth,      C::kNewSpec,
+                   C::kScrollLeft, C::kScrollRight, C::kScrollHome, C::kNone};
   struct Case {
     M mode;
     CommandSet permitted;
   };
-  const CommandSet always{C::kNextFile, C::kPickList, C::kQuit, C::kDump, C::kWidth,
-                          C::kNewSpec};
+  const CommandSet always{C::kNextFile, C::kPickList, C::kQuit, C::kDump, C::kWidth, C::kNewSpec};
   auto with = [&](std::initializer_list<C> extra) {
     CommandSet set = always;
     for (C c : extra) set.Add(c);
@@ -214,8 +213,7 @@ TEST(PageRing, PermittedKeysPerMode) {
   };
   const Case cases[] = {
       {M::kFirstPage, with({C::kForward, C::kRestart, C::kToEnd, C::kSearch, C::kFind})},
-      {M::kMiddlePage,
-       with({C::kForward, C::kBack, C::kRestart, C::kToEnd, C::kSearch, C::kFind})},
+      {M::kMiddlePage, with({C::kForward, C::kBack, C::kRestart, C::kToEnd, C::kSearch, C::kFind})},
       {M::kLastPage, with({C::kBack, C::kRestart})},
       {M::kOnlyPage, always},
   };
@@ -223,12 +221,11 @@ TEST(PageRing, PermittedKeysPerMode) {
     for (const bool rewrap : {true, false}) {
       const CommandSet got = PermittedKeys(c.mode, rewrap);
       for (C command : all) {
-        const bool scroll = command == C::kScrollLeft || command == C::kScrollRight ||
-                            command == C::kScrollHome;
+        const bool scroll =
+            command == C::kScrollLeft || command == C::kScrollRight || command == C::kScrollHome;
         const bool expected = scroll ? !rewrap : c.permitted.Has(command);
-        EXPECT_EQ(got.Has(command), expected)
-            << "mode " << static_cast<int>(c.mode) << " command " << static_cast<int>(command)
-            << " rewrap " << rewrap;
+        EXPECT_EQ(got.Has(command), expected) << "mode " << static_cast<int>(c.mode) << " command "
+                                              << static_cast<int>(command) << " rewrap " << rewrap;
       }
     }
   }

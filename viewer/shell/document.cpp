@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <array>
+
+#include "runtime/file_system.h"
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -109,6 +113,37 @@ PreparedDocument PrepareDocument(ByteReader& reader, std::uint64_t size) {
   }
   doc.status = DocumentStatus::kReady;
   return doc;
+}
+
+SummarySource SummarySourceOf(const PreparedDocument& doc, ByteReader& reader,
+                              std::uint64_t document_start, std::uint64_t stream_size,
+                              const SummaryDate& file_date) {
+  SummarySource summary;
+  summary.reader = &reader;
+  summary.header = doc.header;
+  summary.index = doc.wp6 ? &doc.index : nullptr;
+  summary.document_start = document_start;
+  summary.stream_size = stream_size;
+  summary.file_date = file_date;
+  return summary;
+}
+
+DocumentSource TextSourceOf(const PreparedDocument& doc, ByteReader& reader,
+                            std::uint64_t document_start, bool piped) {
+  DocumentSource text;
+  text.reader = &reader;
+  text.generation = doc.wp6 ? Generation::kWp6 : Generation::kWp5;
+  text.text_start = document_start + doc.text_start;
+  text.document_start = document_start;
+  text.piped = piped;
+  text.index = doc.wp6 ? &doc.index : nullptr;
+  return text;
+}
+
+SummaryDate FileDate(int fd) {
+  struct stat st {};
+  const std::int64_t seconds = ::fstat(fd, &st) == 0 ? st.st_mtime : 0;
+  return DateOfPackedTime(PackDosTime(seconds));
 }
 
 }  // namespace wp::quorvel

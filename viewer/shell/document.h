@@ -13,6 +13,8 @@
 #include "formats/file_header.h"
 #include "formats/index_area.h"
 #include "formats/wp5_prefix.h"
+#include "viewer/render/renderer.h"
+#include "viewer/render/summary_page.h"
 
 namespace wp::quorvel {
 
@@ -90,5 +92,18 @@ struct PreparedDocument {
 // the document's first byte to the end of the input (the 5.x prefix is
 // checked against it).
 PreparedDocument PrepareDocument(ByteReader& reader, std::uint64_t size);
+
+// Where a prepared document's summary and text are read: `reader` is the
+// file or the whole piped stream, in which the document begins at
+// `document_start`; `stream_size` is the bytes it holds in all. The
+// results point into `doc` (its index).
+SummarySource SummarySourceOf(const PreparedDocument& doc, ByteReader& reader,
+                              std::uint64_t document_start, std::uint64_t stream_size,
+                              const SummaryDate& file_date);
+DocumentSource TextSourceOf(const PreparedDocument& doc, ByteReader& reader,
+                            std::uint64_t document_start, bool piped);
+
+// The last-write date of an open file, as the summary page shows it.
+SummaryDate FileDate(int fd);
 
 }  // namespace wp::quorvel

@@ -29,8 +29,8 @@ struct PageRing {
   bool wrapped = false;     // every slot has been used once
   // True until the page on which the text ends has been taken for showing.
   bool more_to_render = true;
-  bool going_back = false;   // the user moves among pages already held
-  bool end_reached = false;  // the text ended on the page rendered last
+  bool going_back = false;     // the user moves among pages already held
+  bool end_reached = false;    // the text ended on the page rendered last
   bool summary_first = false;  // the summary page went into slot 1
   int hscroll = 1;             // first page column shown, at least 1
 };

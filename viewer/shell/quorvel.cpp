@@ -16,6 +16,7 @@
 #include "viewer/render/screen_page.h"
 #include "viewer/render/summary_page.h"
 #include "viewer/shell/document.h"
+#include "viewer/shell/input_driver.h"
 #include "viewer/shell/input_selection.h"
 #include "viewer/shell/options.h"
 #include "viewer/shell/page_printer.h"
@@ -62,12 +63,6 @@ struct RunState {
     stop = true;
   }
 };
-
-SummaryDate FileDate(int fd) {
-  struct stat st {};
-  const std::int64_t seconds = ::fstat(fd, &st) == 0 ? st.st_mtime : 0;
-  return DateOfPackedTime(PackDosTime(seconds));
-}
 
 // Everything one printing run keeps from document to document.
 class Printer {
@@ -143,13 +138,8 @@ void Printer::Finish() {
 
 bool Printer::PrintDocument(const PreparedDocument& doc, const Source& source,
                             std::string_view name) {
-  SummarySource summary;
-  summary.reader = source.reader;
-  summary.header = doc.header;
-  summary.index = doc.wp6 ? &doc.index : nullptr;
-  summary.document_start = source.document_start;
-  summary.stream_size = source.stream_size;
-  summary.file_date = source.date;
+  const SummarySource summary = SummarySourceOf(doc, *source.reader, source.document_start,
+                                                source.stream_size, source.date);
   const SummaryPageLayout layout{render_settings_.line_width, render_settings_.text_rows};
   // The summary is read into the window's storage before the text is.
   switch (RenderSummary(summary, name, layout, renderer_.window().bytes, page_)) {
@@ -164,14 +154,8 @@ bool Printer::PrintDocument(const PreparedDocument& doc, const Source& source,
       return false;
   }
 
-  DocumentSource text;
-  text.reader = source.reader;
-  text.generation = doc.wp6 ? Generation::kWp6 : Generation::kWp5;
-  text.text_start = source.document_start + doc.text_start;
-  text.document_start = source.document_start;
-  text.piped = source.piped;
-  text.index = doc.wp6 ? &doc.index : nullptr;
-  if (!renderer_.StartDocument(text)) {
+  if (!renderer_.StartDocument(
+          TextSourceOf(doc, *source.reader, source.document_start, source.piped))) {
     state_.IoError(name, source.reader->last_error());
     return false;
   }
@@ -330,7 +314,10 @@ void Printer::PrintPiped() {
 }
 
 // A stop of the option handler: the usage (status 0) or the bad option.
-int OptionStop(const OptionsResult& result) {
+int OptionStop(const OptionsResult& result, const Settings& settings) {
+  if (result.outcome == OptionOutcome::kHelp && StandardOutputIsTerminal()) {
+    return ShowHelpScreens(settings);
+  }
   if (result.outcome == OptionOutcome::kHelp) {
     const std::string usage = UsageText();
     std::fwrite(usage.data(), 1, usage.size(), stdout);
@@ -350,13 +337,17 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
     state.IoError(config.name, config.error);
     return state.status;
   }
-  if (config.options.outcome != OptionOutcome::kApplied) return OptionStop(config.options);
+  if (config.options.outcome != OptionOutcome::kApplied) {
+    return OptionStop(config.options, settings);
+  }
   std::vector<std::string> specs;
   const OptionsResult options = ApplyCommandLine(fs, args, settings, specs);
-  if (options.outcome != OptionOutcome::kApplied) return OptionStop(options);
+  if (options.outcome != OptionOutcome::kApplied) return OptionStop(options, settings);
 
   const bool piped = specs.empty() && StandardInputIsPiped();
-  if (specs.empty() && !piped) return OptionStop({OptionOutcome::kHelp, {}});
+  // On a terminal the viewer takes over the screen; otherwise it prints.
+  if (StandardOutputIsTerminal()) return RunInteractive(fs, settings, specs, piped);
+  if (specs.empty() && !piped) return OptionStop({OptionOutcome::kHelp, {}}, settings);
 
   RunState state;
   // The renderer's page and window are large: keep them off the stack.
