@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,29 @@ TEST(Wp6BadInputTest, DeepHiddenNestingEndsWithTheDocument) {
   const auto doc = RenderStream(text);
   EXPECT_EQ(doc.status, wp::RenderStatus::kDocumentEnded);
   EXPECT_THAT(doc.AllRows(), ElementsAre("shown"));
+}
+
+// Arbitrary bytes, rich in codes, read as 6.0 and as 5.x text: rendering always ends, on the page the
+// document ends on, and no row holds more than the page.
+TEST(Wp6BadInputTest, ArbitraryStreamsAlwaysEnd) {
+  std::mt19937 random(20261216);
+  for (int n = 0; n < 300; ++n) {
+    // Every tenth is long enough to be read through several windows.
+    Bytes text(n % 10 == 0 ? 50000 + random() % 20000 : 1 + random() % 4000);
+    for (auto& byte : text) {
+      // Small sizes keep variable-length codes within the text often enough
+      // to be interpreted.
+      byte = static_cast<std::uint8_t>(random() % 3 == 0 ? random() % 24 : random());
+    }
+    RenderOptions options = Options(n % 2 == 0, 10 + n % 70, 1 + n % 5);
+    options.max_pages = 100000;
+    options.generation = n % 4 < 2 ? wp::Generation::kWp6 : wp::Generation::kWp5;
+    const auto doc = RenderStream(text, options);
+    EXPECT_EQ(doc.status, wp::RenderStatus::kDocumentEnded) << n;
+    for (const auto& row : doc.AllRows()) {
+      EXPECT_LE(row.size(), 4u * 254) << n;
+    }
+  }
 }
 
 }  // namespace
