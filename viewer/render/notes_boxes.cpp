@@ -111,6 +111,12 @@ void WriteMarker(Renderer& r, std::string_view marker) {
 ItemSource NextItemSource(Renderer& r) {
   LoadedPacket& packet = r.notes.packet;
   if (packet.loaded) {
+    if (packet.last_pos <= packet.text_size && packet.pos > packet.text_size + 1) {
+      // A damaged code at the end of a note's data reached into the
+      // note-end mark: the mark is still read whole.
+      packet.pos = packet.text_size + 1;
+    }
+    packet.last_pos = packet.pos;
     if (packet.pos <= packet.size) {
       return ItemSource{std::span<std::uint8_t>(packet.data.data(), packet.size), &packet.pos};
     }
@@ -131,16 +137,18 @@ void LoadPacket(Renderer& r, std::uint16_t number) {
   };
   const IndexEntry* entry = Entry(r, number);
   if (entry == nullptr) return fail();
-  const auto size32 = static_cast<std::uint32_t>(entry->size);
-  const std::size_t stored = size32 & 0xFFFF;
+  // A packet of 64 KiB or more, or of a negative size, cannot be read
+  // whole into a 16-bit block; one shorter than its head has no text.
+  // Neither is worth a message.
+  if (entry->size < static_cast<std::int32_t>(kTextPacketHead) || entry->size > 0xFFFF) {
+    return fail();
+  }
+  const auto stored = static_cast<std::size_t>(entry->size);
   const std::size_t size = stored + (note ? kNoteEndMark.size() : 0);
   if (size > r.notes.packet_budget) {
     r.messages().Message(note ? kNoNoteMemory : kNoBoxMemory, true);
     return fail();
   }
-  // A packet of 64 KiB or more, or of a negative size, cannot be read
-  // whole into a 16-bit block; one shorter than its head has no text.
-  if (entry->size < static_cast<std::int32_t>(kTextPacketHead) || size32 > 0xFFFF) return fail();
   ByteReader* reader = r.source().reader;
   if (reader == nullptr) return fail();
   packet.data.reserve(size);
@@ -155,6 +163,8 @@ void LoadPacket(Renderer& r, std::uint16_t number) {
     r.in_box = true;
   }
   packet.size = packet.data.size();
+  packet.text_size = stored;
+  packet.last_pos = packet.pos;
   packet.loaded = true;
 }
 
@@ -164,6 +174,8 @@ void ReleasePacket(Renderer& r) {
   packet.data.clear();
   packet.size = 0;
   packet.pos = 1;
+  packet.text_size = 0;
+  packet.last_pos = 1;
 }
 
 std::optional<std::uint16_t> HasCaption(Renderer& r, std::span<const std::uint8_t> code) {

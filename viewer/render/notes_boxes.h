@@ -34,6 +34,8 @@ struct LoadedPacket {
   std::vector<std::uint8_t> data;  // capacity kept from packet to packet
   std::size_t size = 0;            // bytes of `data` in use
   std::size_t pos = 1;
+  std::size_t text_size = 0;  // the packet's own bytes, before a note-end mark
+  std::size_t last_pos = 1;   // position of the item read last
 
   // Items remain to be read from the packet.
   bool Pending() const { return loaded && pos <= size; }
