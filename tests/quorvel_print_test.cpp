@@ -413,9 +413,11 @@ TEST(QuorvelTerminal, LessShowsTheRenderedDocumentThroughLessopen) {
       Doc6WithSummary("Orchard figures", "QUARTERLY REPORT\n\nThe orchard gave more apples.\n"));
   WriteFile(dir / "plain.txt", "An ordinary text file\n");
   const std::string bin = std::filesystem::path(wptest::ProgramPath("quorvel")).parent_path();
-  for (const auto& [file, expected] :
+  for (const auto& shown_file :
        {std::pair<std::string, std::string>{"report.wpd", "The orchard gave more apples."},
         {"plain.txt", "An ordinary text file"}}) {
+    const std::string& file = shown_file.first;
+    const std::string& expected = shown_file.second;
     WriteFile(dir / "run.sh", "cd " + Quoted(dir.path()) + "\nPATH=" + Quoted(bin) +
                                   ":$PATH\nexport LESS=\n" + lessopen + "\nexec less " + file +
                                   "\n");
