@@ -6,7 +6,14 @@
 //   widget_driver prompt           a string, an integer and a yes/no prompt
 //   widget_driver keys             a page with title and status; each key is
 //                                  named on the status line; q ends
+//   widget_driver exit             the screen up, then std::exit(4)
+// With WIDGET_DRIVER_PID_FILE set, the driver's process id is written there
+// once the screen is up.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,8 +49,8 @@ std::string KeyName(const Key& key) {
 
 // A page whose rows say where they are, so that a test can see which rows
 // and columns are shown.
-void FillPage(wp::ScreenPage& page) {
-  wp::ClearPage(page);
+void FillPage(wp::ScreenPage& page, std::uint8_t attribute) {
+  wp::ClearPage(page, attribute);
   page.SetTitle("File: sample.wpd");
   page.SetLabel("Pg 1");
   int row = 1;
@@ -70,6 +77,10 @@ int main(int argc, char** argv) {
     if (wp::quorvel::Screen::Open(config, screen, reason) != wp::quorvel::ScreenStatus::kReady) {
       std::fprintf(stderr, "no screen: %s\n", reason.c_str());
       return 3;
+    }
+    if (const char* pid_file = std::getenv("WIDGET_DRIVER_PID_FILE")) {
+      std::ofstream(std::string(pid_file) + ".tmp") << ::getpid() << "\n";
+      std::rename((std::string(pid_file) + ".tmp").c_str(), pid_file);
     }
     if (args[0] == "browse" && args.size() == 2) {
       switch (wp::quorvel::BrowsePlain(*screen, args[1])) {
@@ -111,7 +122,7 @@ int main(int argc, char** argv) {
       screen->CreateWindows();
       const wp::quorvel::ScreenGeometry geometry = screen->geometry();
       wp::ScreenPage page(geometry.rows, geometry.columns);
-      FillPage(page);
+      FillPage(page, screen->text_attribute());
       int column = 1;
       std::string last = "ready";
       const auto redraw = [&] {
@@ -133,6 +144,11 @@ int main(int argc, char** argv) {
         if (key.IsLetter('B')) screen->Beep();
         redraw();
       }
+    } else if (args[0] == "exit") {
+      screen->CreateWindows();
+      screen->ShowStatus("leaving through exit");
+      screen->Refresh();
+      std::exit(4);
     } else {
       return 2;
     }

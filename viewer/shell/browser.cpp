@@ -249,6 +249,7 @@ void Browser::Draw() {
   const std::uint8_t marked = screen_.Resolve(kTextColours[kColourSelected]);
   screen_.ActivateArea(inner, text);
   screen_.ClearWindow();
+  text_.Reach(top_ + static_cast<std::size_t>(inner.rows));
   if (text_.empty()) {
     screen_.Write(1, 2, kFileEmptyMessage, screen_.Resolve(kTextColours[kColourMessage]));
   }

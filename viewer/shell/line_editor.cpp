@@ -170,7 +170,12 @@ LineEdit::Outcome LineEdit::Feed(const Key& key) {
 
 std::size_t LineEdit::FirstVisible(int width) {
   const std::size_t w = static_cast<std::size_t>(std::max(width, 1));
-  // The cell behind the last character is where the cursor can stand too.
+  // A text that fits is shown whole, the cursor possibly just behind the
+  // field; a longer one scrolls so that the cursor stays inside.
+  if (text_.size() <= w) {
+    first_visible_ = 0;
+    return 0;
+  }
   if (cursor_ < first_visible_) first_visible_ = cursor_;
   if (cursor_ >= first_visible_ + w) first_visible_ = cursor_ - w + 1;
   if (first_visible_ > text_.size()) first_visible_ = text_.size();

@@ -340,11 +340,13 @@ ScreenStatus Screen::Open(const ScreenConfig& config, std::unique_ptr<Screen>& s
   session->ctrl_end = Session::KeyCodeFor("kEND5", {"\033[1;5F"}, kOwnCtrlEnd);
 
   const bool has_colours = ::has_colors() == TRUE;
-  if (has_colours) ::start_color();
+  const bool mono = UseMono(config.colour_choice, has_colours, std::getenv("NO_COLOR") != nullptr);
+  // Mono drawing keeps the terminal's own colours.
+  if (!mono) ::start_color();
   screen.reset(new Screen(std::move(session), config));
   screen->ascii_only_ = ascii_only;
-  screen->colours_ = has_colours ? COLORS : 0;
-  screen->mono_ = UseMono(config.colour_choice, has_colours, std::getenv("NO_COLOR") != nullptr);
+  screen->colours_ = mono ? 0 : COLORS;
+  screen->mono_ = mono;
   screen->HideCursor();
   screen->FitToTerminal();
   screen->ClearScreen();
