@@ -69,7 +69,9 @@ bool Renderer::StartDocument(const DocumentSource& source) {
 
 bool Renderer::RefillIfDue() {
   if (read_failed_) return false;
-  if (source_.reader == nullptr || !NeedRefill(window_)) return true;
+  if (window_.pos <= kStreamRefillThreshold || source_.reader == nullptr || !NeedRefill(window_)) {
+    return true;
+  }
   if (!RefillStreamWindow(*source_.reader, window_)) read_failed_ = true;
   return !read_failed_;
 }
@@ -184,7 +186,7 @@ void Renderer::StoreChar(char32_t ch) {
   column_ = std::min(column_ + 1, kMaxLineLength + 1);
 }
 
-void Renderer::PutChar(char32_t ch) {
+void Renderer::PutCharAndWrap(char32_t ch) {
   if (column_ >= 1 && column_ <= kMaxLineLength) line_.chars[column_] = ch;
   if (column_ > settings_.line_width) {
     WrapLine();

@@ -126,7 +126,14 @@ class Renderer {
 
   // Places a character at the current column; a character beyond the line
   // width wraps the line.
-  void PutChar(char32_t ch);
+  void PutChar(char32_t ch) {
+    if (column_ >= 1 && column_ <= settings_.line_width) {
+      line_.chars[column_] = ch;
+      ++column_;
+    } else {
+      PutCharAndWrap(ch);
+    }
+  }
   // The same for a code page 437 byte (what MapChar gives).
   void PutCp437(std::uint8_t byte);
   // Stores a character at the current column and moves on without the wrap
@@ -202,6 +209,7 @@ class Renderer {
   NotesBoxesState notes;
 
  private:
+  void PutCharAndWrap(char32_t ch);
   void WrapLine();
   bool DocumentExhausted() const;
 
