@@ -126,6 +126,36 @@ TEST_F(WidgetTerminal, NoColorGivesMonoAttributes) {
   session_->Keys("q");
 }
 
+TEST_F(WidgetTerminal, SettingsOfTheRun) {
+  struct Case {
+    const char* name;
+    const char* environment;
+    const char* args;
+    int columns, rows;
+    int row;             // a screen row
+    std::string begins;  // and how it begins
+  };
+  const Case cases[] = {
+      // Keys come from the terminal even when standard input is not one.
+      {"piped input", "", "keys < /dev/null", 80, 25, 25, std::string(34, ' ') + "ready 25x80"},
+      // BRENVIK fixes 25 rows on a taller terminal.
+      {"BRENVIK", "BRENVIK=1", "keys", 100, 40, 25, std::string(44, ' ') + "ready 25x100"},
+      // A locale without UTF-8 gets ASCII only, never a raw byte.
+      {"no UTF-8", "LC_ALL=C", "keys", 80, 25, 2, "row 01 ? end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start(c.args, c.environment, c.columns, c.rows);
+    Wait("ready");
+    const std::string row = Row(c.row);
+    EXPECT_EQ(row.rfind(c.begins, 0), 0u) << row;
+    session_->Keys("q");
+    EXPECT_EQ(Finish().status, 0);
+  }
+}
+
 TEST_F(WidgetTerminal, KeysAreTranslated) {
   struct Case {
     const char* keys;  // tmux key names
