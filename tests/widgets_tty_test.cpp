@@ -26,13 +26,13 @@ std::size_t CodePoints(const std::string& text) {
   return count;
 }
 
-// A shell command that runs the widget driver with `args`, then records
-// its exit status and the terminal's modes as they were left.
+// The widget driver with `args`, its record kept in `dir`.
 std::string DriverCommand(const TempDir& dir, const std::string& args,
                           const std::string& environment = "") {
-  return "trap true INT TERM; cd " + ShellQuoted(dir.path()) + "; " + environment + " " +
-         ShellQuoted(wptest::ProgramPath("widget_driver")) + " " + args +
-         " 2> result.txt; echo $? > status.tmp; stty -a > stty.txt; mv status.tmp status";
+  return "cd " + ShellQuoted(dir.path()) + "; " +
+         wptest::RecordedCommand(dir.path(), environment + " " +
+                                                 ShellQuoted(wptest::ProgramPath("widget_driver")) +
+                                                 " " + args);
 }
 
 class WidgetTerminal : public ::testing::Test {
@@ -53,25 +53,16 @@ class WidgetTerminal : public ::testing::Test {
     std::string result;
   };
   Ending Finish() {
-    Ending ending;
-    if (!wptest::Eventually([&] { return std::filesystem::exists(dir_ / "status"); })) {
-      ADD_FAILURE() << "the driver did not end:\n" << session_->Screen();
-      return ending;
-    }
-    ending.status = std::stoi(wptest::ReadText(dir_ / "status"));
-    ending.result = wptest::ReadText(dir_ / "result.txt");
-    return ending;
+    const wptest::CommandEnding ending = wptest::WaitForCommandEnd(dir_.path());
+    if (!ending.ended) ADD_FAILURE() << "the driver did not end:\n" << session_->Screen();
+    modes_ = ending.modes;
+    return {ending.status, ending.err};
   }
 
   // The terminal's modes after the driver: canonical input, echo and flow
   // control as a shell expects them.
   void ExpectTerminalRestored() {
-    const std::string modes = wptest::ReadText(dir_ / "stty.txt");
-    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
-    EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
-    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
-    EXPECT_NE(modes.find(" ixon"), std::string::npos) << modes;
-    EXPECT_EQ(modes.find("-ixon"), std::string::npos) << modes;
+    EXPECT_EQ(wptest::TerminalModeProblems(modes_), "") << modes_;
   }
 
   std::string Wait(const std::string& text) {
@@ -88,6 +79,7 @@ class WidgetTerminal : public ::testing::Test {
 
   TempDir dir_;
   std::unique_ptr<TerminalSession> session_;
+  std::string modes_;  // stty -a after the driver ended
 };
 
 TEST_F(WidgetTerminal, PageTitleAndStatusAreDrawnWithGlyphsAndColours) {

@@ -1,7 +1,12 @@
 #include "tests/support/tmux_session.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -83,6 +88,43 @@ bool TerminalSession::WaitForText(const std::string& text, std::string& last,
                                   std::chrono::milliseconds limit) const {
   return WaitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; },
                  last, limit);
+}
+
+std::string RecordedCommand(const std::string& directory, const std::string& command) {
+  const std::string d = ShellQuoted(directory);
+  return "trap true INT TERM; " + command + " 2> " + d + "/err.txt; echo $? > " + d +
+         "/status.tmp; stty -a > " + d + "/stty.txt; mv " + d + "/status.tmp " + d + "/status";
+}
+
+CommandEnding WaitForCommandEnd(const std::string& directory, std::chrono::milliseconds limit) {
+  CommandEnding ending;
+  const std::string status = directory + "/status";
+  const auto exists = [&] { return ::access(status.c_str(), F_OK) == 0; };
+  if (!Eventually(exists, limit)) return ending;
+  const auto read = [](const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ending.ended = true;
+  ending.status = std::atoi(read(status).c_str());
+  ending.err = read(directory + "/err.txt");
+  ending.modes = read(directory + "/stty.txt");
+  return ending;
+}
+
+std::string TerminalModeProblems(const std::string& modes) {
+  // Each mode stands as a word of its own, with "-" before it when off.
+  std::istringstream in(modes);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  const auto has = [&](const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  std::string problems;
+  for (const char* mode : {"icanon", "echo", "ixon"}) {
+    if (!has(mode) || has(std::string("-") + mode)) problems += std::string(mode) + " is off; ";
+  }
+  return problems;
 }
 
 bool Eventually(const std::function<bool()>& ready, std::chrono::milliseconds limit) {

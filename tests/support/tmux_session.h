@@ -56,6 +56,27 @@ class TerminalSession {
   std::string socket_;
 };
 
+// A command line for TerminalSession that records in `directory` what the
+// command leaves behind: its standard error in err.txt, the terminal's
+// modes afterwards in stty.txt, and its exit status in "status", written
+// last. The shell survives Ctrl-C and a termination request to the
+// command, so that the record is made then too.
+std::string RecordedCommand(const std::string& directory, const std::string& command);
+
+struct CommandEnding {
+  bool ended = false;
+  int status = -1;
+  std::string err;    // standard error
+  std::string modes;  // stty -a after the command
+};
+// Waits for a RecordedCommand to end and reads its record.
+CommandEnding WaitForCommandEnd(const std::string& directory,
+                                std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// What is wrong in `stty -a` output for a shell: canonical input, echo and
+// flow control must be on. Empty when all is well.
+std::string TerminalModeProblems(const std::string& modes);
+
 // Polls `ready` until it holds or `limit` passes.
 bool Eventually(const std::function<bool()>& ready,
                 std::chrono::milliseconds limit = std::chrono::seconds(20));
