@@ -73,7 +73,7 @@ std::optional<std::size_t> SummaryCharUnits(ByteSpan text, std::size_t at, std::
   return units;
 }
 
-std::vector<SummaryField> ReadSummaryFields(ByteSpan packet) {
+std::vector<SummaryField> ReadSummaryFields(ByteSpan packet, UnknownSummaryFields unknown) {
   std::vector<SummaryField> fields;
   std::size_t pos = 0;
   while (pos < packet.size()) {
@@ -97,7 +97,8 @@ std::vector<SummaryField> ReadSummaryFields(ByteSpan packet) {
       if (!units) break;
       at += 2 * *units;
     }
-    if (field.identifier >= 1 && field.identifier <= kSummaryFieldCount) fields.push_back(field);
+    const bool known = field.identifier >= 1 && field.identifier <= kSummaryFieldCount;
+    if (known || unknown == UnknownSummaryFields::kKeep) fields.push_back(field);
     pos += field.length;
   }
   return fields;

@@ -35,11 +35,17 @@ struct SummaryField {
   bool IsDate() const { return (flags & kSummaryDateFlag) != 0; }
 };
 
+// What the walk does with a record whose identifier is outside 1 to 51:
+// the summary merger steps over it, the viewer shows it without a name.
+enum class UnknownSummaryFields { kSkip, kKeep };
+
 // Walks the records of a 6.0 summary packet from offset 0. A record shorter
 // than its own 6-byte head (a length below 6 would never move on) or a head
 // cut by the end of the packet ends the walk; records whose identifier is
-// outside 1 to 51 are stepped over and not returned.
-std::vector<SummaryField> ReadSummaryFields(ByteSpan packet);
+// outside 1 to 51 are stepped over and not returned unless `unknown` keeps
+// them.
+std::vector<SummaryField> ReadSummaryFields(
+    ByteSpan packet, UnknownSummaryFields unknown = UnknownSummaryFields::kSkip);
 
 // Number of 16-bit units taken by the summary character that starts at byte
 // `at` of `text`, looking no further than `end`: 1 for characters, the size

@@ -180,8 +180,9 @@ Wp5Builder& Wp5Builder::LoopChain() {
 }
 
 Bytes Wp5Builder::Build() const {
-  // Entries: the packets, then an empty entry that ends the index.
-  const std::size_t entries = packets_.size() + 1;
+  // Entries: the packets, then an empty entry that ends the index; a looping
+  // chain has no end, so it gets no empty entry of its own.
+  const std::size_t entries = packets_.size() + (loop_ ? 0 : 1);
   const std::size_t blocks = (entries + 3) / 4;
   const std::uint32_t first_block = 16;
   std::uint32_t data_at = first_block + static_cast<std::uint32_t>(50 * blocks);

@@ -97,7 +97,10 @@ class Wp5Builder {
   Wp5Builder& Add(std::uint16_t type, Bytes data);
   Wp5Builder& Document(Bytes text);
   Wp5Builder& Document(std::string_view text);
-  // Makes the last block's next-block offset point at the first block.
+  // Makes the last block's next-block offset point at the first block and
+  // leaves out the empty entry that would end the index. With a number of
+  // packets that is not a multiple of four the last block's unused entries
+  // are still empty and end the index before the loop.
   Wp5Builder& LoopChain();
   Bytes Build() const;
 

@@ -1,0 +1,45 @@
+// Character sets: WordPerfect characters (a character set and a number
+// within it) as code page 437 screen bytes, the single-byte accented
+// letters of 6.0 text, and code page 437 bytes as Unicode for display.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace wp {
+
+// Screen byte of every WordPerfect character without one: the inverted
+// question mark of code page 437.
+inline constexpr std::uint8_t kUnmappedChar = 168;
+
+// Code page 437 byte of character `number` of WordPerfect character set
+// `set`; kUnmappedChar for every pair the screen cannot show.
+std::uint8_t MapChar(std::uint8_t set, std::uint8_t number);
+
+// 6.0 text codes the most common accented letters as the single bytes 0x01
+// to 0x20. Entry b is the set-1 character number of byte b; entry 0 is not
+// a character and holds 0 (which MapChar leaves unmapped).
+inline constexpr std::array<std::uint8_t, 0x21> Wp6DefaultChars = {
+    0,                                               // not a character
+    35, 34, 37, 36, 31, 30, 27, 33, 29, 77, 76, 39, 38, 45, 41, 40,  // 0x01-0x10
+    47, 43, 49, 57, 56, 81, 80, 83, 82, 63, 62, 71, 70, 67, 73, 23,  // 0x11-0x20
+};
+
+// Screen byte of the 6.0 single byte `byte` (0x01 to 0x20):
+// MapChar(1, Wp6DefaultChars[byte]); kUnmappedChar for any other byte.
+std::uint8_t MapWp6DefaultChar(std::uint8_t byte);
+
+// Unicode scalar value shown for the code page 437 byte `byte`. Bytes 0x00
+// to 0x1F and 0x7F give their screen glyphs (0x10 is U+25BA), never a
+// control character; 0x00 shows as a blank.
+char32_t Cp437ToUnicode(std::uint8_t byte);
+
+// The whole table behind Cp437ToUnicode, indexed by byte.
+extern const std::array<char32_t, 256> kCp437ToUnicode;
+
+// Appends `scalar` to `out` in UTF-8. A value that is not a Unicode scalar
+// value (a surrogate, or above U+10FFFF) is written as U+FFFD.
+void AppendUtf8(std::string& out, char32_t scalar);
+
+}  // namespace wp

@@ -1,0 +1,177 @@
+// quorvel over the real WordPerfect files of the shared corpus: every file
+// is printed without a crash or a hang, and of the words that libwpd's
+// wpd2text finds in a document, quorvel's output holds at least 90 %.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <iomanip>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/file_header.h"
+#include "tests/support/corpus.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using wptest::RunOptions;
+using wptest::RunProgram;
+using wptest::RunResult;
+
+constexpr int kSecondsPerFile = 30;
+constexpr double kRecallBar = 0.90;
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> names;
+  for (const auto& row : wptest::ReadCorpusManifest()) {
+    if (!row.empty()) names.push_back(row[0]);
+  }
+  return names;
+}
+
+// Whether quorvel renders the file as a document (not a plain copy).
+bool IsReadableDocument(const std::string& path) {
+  const wp::Bytes bytes = wptest::ReadFile(path);
+  wp::FileHeader header;
+  return wp::ReadFileHeader(bytes, header) == wp::kFileHeaderSize && wp::IsWpDocument(header) &&
+         !wp::IsPasswordProtected(header);
+}
+
+// Distinct runs of the letters a to z, case folded.
+std::set<std::string> WordsOf(const std::string& text) {
+  std::set<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (std::isalpha(static_cast<unsigned char>(c)) != 0 && static_cast<unsigned char>(c) < 128) {
+      word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// Standard output of a command, or nothing when it failed.
+std::optional<std::string> Output(const std::string& command) {
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  if (::pclose(pipe) != 0) return std::nullopt;
+  return out;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
+}
+
+TEST(QuorvelCorpus, EveryFilePrintsInTime) {
+  const std::vector<std::string> files = CorpusFiles();
+  WPTEST_NEEDS_CORPUS();
+  for (const std::string& name : files) {
+    RunOptions options;
+    options.timeout_seconds = kSecondsPerFile;
+    const RunResult r = RunProgram("quorvel", {wptest::CorpusPath(name)}, options);
+    EXPECT_EQ(r.exit_status, 0) << name << ": " << r.console;
+    if (IsReadableDocument(wptest::CorpusPath(name))) {
+      EXPECT_EQ(r.console, "") << name;
+    } else {
+      EXPECT_EQ(r.console, wptest::CorpusPath(name) + " is not a WP Document file\n") << name;
+    }
+  }
+}
+
+TEST(QuorvelCorpus, TheWholeCorpusPipedAtOnce) {
+  const std::vector<std::string> files = CorpusFiles();
+  WPTEST_NEEDS_CORPUS();
+  RunOptions options;
+  options.timeout_seconds = kSecondsPerFile * 4;
+  std::size_t documents = 0;
+  for (const std::string& name : files) {
+    const wp::Bytes bytes = wptest::ReadFile(wptest::CorpusPath(name));
+    options.input.append(bytes.begin(), bytes.end());
+    if (IsReadableDocument(wptest::CorpusPath(name))) ++documents;
+  }
+  const RunResult r = RunProgram("quorvel", {}, options);
+  EXPECT_EQ(r.exit_status, 0) << r.console;
+  EXPECT_EQ(r.console, "");
+  EXPECT_GT(documents, 0u);
+  // The text of a document printed alone is printed in the stream too.
+  const RunResult alone = RunProgram("quorvel", {wptest::CorpusPath("testWordPerfect_5_1.wp")});
+  ASSERT_EQ(alone.exit_status, 0);
+  EXPECT_NE(r.out.find(alone.out), std::string::npos);
+}
+
+// Documents that cannot reach the bar while rendered as the viewer renders
+// them, and the least each must keep.
+struct Exception {
+  const char* name;
+  double floor;
+  const char* reason;
+};
+constexpr Exception kExceptions[] = {
+    {"TELEFONE.WPT", 0.45,
+     "most of its words stand in headers, footers and watermarks (0xD6 codes), which the "
+     "viewer does not show"},
+    {"FATURA1.WPT", 0.78,
+     "its last rows follow 0x8D bytes behind 0xD4 subgroup 0x10 codes; 0x8D opens hidden text "
+     "for the viewer, and nothing closes it"},
+};
+
+const Exception* FindException(const std::string& name) {
+  for (const Exception& e : kExceptions) {
+    if (name == e.name) return &e;
+  }
+  return nullptr;
+}
+
+TEST(QuorvelCorpus, RecallOfTheWordsWpd2textFinds) {
+  const std::vector<std::string> files = CorpusFiles();
+  WPTEST_NEEDS_CORPUS();
+  if (!Output("command -v wpd2text")) {
+    GTEST_SKIP() << "wpd2text is not installed (Debian package libwpd-tools)";
+  }
+  int compared = 0;
+  for (const std::string& name : files) {
+    const std::string path = wptest::CorpusPath(name);
+    if (!IsReadableDocument(path)) continue;
+    const auto peer = Output("timeout 60 wpd2text " + Quoted(path) + " 2>/dev/null");
+    if (!peer) continue;  // wpd2text does not read it
+    const std::set<std::string> expected = WordsOf(*peer);
+    if (expected.empty()) continue;
+    RunOptions options;
+    options.timeout_seconds = kSecondsPerFile;
+    const RunResult r = RunProgram("quorvel", {path}, options);
+    ASSERT_EQ(r.exit_status, 0) << name;
+    const std::set<std::string> got = WordsOf(r.out);
+    std::size_t found = 0;
+    std::string missing;
+    for (const std::string& w : expected) {
+      if (got.count(w) != 0) {
+        ++found;
+      } else if (missing.size() < 200) {
+        missing += " " + w;
+      }
+    }
+    const double recall = static_cast<double>(found) / static_cast<double>(expected.size());
+    std::cout << "recall " << std::left << std::setw(28) << name << std::fixed
+              << std::setprecision(3) << recall << " (" << found << " of " << expected.size()
+              << " words)\n";
+    ++compared;
+    if (const Exception* e = FindException(name)) {
+      EXPECT_GE(recall, e->floor) << name << " (" << e->reason << "); missing:" << missing;
+      continue;
+    }
+    EXPECT_GE(recall, kRecallBar) << name << "; missing:" << missing;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+}  // namespace

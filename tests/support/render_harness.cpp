@@ -1,0 +1,117 @@
+#include "tests/support/render_harness.h"
+
+#include "formats/byte_stream.h"
+#include "formats/file_header.h"
+#include "formats/index_area.h"
+
+namespace wptest {
+namespace {
+
+class CollectingSink : public wp::MessageSink {
+ public:
+  explicit CollectingSink(std::vector<std::string>& messages) : messages_(messages) {}
+  void Message(std::string_view text, bool /*pause*/) override { messages_.emplace_back(text); }
+
+ private:
+  std::vector<std::string>& messages_;
+};
+
+RenderedPage ReadPage(const wp::ScreenPage& page, int text_rows, wp::RenderStatus status) {
+  RenderedPage out;
+  out.title = page.title();
+  out.label = page.label();
+  out.status = status;
+  for (int row = 1; row <= page.rows(); ++row) {
+    std::string text;
+    wp::AppendTrimmedUtf8(wp::ReadRow(page, row), text);
+    // Rows below the text rows must stay blank; show them if they are not.
+    if (row > text_rows && text.empty()) continue;
+    out.rows.push_back(std::move(text));
+  }
+  while (!out.rows.empty() && out.rows.back().empty()) out.rows.pop_back();
+  return out;
+}
+
+}  // namespace
+
+RenderedDocument RenderSource(wp::ByteReader& reader, const wp::DocumentSource& base,
+                              const RenderOptions& options) {
+  RenderedDocument document;
+  CollectingSink sink(document.messages);
+  wp::Renderer renderer(sink);
+  const wp::RenderSettings settings = HarnessSettings(options);
+  renderer.Configure(settings);
+  if (options.packet_budget) renderer.notes.packet_budget = *options.packet_budget;
+  wp::DocumentSource source = base;
+  source.reader = &reader;
+  document.started = renderer.StartDocument(source);
+  if (!document.started) return document;
+  wp::ScreenPage page(settings.screen_rows, settings.page_width);
+  for (int n = 0; n < options.max_pages; ++n) {
+    document.status = renderer.RenderPage(page, "TEST.WPD");
+    document.pages.push_back(ReadPage(page, settings.text_rows, document.status));
+    if (document.status != wp::RenderStatus::kPage) break;
+  }
+  return document;
+}
+
+wp::Bytes Wp6Text(std::string_view text) {
+  wp::Bytes out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == ' ') {
+      out.push_back(0x80);
+    } else if (c == '\n') {
+      out.push_back(0xCC);
+    } else {
+      out.push_back(static_cast<std::uint8_t>(c));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> RenderedDocument::AllRows() const {
+  std::vector<std::string> rows;
+  for (const RenderedPage& page : pages) rows.insert(rows.end(), page.rows.begin(), page.rows.end());
+  return rows;
+}
+
+wp::RenderSettings HarnessSettings(const RenderOptions& options) {
+  wp::RenderSettings settings;
+  settings.rewrap = options.rewrap;
+  settings.text_rows = options.text_rows;
+  settings.screen_rows = options.text_rows + 2;
+  settings.screen_columns = options.screen_columns;
+  settings.page_width = options.rewrap ? options.screen_columns : wp::kUnwrappedPageWidth;
+  settings.line_width = options.line_width.value_or(options.rewrap ? wp::kDefaultLineWidth
+                                                                   : wp::kUnwrappedLineWidth);
+  return settings;
+}
+
+RenderedDocument RenderStream(const wp::Bytes& stream, const RenderOptions& options) {
+  wp::MemoryReader reader(stream);
+  wp::DocumentSource source;
+  source.generation = options.generation;
+  return RenderSource(reader, source, options);
+}
+
+RenderedDocument RenderFile(const wp::Bytes& file, const RenderOptions& options) {
+  wp::FileHeader header;
+  if (wp::ReadFileHeader(file, header) < wp::kFileHeaderSize) return {};
+  wp::MemoryReader reader(file);
+  wp::DocumentSource source;
+  source.text_start = header.document_area_offset;
+  source.generation = wp::IsWp6Document(header) ? wp::Generation::kWp6 : wp::Generation::kWp5;
+  wp::PacketIndex index;
+  if (source.generation == wp::Generation::kWp6 && reader.Seek(wp::kFileHeaderSize)) {
+    wp::IndexReadResult read = wp::ReadPacketIndex(reader, header, wp::ExtensionMode::kSkip,
+                                                   wp::ReadStyle::kCounted);
+    if (read.status == wp::IndexStatus::kOk) {
+      index = std::move(read.index);
+      source.index = &index;
+    }
+  }
+  return RenderSource(reader, source, options);
+}
+
+}  // namespace wptest

@@ -1,0 +1,84 @@
+// A terminal for end-to-end tests of the full-screen viewer: a private tmux
+// server with one window of a chosen size running a command, keys sent by
+// their tmux names, and the screen read back with capture-pane. Waiting is
+// polling with a deadline, never a fixed sleep.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wptest {
+
+bool HasTmux();
+
+// `text` in single quotes for sh.
+std::string ShellQuoted(const std::string& text);
+
+class TerminalSession {
+ public:
+  // Starts the server on the socket file `socket` and runs `command` (an sh
+  // command line) in a window of `columns` x `rows`, with LC_ALL=C.UTF-8 so
+  // that the program draws in UTF-8. The window stays when the command ends,
+  // so that its last screen can still be read.
+  TerminalSession(const std::string& socket, int columns, int rows, const std::string& command);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // The screen as text, one line per row (trailing blanks removed).
+  std::vector<std::string> Rows() const;
+  std::string Screen() const;
+  // The screen with its colour and attribute escapes.
+  std::string ScreenWithAttributes() const;
+
+  // Keys by tmux name, separated by blanks ("PageDown", "C-Left", "q").
+  void Keys(const std::string& keys) const;
+  // Literal text typed as it is.
+  void Type(const std::string& text) const;
+  void Resize(int columns, int rows) const;
+  // The command has ended.
+  bool Ended() const;
+  // Process id of the command, 0 when unknown.
+  int CommandPid() const;
+
+  // Polls the screen until `ready` holds or `limit` passes; `last` gets the
+  // screen last read.
+  bool WaitFor(const std::function<bool(const std::string&)>& ready, std::string& last,
+               std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+  // Waits for `text` to appear on the screen.
+  bool WaitForText(const std::string& text, std::string& last,
+                   std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+
+ private:
+  std::string Run(const std::string& arguments) const;
+  std::string socket_;
+};
+
+// A command line for TerminalSession that records in `directory` what the
+// command leaves behind: its standard error in err.txt, the terminal's
+// modes afterwards in stty.txt, and its exit status in "status", written
+// last. The shell survives Ctrl-C and a termination request to the
+// command, so that the record is made then too.
+std::string RecordedCommand(const std::string& directory, const std::string& command);
+
+struct CommandEnding {
+  bool ended = false;
+  int status = -1;
+  std::string err;    // standard error
+  std::string modes;  // stty -a after the command
+};
+// Waits for a RecordedCommand to end and reads its record.
+CommandEnding WaitForCommandEnd(const std::string& directory,
+                                std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// What is wrong in `stty -a` output for a shell: canonical input, echo and
+// flow control must be on. Empty when all is well.
+std::string TerminalModeProblems(const std::string& modes);
+
+// Polls `ready` until it holds or `limit` passes.
+bool Eventually(const std::function<bool()>& ready,
+                std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+}  // namespace wptest

@@ -1,0 +1,483 @@
+// The viewer's screen widgets on a real terminal (tmux at 80 x 25): key
+// translation, pages, colours and mono, resizing, the terminal given back
+// on every way out, the plain browser and the pick list.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+using wptest::ShellQuoted;
+using wptest::TempDir;
+using wptest::TerminalSession;
+
+std::size_t CodePoints(const std::string& text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// The widget driver with `args`, its record kept in `dir`.
+std::string DriverCommand(const TempDir& dir, const std::string& args,
+                          const std::string& environment = "") {
+  return "cd " + ShellQuoted(dir.path()) + "; " +
+         wptest::RecordedCommand(dir.path(), environment + " " +
+                                                 ShellQuoted(wptest::ProgramPath("widget_driver")) +
+                                                 " " + args);
+}
+
+class WidgetTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!wptest::HasTmux()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  void Start(const std::string& args, const std::string& environment = "", int columns = 80,
+             int rows = 25) {
+    session_ = std::make_unique<TerminalSession>(dir_ / "tmux.sock", columns, rows,
+                                                 DriverCommand(dir_, args, environment));
+  }
+
+  // Waits for the driver to end: its exit status and its result line.
+  struct Ending {
+    int status = -1;
+    std::string result;
+  };
+  Ending Finish() {
+    const wptest::CommandEnding ending = wptest::WaitForCommandEnd(dir_.path());
+    if (!ending.ended) ADD_FAILURE() << "the driver did not end:\n" << session_->Screen();
+    modes_ = ending.modes;
+    return {ending.status, ending.err};
+  }
+
+  // The terminal's modes after the driver: canonical input, echo and flow
+  // control as a shell expects them.
+  void ExpectTerminalRestored() {
+    EXPECT_EQ(wptest::TerminalModeProblems(modes_), "") << modes_;
+  }
+
+  std::string Wait(const std::string& text) {
+    std::string screen;
+    EXPECT_TRUE(session_->WaitForText(text, screen)) << "waiting for \"" << text << "\":\n"
+                                                     << screen;
+    return screen;
+  }
+
+  std::string Row(int row) const {
+    const std::vector<std::string> rows = session_->Rows();
+    return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
+  }
+
+  TempDir dir_;
+  std::unique_ptr<TerminalSession> session_;
+  std::string modes_;  // stty -a after the driver ended
+};
+
+TEST_F(WidgetTerminal, PageTitleAndStatusAreDrawnWithGlyphsAndColours) {
+  Start("keys");
+  const std::string screen = Wait("ready 25x80");
+  EXPECT_EQ(Row(1).substr(0, 16), "File: sample.wpd");
+  EXPECT_EQ(Row(1).substr(69), "Pg 1");
+  // Byte 0x10 of a page is its code page 437 glyph.
+  EXPECT_EQ(Row(2).rfind("row 01 \u25BA end", 0), 0u) << Row(2);
+  EXPECT_EQ(Row(24).rfind("row 23", 0), 0u) << Row(24);
+  // The status text is centred.
+  EXPECT_EQ(Row(25).find("ready"), (80 - 11) / 2) << Row(25);
+  // Title and status red on green, the page yellow on blue.
+  const std::string coloured = session_->ScreenWithAttributes();
+  EXPECT_NE(coloured.find("\x1b[31m\x1b[42mFile: sample.wpd"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1b[44mrow 01"), std::string::npos) << coloured;
+  session_->Keys("q");
+  const Ending ending = Finish();
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(ending.result, "result: char q;\n");
+  ExpectTerminalRestored();
+}
+
+TEST_F(WidgetTerminal, NoColorGivesMonoAttributes) {
+  Start("keys", "NO_COLOR=1");
+  Wait("ready 25x80");
+  const std::string shown = session_->ScreenWithAttributes();
+  // Black on light grey is reverse video; no colour anywhere.
+  EXPECT_NE(shown.find("\x1b[7mFile: sample.wpd"), std::string::npos) << shown;
+  for (int colour = 0; colour < 8; ++colour) {
+    for (const char* kind : {"\x1b[3", "\x1b[4"}) {
+      const std::string code = kind + std::to_string(colour) + "m";
+      EXPECT_EQ(shown.find(code), std::string::npos) << code << "\n" << shown;
+    }
+  }
+  session_->Keys("q");
+}
+
+TEST_F(WidgetTerminal, SettingsOfTheRun) {
+  struct Case {
+    const char* name;
+    const char* environment;
+    const char* args;
+    int columns, rows;
+    int row;             // a screen row
+    std::string begins;  // and how it begins
+  };
+  const Case cases[] = {
+      // Keys come from the terminal even when standard input is not one.
+      {"piped input", "", "keys < /dev/null", 80, 25, 25, std::string(34, ' ') + "ready 25x80"},
+      // BRENVIK fixes 25 rows on a taller terminal.
+      {"BRENVIK", "BRENVIK=1", "keys", 100, 40, 25, std::string(44, ' ') + "ready 25x100"},
+      // A locale without UTF-8 gets ASCII only, never a raw byte.
+      {"no UTF-8", "LC_ALL=C", "keys", 80, 25, 2, "row 01 ? end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start(c.args, c.environment, c.columns, c.rows);
+    Wait("ready");
+    const std::string row = Row(c.row);
+    EXPECT_EQ(row.rfind(c.begins, 0), 0u) << row;
+    session_->Keys("q");
+    EXPECT_EQ(Finish().status, 0);
+  }
+}
+
+TEST_F(WidgetTerminal, KeysAreTranslated) {
+  struct Case {
+    const char* keys;  // tmux key names
+    const char* name;  // the driver's name of the translated key
+  };
+  const Case cases[] = {
+      {"PageDown", "page-down"}, {"PageUp", "page-up"},     {"Home", "home"},
+      {"End", "end"},            {"C-Left", "ctrl-left"},   {"C-Right", "ctrl-right"},
+      {"F5", "f5"},              {"F7", "f7"},              {"Left", "left"},
+      {"Right", "right"},        {"Enter", "enter"},        {"Space", "char  "},
+      {"Escape", "escape"},      {"Escape f", "alt-f"},     {"Escape F", "alt-f"},
+      {"M-f", "alt-f"},          {"C-s", "ctrl S"},         {"BSpace", "backspace"},
+      {"DC", "delete"},          {"IC", "insert"},          {"F2", "function 2"},
+      {"B", "char B"},
+  };
+  Start("keys");
+  Wait("ready 25x80");
+  for (const Case& c : cases) {
+    session_->Keys("C-x");  // a key of its own between two cases
+    Wait("ctrl X 25x80");
+    session_->Keys(c.keys);
+    Wait(std::string(c.name) + " 25x80");
+  }
+  session_->Keys("q");
+  EXPECT_EQ(Finish().status, 0);
+}
+
+TEST_F(WidgetTerminal, ResizeRedrawsAndTooSmallAsksForMore) {
+  Start("keys");
+  Wait("ready 25x80");
+  session_->Resize(100, 40);
+  std::string screen = Wait("resize 40x100");
+  EXPECT_EQ(Row(1).substr(0, 16), "File: sample.wpd");
+  EXPECT_EQ(Row(40).find("resize 40x100"), (100 - 13) / 2) << Row(40);
+  // The page keeps its 80 columns; the window right of it is blank.
+  EXPECT_EQ(CodePoints(Row(2)), 80u) << Row(2);
+  session_->Resize(70, 20);
+  Wait("Please enlarge the terminal to at least 80 x 25");
+  // Keys other than the quit keys wait for a usable size.
+  session_->Keys("PageDown");
+  session_->Resize(80, 25);
+  screen = Wait("resize 25x80");
+  EXPECT_EQ(screen.find("page-down"), std::string::npos) << screen;
+  EXPECT_EQ(Row(2).rfind("row 01", 0), 0u);
+  session_->Keys("q");
+  EXPECT_EQ(Finish().result, "result: resize;resize;char q;\n");
+}
+
+TEST_F(WidgetTerminal, TerminalIsGivenBackOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    const char* args;
+    int signal;      // sent to the driver once it is up; 0: none
+    const char* keys;
+    int status;
+  };
+  const Case cases[] = {
+      {"quit key", "keys", 0, "q", 0},
+      {"interrupt", "keys", 0, "C-c", 128 + SIGINT},
+      {"termination", "keys", SIGTERM, "", 128 + SIGTERM},
+      {"hang-up", "keys", SIGHUP, "", 128 + SIGHUP},
+      {"exit without unwinding", "exit", 0, "", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "status");
+    std::filesystem::remove(dir_ / "pid");
+    session_.reset();
+    Start(c.args, "WIDGET_DRIVER_PID_FILE=pid");
+    ASSERT_TRUE(wptest::Eventually([&] { return std::filesystem::exists(dir_ / "pid"); }));
+    if (std::string(c.args) == "keys") Wait("ready 25x80");
+    if (c.signal != 0) ::kill(std::stoi(wptest::ReadText(dir_ / "pid")), c.signal);
+    if (c.keys[0] != '\0') session_->Keys(c.keys);
+    EXPECT_EQ(Finish().status, c.status);
+    ExpectTerminalRestored();
+    // The program's screen is gone: the shell's screen is back.
+    const std::string screen = session_->Screen();
+    EXPECT_EQ(screen.find("row 01"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("leaving through exit"), std::string::npos) << screen;
+  }
+}
+
+// ---- the plain browser ----
+
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "line %03d of the plain text\n", i);
+    text += line;
+  }
+  return text;
+}
+
+TEST_F(WidgetTerminal, BrowserScrollsBothWays) {
+  std::string text = NumberedLines(100);
+  text.insert(text.find("line 002"), std::string(120, 'w') + "END\n");
+  wptest::WriteFile(dir_ / "notes.txt", text);
+  Start("browse notes.txt");
+  std::string screen = Wait("Line 1  Col 1");
+  EXPECT_NE(Row(1).find("notes.txt"), std::string::npos) << Row(1);
+  // Frame on rows 2 and 25, text from row 3, column 2.
+  EXPECT_EQ(Row(3).rfind("\u2551line 001 of the plain text", 0), 0u) << Row(3);
+  struct Step {
+    const char* keys;
+    const char* status;  // position shown afterwards
+    int row;             // a screen row and what it begins with
+    const char* begins;
+  };
+  const Step steps[] = {
+      {"Down", "Line 2  Col 1", 3, "\u2551wwww"},
+      {"PageDown", "Line 24  Col 1", 3, "\u2551line 023"},
+      {"PageUp", "Line 2  Col 1", 3, "\u2551wwww"},
+      {"End", "Line 80  Col 1", 24, "\u2551line 100"},
+      {"Down", "Line 80  Col 1", 24, "\u2551line 100"},
+      {"Home", "Line 1  Col 1", 3, "\u2551line 001"},
+      {"Right", "Line 1  Col 2", 3, "\u2551ine 001"},
+      {"C-Right", "Line 1  Col 12", 4, "\u2551wwww"},
+      {"C-Left", "Line 1  Col 2", 3, "\u2551ine 001"},
+      {"Left", "Line 1  Col 1", 3, "\u2551line 001"},
+      {"C-x", "Line 2  Col 1", 3, "\u2551wwww"},
+      {"C-e", "Line 1  Col 1", 3, "\u2551line 001"},
+  };
+  for (const Step& step : steps) {
+    session_->Keys(step.keys);
+    screen = Wait(step.status);
+    EXPECT_EQ(Row(step.row).rfind(step.begins, 0), 0u) << step.keys << ":\n" << screen;
+  }
+  session_->Keys("n");
+  EXPECT_EQ(Finish().result, "result: left\n");
+  ExpectTerminalRestored();
+}
+
+TEST_F(WidgetTerminal, BrowserSearchesThroughItsPrompt) {
+  wptest::WriteFile(dir_ / "notes.txt", NumberedLines(100));
+  Start("browse notes.txt");
+  Wait("Line 1  Col 1");
+  session_->Keys("s");
+  std::string screen = Wait("Search for: ");
+  // The prompt stands on the last row inside the frame.
+  EXPECT_EQ(Row(24).rfind("\u2551Search for: ", 0), 0u) << screen;
+  session_->Type("PLAIN");
+  session_->Keys("Enter");
+  screen = Wait("Line 1  Col 1");
+  // F searches again from behind the match, the text offered again.
+  session_->Keys("f");
+  Wait("Search for: PLAIN");
+  session_->Keys("Enter");
+  Wait("Line 2  Col 1");
+  // A new text is looked for from the top line on.
+  session_->Keys("S");
+  Wait("Search for: PLAIN");
+  session_->Keys("C-y");
+  session_->Type("line 050");
+  session_->Keys("Enter");
+  screen = Wait("Line 50  Col 1");
+  EXPECT_EQ(Row(3).rfind("\u2551line 050", 0), 0u) << screen;
+  session_->Keys("s");
+  Wait("Search for: line 050");
+  session_->Keys("C-y");
+  session_->Type("no such words");
+  session_->Keys("Enter");
+  screen = Wait("Search string not found");
+  EXPECT_NE(Row(1).find("Line 50"), std::string::npos) << screen;
+  // Esc at the prompt leaves the position alone.
+  session_->Keys("s");
+  Wait("Search for: ");
+  session_->Keys("Escape");
+  Wait("Line 50  Col 1");
+  session_->Keys("F5");
+  EXPECT_EQ(Finish().result, "result: left\n");
+}
+
+TEST_F(WidgetTerminal, BrowserLeavesOrQuitsByKey) {
+  struct Case {
+    const char* keys;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"n", "left"}, {"N", "left"}, {"p", "left"},   {"P", "left"},  {"F5", "left"},
+      {"q", "quit"}, {"Q", "quit"}, {"Escape", "quit"}, {"F7", "quit"},
+  };
+  wptest::WriteFile(dir_ / "short.txt", "tiny\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start("browse short.txt");
+    Wait("Line 1  Col 1");
+    session_->Keys(c.keys);
+    EXPECT_EQ(Finish().result, std::string("result: ") + c.result + "\n");
+  }
+}
+
+TEST_F(WidgetTerminal, BrowserShowsBinaryBytesAsGlyphs) {
+  std::string bytes = "start";
+  for (int b = 0; b < 256; ++b) {
+    if (b != '\n') bytes.push_back(static_cast<char>(b));
+  }
+  bytes += "\x1b[2J\x1b[31mnot an escape\nsecond line\n";
+  wptest::WriteFile(dir_ / "binary.bin", bytes);
+  Start("browse binary.bin");
+  const std::string screen = Wait("Line 1  Col 1");
+  // No byte reached the terminal as a control: the frame and the second
+  // line stand where they belong, the escape shows as its glyph.
+  EXPECT_EQ(Row(3).rfind("\u2551start \u263A\u263B", 0), 0u) << screen;
+  EXPECT_EQ(Row(4).rfind("\u2551second line", 0), 0u) << screen;
+  EXPECT_EQ(Row(25).rfind("\u255A\u2550", 0), 0u) << screen;
+  session_->Keys("C-Right");
+  session_->Keys("q");
+  EXPECT_EQ(Finish().result, "result: quit\n");
+}
+
+TEST_F(WidgetTerminal, BrowserOfAnEmptyFileAndOfAMissingOne) {
+  wptest::WriteFile(dir_ / "empty.txt", std::string());
+  Start("browse empty.txt");
+  Wait("File is empty");
+  session_->Keys("q");
+  EXPECT_EQ(Finish().result, "result: quit\n");
+
+  std::filesystem::remove(dir_ / "status");
+  session_.reset();
+  Start("browse gone.txt");
+  EXPECT_EQ(Finish().result, "result: failed\n");
+  ExpectTerminalRestored();
+}
+
+// ---- the pick list ----
+
+class PickListTerminal : public WidgetTerminal {
+ protected:
+  void SetUp() override {
+    WidgetTerminal::SetUp();
+    wptest::MakeDirectory(dir_ / "docs");
+    wptest::MakeDirectory(dir_ / "docs/sub");
+    wptest::MakeDirectory(dir_ / "docs/empty");
+    for (const char* name : {"docs/alpha.wpd", "docs/beta.wpd", "docs/notes.txt",
+                             "docs/sub/gamma.wpd", "docs/.hidden.wpd"}) {
+      wptest::WriteFile(dir_ / name, std::string("x"));
+    }
+  }
+};
+
+TEST_F(PickListTerminal, ListsMatchingFilesAndFoldersAndPicks) {
+  Start("pick 'docs/*.wpd'");
+  std::string screen = Wait("alpha.wpd");
+  // The list's window: from row 5, column 25; folders first, then files.
+  EXPECT_NE(Row(5).find("docs/"), std::string::npos) << screen;
+  EXPECT_NE(Row(6).find("\u2502../"), std::string::npos) << screen;
+  EXPECT_NE(Row(7).find("\u2502empty/"), std::string::npos) << screen;
+  EXPECT_NE(Row(8).find("\u2502sub/"), std::string::npos) << screen;
+  EXPECT_NE(Row(9).find("\u2502alpha.wpd"), std::string::npos) << screen;
+  EXPECT_NE(Row(10).find("\u2502beta.wpd"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("notes.txt"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("hidden"), std::string::npos) << screen;
+  EXPECT_NE(Row(20).find("*.wpd"), std::string::npos) << screen;
+  session_->Keys("Down Enter");
+  EXPECT_EQ(Finish().result, "result: picked " + std::filesystem::canonical(dir_.path()).string() +
+                        "/docs/beta.wpd\n");
+  ExpectTerminalRestored();
+}
+
+TEST_F(PickListTerminal, MovesIntoFoldersAndBack) {
+  Start("pick 'docs/*.wpd'");
+  Wait("alpha.wpd");
+  // A letter jumps to the next entry beginning with it.
+  session_->Keys("s Enter");
+  std::string screen = Wait("gamma.wpd");
+  EXPECT_EQ(screen.find("alpha.wpd"), std::string::npos) << screen;
+  // Backspace goes up again, with the folder just left selected.
+  session_->Keys("BSpace");
+  Wait("alpha.wpd");
+  session_->Keys("Enter");
+  Wait("gamma.wpd");
+  session_->Keys("Enter");
+  EXPECT_EQ(Finish().result, "result: picked " + std::filesystem::canonical(dir_.path()).string() +
+                        "/docs/sub/gamma.wpd\n");
+}
+
+TEST_F(PickListTerminal, EscapeAndFolderFailures) {
+  struct Case {
+    const char* spec;
+    const char* message;  // shown before the list fails; empty: Esc is pressed
+    const char* result;
+  };
+  const Case cases[] = {
+      {"docs/*.wpd", "", "escaped"},
+      {"docs/empty/*.*", "No matching files", "failed"},
+      {"docs/*.none", "", "escaped"},  // folders alone still make a list
+      {"docs/missing/*.wpd", "Cannot read folder", "failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start(std::string("pick ") + ShellQuoted(c.spec));
+    if (c.message[0] != '\0') {
+      Wait(c.message);
+    } else {
+      Wait("../");
+      session_->Keys("Escape");
+    }
+    EXPECT_EQ(Finish().result, std::string("result: ") + c.result + "\n");
+  }
+}
+
+// ---- the prompts ----
+
+TEST_F(WidgetTerminal, PromptsEditWithWordStarKeys) {
+  Start("prompt");
+  std::string screen = Wait("FileSpec: *.*");
+  EXPECT_EQ(Row(25).rfind("FileSpec: *.*", 0), 0u) << screen;
+  session_->Keys("C-y");
+  session_->Type("abc");
+  session_->Keys("C-s");
+  session_->Type("X");
+  session_->Keys("C-a");
+  session_->Type(">");
+  session_->Keys("Enter");
+  Wait("Enter line width in characters (10-80) :75");
+  // 5 alone is out of range and refused; 50 is taken.
+  session_->Keys("C-y");
+  session_->Type("5");
+  session_->Keys("Enter");
+  session_->Type("0");
+  session_->Keys("Enter");
+  Wait("Append to file? Y");
+  session_->Keys("n");
+  EXPECT_EQ(Finish().result, "result: string [>abXc] width 50 no\n");
+  ExpectTerminalRestored();
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Footnotes, endnotes and boxes. 5.x documents carry their text inside the
+// code in the document area (wp5_codes.h enters it in place); 6.0 documents
+// in packets of the prefix, which are loaded one at a time and read as a
+// second text source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "formats/bytes.h"
+
+namespace wp {
+
+class Renderer;
+
+// The most a loaded packet may take: a note or box packet is held in one
+// block of at most 16-bit size, note-end mark included.
+inline constexpr std::size_t kPacketMemoryBudget = 65535;
+
+// Ends the text of a 6.0 note: a hard return, "**NoteEnd", a hard return.
+inline constexpr std::string_view kNoteEndMark = "\xCC**NoteEnd\xCC";
+
+inline constexpr std::string_view kNoNoteMemory = "Insufficient memory for Note";
+inline constexpr std::string_view kNoBoxMemory = "Insufficient memory for Box";
+
+// The one 6.0 packet being rendered: its data (for a note followed by the
+// note-end mark) and the position of the next item, from 1.
+struct LoadedPacket {
+  bool loaded = false;
+  std::vector<std::uint8_t> data;  // capacity kept from packet to packet
+  std::size_t size = 0;            // bytes of `data` in use
+  std::size_t pos = 1;
+  std::size_t text_size = 0;  // the packet's own bytes, before a note-end mark
+  std::size_t last_pos = 1;   // position of the item read last
+
+  // Items remain to be read from the packet.
+  bool Pending() const { return loaded && pos <= size; }
+};
+
+struct NotesBoxesState {
+  LoadedPacket packet;
+  // A packet larger than this is not loaded: "Insufficient memory for ...".
+  std::size_t packet_budget = kPacketMemoryBudget;
+};
+
+// Where the next item is read from: `bytes` with the 1-based position
+// `*position` of the item, advanced by the handler.
+struct ItemSource {
+  std::span<std::uint8_t> bytes;
+  std::size_t* position = nullptr;
+};
+
+// The source of the next 6.0 item: the loaded packet while it has items;
+// a used-up packet is released (and the note it held has ended), and the
+// item comes from the stream window.
+ItemSource NextItemSource(Renderer& renderer);
+
+// Loads packet `number` of the document's index as the second text source
+// (a note when the renderer is in a note, else a box). Nothing happens when
+// a packet is loaded already; a packet that does not exist, cannot be read
+// whole, is too short to say where its text begins or exceeds the memory
+// budget is not loaded (the last with its "Insufficient memory for ..."
+// message), and a note whose packet did not load has ended.
+void LoadPacket(Renderer& renderer, std::uint16_t number);
+
+// Drops the loaded packet, if any (a new document, or the start again).
+void ReleasePacket(Renderer& renderer);
+
+// The type-8 packet of a 6.0 box's caption, or of its text, for the box
+// anchor `code` (0xDF with its packet-number list, as far as the source
+// holds it): found through the anchor's flag word, directly or through a
+// type-27 packet. Nothing when the box has none, the list is too short, or
+// the number leads to no text packet.
+std::optional<std::uint16_t> HasCaption(Renderer& renderer, std::span<const std::uint8_t> code);
+std::optional<std::uint16_t> HasText(Renderer& renderer, std::span<const std::uint8_t> code);
+
+// The 6.0 box anchor (0xDF subgroups 0-2, 10 and 11) at `position` of its
+// source; `code` is the anchor's bytes as far as the source holds them. The
+// anchor's subgroup is changed to 10 or 11 so that it is met again after
+// the box's caption or text.
+void BoxAnchor6(Renderer& renderer, std::span<std::uint8_t> code, std::size_t& position);
+
+}  // namespace wp

@@ -1,0 +1,341 @@
+#include "viewer/render/renderer.h"
+
+#include <algorithm>
+
+#include "formats/charset.h"
+
+namespace wp {
+namespace {
+
+// Consecutive items that may leave their position where it was while the
+// page still has room (a rewritten byte met again, a box anchor met again
+// after its packet). More means the input makes no progress: one byte is
+// then passed so that rendering always ends.
+constexpr int kMaxStalledItems = 8;
+
+constexpr std::string_view kTitlePrefix = "File: ";
+constexpr std::string_view kLabelPrefix = "P. ";
+
+}  // namespace
+
+RenderSettings MakeRenderSettings(int screen_rows, int screen_columns, bool rewrap,
+                                  int line_width) {
+  RenderSettings settings;
+  settings.screen_rows = std::clamp(screen_rows, kMinScreenRows, kMaxScreenRows);
+  settings.text_rows = settings.screen_rows - 2;
+  settings.screen_columns = std::clamp(screen_columns, kMinLineWidth, kMaxPageWidth);
+  settings.rewrap = rewrap;
+  if (rewrap) {
+    settings.page_width = settings.screen_columns;
+    settings.line_width = std::clamp(line_width, kMinLineWidth, settings.page_width);
+  } else {
+    settings.page_width = kUnwrappedPageWidth;
+    settings.line_width = kUnwrappedLineWidth;
+  }
+  return settings;
+}
+
+Renderer::Renderer(MessageSink& sink) : sink_(sink) { title_text_.reserve(128); }
+
+void Renderer::Configure(const RenderSettings& settings) {
+  settings_ = settings;
+  settings_.text_rows = std::clamp(settings_.text_rows, 1, kMaxScreenRows);
+  settings_.line_width = std::clamp(settings_.line_width, kMinLineWidth, kMaxPageWidth);
+  settings_.screen_columns = std::clamp(settings_.screen_columns, 1, kMaxPageWidth);
+}
+
+bool Renderer::StartDocument(const DocumentSource& source) {
+  ReleasePacket(*this);
+  source_ = source;
+  first_page_number = PageNumber{};
+  current_page_number = PageNumber{};
+  in_note = false;
+  in_box = false;
+  hanging_indent = false;
+  hidden_depth = 0;
+  carry_.length = 0;
+  end_reached_ = false;
+  read_failed_ = false;
+  window_.length = 0;
+  window_.pos = 1;
+  window_.at_end = true;
+  if (source_.reader == nullptr) return false;
+  if (!FillStreamWindow(*source_.reader, window_, source_.text_start, source_.piped)) {
+    read_failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool Renderer::RefillIfDue() {
+  if (read_failed_) return false;
+  if (window_.pos <= kStreamRefillThreshold || source_.reader == nullptr || !NeedRefill(window_)) {
+    return true;
+  }
+  if (!RefillStreamWindow(*source_.reader, window_)) read_failed_ = true;
+  return !read_failed_;
+}
+
+bool Renderer::RefillNow() {
+  if (read_failed_) return false;
+  if (source_.reader == nullptr || window_.at_end) return true;
+  if (!RefillStreamWindow(*source_.reader, window_)) read_failed_ = true;
+  return !read_failed_;
+}
+
+bool Renderer::DocumentExhausted() const {
+  return window_.Exhausted() && !notes.packet.Pending();
+}
+
+RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_name) {
+  centre_width_ = std::min(settings_.line_width, settings_.screen_columns);
+  page_ended_here = false;
+  page_number_set_here = false;
+  first_page_number = current_page_number;
+
+  page_ = &page;
+  ClearPage(page, settings_.text_attribute);
+  end_reached_ = false;
+  row_ = 1;
+  line_.length = 0;
+  if (hanging_indent) {
+    std::fill_n(line_.chars.begin() + 1, kIndentWidth, U' ');
+    line_.length = kIndentWidth;
+  }
+  const int room = kMaxLineLength - line_.length;
+  const int carried = std::min(carry_.length, room);
+  std::copy_n(carry_.chars.begin() + 1, carried, line_.chars.begin() + 1 + line_.length);
+  line_.length += carried;
+  carry_.length = 0;
+  column_ = line_.length + 1;
+
+  RenderStatus status = RenderStatus::kPage;
+  int stalled = 0;
+  while (row_ <= settings_.text_rows) {
+    if (read_failed_) {
+      status = RenderStatus::kReadFailed;
+      break;
+    }
+    if (DocumentExhausted()) {
+      SetLineLength(column_ - 1);
+      EmitLine();
+      row_ = settings_.text_rows + 1;
+      end_reached_ = true;
+      break;
+    }
+    std::size_t* position = nullptr;
+    std::size_t before = 0;
+    if (source_.generation == Generation::kWp6) {
+      const ItemSource item = NextItemSource(*this);
+      position = item.position;
+      if (position != nullptr) {
+        before = *position;
+        StepWp6(*this, item.bytes, *item.position);
+      }
+    } else {
+      position = &window_.pos;
+      before = window_.pos;
+      StepWp5(*this);
+    }
+    if (position != nullptr && *position == before && row_ <= settings_.text_rows) {
+      if (++stalled > kMaxStalledItems) {
+        ++*position;
+        stalled = 0;
+      }
+    } else {
+      stalled = 0;
+    }
+    if (!RefillIfDue()) {
+      status = RenderStatus::kReadFailed;
+      break;
+    }
+    if (window_.Overrun()) {
+      status = RenderStatus::kWindowOverrun;
+      break;
+    }
+  }
+  // A page that the last item filled ends the document when nothing is left
+  // to show.
+  if (status == RenderStatus::kPage && !end_reached_ && DocumentExhausted() &&
+      carry_.length == 0) {
+    end_reached_ = true;
+  }
+
+  std::string& text = title_text_;
+  text.assign(kTitlePrefix);
+  text.append(document_name);
+  page.SetTitle(text);
+  text.assign(kLabelPrefix);
+  text.append(FormatPageNumber(first_page_number));
+  if (text.size() > kPageLabelLength) text.resize(kPageLabelLength);
+  if (!(first_page_number == current_page_number)) {
+    text.push_back('-');
+    text.append(FormatPageNumber(current_page_number));
+  }
+  page.SetLabel(text);
+  page_ = nullptr;
+
+  if (status == RenderStatus::kPage && end_reached_) status = RenderStatus::kDocumentEnded;
+  return status;
+}
+
+// ---- Line primitives ----
+
+void Renderer::StoreChar(char32_t ch) {
+  if (column_ >= 1 && column_ <= kMaxLineLength) line_.chars[column_] = ch;
+  column_ = std::min(column_ + 1, kMaxLineLength + 1);
+}
+
+void Renderer::PutCharAndWrap(char32_t ch) {
+  if (column_ >= 1 && column_ <= kMaxLineLength) line_.chars[column_] = ch;
+  if (column_ > settings_.line_width) {
+    WrapLine();
+  } else {
+    ++column_;
+  }
+}
+
+void Renderer::PutCp437(std::uint8_t byte) { PutChar(Cp437ToUnicode(byte)); }
+
+void Renderer::WrapLine() {
+  const int width = settings_.line_width;
+  const int last = std::min(column_, kMaxLineLength);
+  line_.length = last;
+  const auto& chars = line_.chars;
+  int k = last;
+  while (!((k <= 1 || chars[k] == U' ') && k <= width)) --k;
+  bool boundary = chars[k] == U' ' && k != 1;
+  if (boundary) {
+    // Only the spaces of an indent before it: no word to break after, so the
+    // word is cut instead of leaving blank lines behind.
+    boundary = std::any_of(chars.begin() + 1, chars.begin() + k, [](char32_t c) { return c != U' '; });
+  }
+  int from = 0;
+  if (boundary) {
+    from = k + 1;
+    while (from <= last && chars[from] == U' ') ++from;
+    column_ = k - 1;
+  } else {
+    from = width + 1;
+    column_ = width;
+  }
+  carry_.length = std::max(0, last - from + 1);
+  std::copy_n(chars.begin() + from, carry_.length, carry_.chars.begin() + 1);
+  line_.length = column_;
+  EmitLine();
+}
+
+void Renderer::EmitLine() {
+  line_.length = std::clamp(line_.length, 0, kMaxLineLength);
+  if (centre_next_line) {
+    centre_next_line = false;
+    const int width = std::min(centre_width_, kMaxLineLength);
+    const int n = line_.length;
+    if (n < width) {
+      const int lead = (width - n) / 2;
+      std::copy_backward(line_.chars.begin() + 1, line_.chars.begin() + 1 + n,
+                         line_.chars.begin() + 1 + lead + n);
+      std::fill_n(line_.chars.begin() + 1, lead, U' ');
+      std::fill(line_.chars.begin() + 1 + lead + n, line_.chars.begin() + 1 + width, U' ');
+      line_.length = width;
+    }
+  }
+  if (page_ != nullptr) {
+    WriteRow(*page_, line_.View(), row_);
+  } else {
+    ++row_;
+  }
+  line_.length = 0;
+  if (hanging_indent) {
+    std::fill_n(line_.chars.begin() + 1, kIndentWidth, U' ');
+    line_.length = kIndentWidth;
+  }
+  const int carried = std::min(carry_.length, kMaxLineLength - line_.length);
+  std::copy_n(carry_.chars.begin() + 1, carried, line_.chars.begin() + 1 + line_.length);
+  line_.length += carried;
+  if (row_ <= settings_.text_rows) carry_.length = 0;
+  column_ = line_.length + 1;
+}
+
+void Renderer::SetLineLength(int length) {
+  line_.length = std::clamp(length, 0, kMaxLineLength);
+}
+
+void Renderer::EndLineTrimmed() {
+  int c = std::min(column_ - 1, kMaxLineLength);
+  while (c > 0 && line_.chars[c] == U' ') --c;
+  column_ = std::max(c, 0);
+  SetLineLength(column_);
+  EmitLine();
+}
+
+void Renderer::HardLineEnd() {
+  hanging_indent = false;
+  SoftLineEnd();
+}
+
+void Renderer::SoftLineEnd() {
+  if (column_ > 0) SetLineLength(column_ - 1);
+  EmitLine();
+}
+
+void Renderer::EndLineIfAny() {
+  if (column_ > 1) {
+    SetLineLength(column_ - 1);
+    EmitLine();
+  }
+}
+
+void Renderer::InsertTab() {
+  for (int i = 0; i < kIndentWidth; ++i) StoreChar(U' ');
+  if (column_ > settings_.line_width) {
+    SetLineLength(settings_.line_width);
+    EmitLine();
+  }
+}
+
+void Renderer::SoftBreak() {
+  if (!settings_.rewrap) {
+    SoftLineEnd();
+  } else if (column_ > settings_.line_width) {
+    EndLineTrimmed();
+  } else {
+    PutChar(U' ');
+  }
+}
+
+void Renderer::CountPageEnd() {
+  if (in_note) return;
+  current_page_number.value = static_cast<std::int16_t>(current_page_number.value + 1);
+  page_ended_here = true;
+}
+
+void Renderer::SetLine(std::string_view ascii) {
+  column_ = 1;
+  AppendLine(ascii);
+}
+
+void Renderer::AppendLine(std::string_view ascii) {
+  for (const char c : ascii) StoreChar(Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  SetLineLength(column_ - 1);
+}
+
+void Renderer::AppendCentred(std::string_view ascii, int width) {
+  const int n = static_cast<int>(ascii.size());
+  if (n >= width) {
+    AppendLine(ascii);
+    return;
+  }
+  const int lead = (width - n) / 2;
+  for (int i = 0; i < lead; ++i) StoreChar(U' ');
+  AppendLine(ascii);
+  for (int i = lead + n; i < width; ++i) StoreChar(U' ');
+  SetLineLength(column_ - 1);
+}
+
+void Renderer::WriteLine() {
+  SetLineLength(column_ - 1);
+  EmitLine();
+}
+
+}  // namespace wp

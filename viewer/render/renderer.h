@@ -1,0 +1,237 @@
+// The document renderer: turns the text stream of a WordPerfect 5.x or 6.0
+// document into screen pages. A Renderer holds the reading window, the line
+// being built and everything that lives from page to page; RenderPage fills
+// one page with the next screenful. The code handlers of both generations,
+// notes, boxes and tables put their output through the line primitives here.
+//
+// One Renderer serves a whole run: its buffers are fixed and reused for every
+// document, and nothing is allocated per character or per line.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "formats/byte_stream.h"
+#include "formats/index_area.h"
+#include "formats/page_number.h"
+#include "formats/stream_window.h"
+#include "viewer/render/notes_boxes.h"
+#include "viewer/render/screen_page.h"
+#include "viewer/render/wp5_codes.h"
+
+namespace wp {
+
+// The longest line the builder holds; text beyond it is dropped.
+inline constexpr int kMaxLineLength = 255;
+// Spaces of a tab and of a hanging indent.
+inline constexpr int kIndentWidth = 5;
+inline constexpr int kMinLineWidth = 10;
+inline constexpr int kDefaultLineWidth = 75;
+// Page width and line width when lines are kept as stored.
+inline constexpr int kUnwrappedPageWidth = 254;
+inline constexpr int kUnwrappedLineWidth = 250;
+
+// Geometry and layout choices of a rendering. Make them with
+// MakeRenderSettings so that the rules between them hold.
+struct RenderSettings {
+  int line_width = kDefaultLineWidth;  // column after which a line wraps
+  bool rewrap = true;                  // soft line ends become spaces
+  int screen_rows = 25;                // rows of a page
+  int text_rows = 23;                  // rows that receive text: screen_rows - 2
+  int screen_columns = 80;
+  int page_width = 80;  // screen_columns when rewrapping, 254 when not
+  std::uint8_t text_attribute = kDefaultTextAttribute;
+};
+
+// Settings for a screen of `screen_rows` x `screen_columns`: rows kept
+// within 25..66 and columns within 10..254; without rewrapping the page is
+// 254 columns wide and lines wrap after 250 whatever `line_width` asked;
+// otherwise the line width is kept within 10..the page width.
+RenderSettings MakeRenderSettings(int screen_rows, int screen_columns, bool rewrap,
+                                  int line_width);
+
+// Receives the messages that do not stop rendering ("Insufficient memory for
+// Note", ...). The viewer shows them in the text window; the printing path
+// writes them to standard error.
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  // `pause`: the viewer waits 750 ms after showing the text.
+  virtual void Message(std::string_view text, bool pause) = 0;
+};
+
+enum class Generation : std::uint8_t { kWp5, kWp6 };
+
+enum class RenderStatus : std::uint8_t {
+  kPage,           // a page was filled and the document goes on
+  kDocumentEnded,  // the document ended on this page (EndReached)
+  kWindowOverrun,  // the reading window was overrun: the document cannot go on
+  kReadFailed,     // the input refused a seek or a read
+};
+
+// The document being rendered and how to reach its bytes.
+struct DocumentSource {
+  ByteReader* reader = nullptr;  // the file or the piped stream; not owned
+  Generation generation = Generation::kWp6;
+  std::uint64_t text_start = 0;      // stream offset of the document area
+  std::uint64_t document_start = 0;  // stream offset of the document (piped input)
+  bool piped = false;                // the window stops at the next signature
+  const PacketIndex* index = nullptr;  // 6.0 packets; null for 5.x or none
+};
+
+// Row and column counters of the table being shown.
+struct TableState {
+  std::int16_t row = 0;
+  std::int16_t column = 1;
+  bool just_started = false;  // 5.x: a start shown, its first row code not yet met
+};
+
+// A line of characters at columns 1..length (index 0 unused).
+struct LineBuffer {
+  std::array<char32_t, kMaxLineLength + 1> chars{};
+  int length = 0;
+
+  std::u32string_view View() const { return std::u32string_view(chars.data() + 1, length); }
+};
+
+class Renderer {
+ public:
+  explicit Renderer(MessageSink& sink);
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Takes new settings; used from the next document start on.
+  void Configure(const RenderSettings& settings);
+  const RenderSettings& settings() const { return settings_; }
+
+  // Fills the window with the start of the document area and resets the
+  // per-document state (page numbers 1 arabic, not in a note or box, no
+  // carried text, no indent, nothing hidden, no packet loaded). False when
+  // the input refuses a seek or a read.
+  bool StartDocument(const DocumentSource& source);
+
+  // Renders the next screenful into `page`, from the window position where
+  // the last page stopped; sets the page's title ("File: " + the name) and
+  // its page-number label.
+  RenderStatus RenderPage(ScreenPage& page, std::string_view document_name);
+
+  // The document ended on the page rendered last.
+  bool EndReached() const { return end_reached_; }
+
+  // ---- Line primitives for the code handlers ----
+
+  // Places a character at the current column; a character beyond the line
+  // width wraps the line.
+  void PutChar(char32_t ch) {
+    if (column_ >= 1 && column_ <= settings_.line_width) {
+      line_.chars[column_] = ch;
+      ++column_;
+    } else {
+      PutCharAndWrap(ch);
+    }
+  }
+  // The same for a code page 437 byte (what MapChar gives).
+  void PutCp437(std::uint8_t byte);
+  // Stores a character at the current column and moves on without the wrap
+  // test (5.x spaces, hyphens and copied text).
+  void StoreChar(char32_t ch);
+  // Writes the line as the next row with the length its caller has set.
+  void EmitLine();
+  // Ends the line after its last non-blank character.
+  void EndLineTrimmed();
+  // Ends the line and clears the hanging indent.
+  void HardLineEnd();
+  // Ends the line, keeping the hanging indent.
+  void SoftLineEnd();
+  // Ends the line only if it holds at least one character.
+  void EndLineIfAny();
+  // Five spaces; a tab reaching past the line width ends the line there.
+  void InsertTab();
+  // The soft line end of 6.0: a space when rewrapping, a line end when not.
+  void SoftBreak();
+  // Counts one page end of the document (not inside a note).
+  void CountPageEnd();
+
+  // The page has a row left for a marker line.
+  bool HasRoom() const { return row_ <= settings_.text_rows; }
+  // The line becomes `ascii` with the column after it.
+  void SetLine(std::string_view ascii);
+  // Appends `ascii` to the line at the current column (no wrap test).
+  void AppendLine(std::string_view ascii);
+  // Appends `ascii` padded with spaces to `width`: (width - length) div 2
+  // spaces in front, the rest behind; a text as long as `width` or longer is
+  // appended unchanged.
+  void AppendCentred(std::string_view ascii, int width);
+  // Sets the line's length (and the column after it) to `length`.
+  void SetLineLength(int length);
+  // The line becomes the text built so far (columns 1..column - 1) and is
+  // written: the usual way to finish a marker line.
+  void WriteLine();
+
+  int column() const { return column_; }
+  void set_column(int column) { column_ = column; }
+  int row() const { return row_; }
+  const LineBuffer& line() const { return line_; }
+  // min(line width, screen columns): markers and centred lines are centred
+  // within it.
+  int CentreWidth() const { return centre_width_; }
+  int LineWidth() const { return settings_.line_width; }
+  bool Rewrap() const { return settings_.rewrap; }
+
+  // ---- State shared with the code handlers ----
+
+  StreamWindow& window() { return window_; }
+  const DocumentSource& source() const { return source_; }
+  MessageSink& messages() { return sink_; }
+  // Refills the window when it is due; false when the input failed.
+  bool RefillIfDue();
+  // Refills the window now, wherever its position stands, so that a code
+  // that began near its end comes in whole; false when the input failed.
+  bool RefillNow();
+
+  bool hanging_indent = false;
+  bool centre_next_line = false;
+  bool in_note = false;
+  bool in_box = false;
+  std::int16_t hidden_depth = 0;
+  std::uint16_t note_packet = 0;
+  PageNumber first_page_number{};
+  PageNumber current_page_number{};
+  // Set while the current page is rendered.
+  bool page_ended_here = false;
+  bool page_number_set_here = false;
+  TableState table;
+  Wp5State wp5;
+  NotesBoxesState notes;
+
+ private:
+  void PutCharAndWrap(char32_t ch);
+  void WrapLine();
+  bool DocumentExhausted() const;
+
+  MessageSink& sink_;
+  RenderSettings settings_;
+  DocumentSource source_;
+  StreamWindow window_;
+  bool end_reached_ = false;
+  bool read_failed_ = false;
+
+  ScreenPage* page_ = nullptr;
+  LineBuffer line_;
+  LineBuffer carry_;
+  int column_ = 1;
+  int row_ = 1;
+  int centre_width_ = kDefaultLineWidth;
+  std::string title_text_;  // reused for each page's title and label
+};
+
+// The 6.0 handler: interprets the item at `position` (from 1) of `bytes`
+// (the window's valid bytes or the loaded packet) and advances `position`
+// past it, unless the item must be met again on the next page.
+void StepWp6(Renderer& renderer, std::span<std::uint8_t> bytes, std::size_t& position);
+
+}  // namespace wp

@@ -1,0 +1,93 @@
+// An off-screen page of the viewer: a grid of cells, each a character (a
+// Unicode scalar value) and a text attribute byte, with the title and the
+// page-number label shown above it. The renderer and the summary page write
+// into pages only through these services; the shell copies finished pages to
+// the screen, and the printing path reads their rows back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wp {
+
+inline constexpr int kMinScreenRows = 25;
+inline constexpr int kMaxScreenRows = 66;
+inline constexpr int kMaxPageWidth = 254;
+// Characters of a slot's title and label.
+inline constexpr std::size_t kPageTitleLength = 40;
+inline constexpr std::size_t kPageLabelLength = 10;
+// The text colour of every page on a colour display (yellow on blue).
+inline constexpr std::uint8_t kDefaultTextAttribute = 0x1E;
+
+class ScreenPage {
+ public:
+  // A page of `rows` rows by `width` columns, cleared to blanks. Rows are
+  // kept within 1..66 and columns within 1..254.
+  ScreenPage(int rows, int width, std::uint8_t attribute = kDefaultTextAttribute);
+
+  int rows() const { return rows_; }
+  int width() const { return width_; }
+
+  // Cells of row `row` (from 1). The row must lie within the page.
+  char32_t Char(int row, int column) const { return chars_[Index(row, column)]; }
+  std::uint8_t Attribute(int row, int column) const { return attributes_[Index(row, column)]; }
+
+  // Shown at column 1 of the title line: "File: " and the document name, or
+  // "SUMMARY for " and the name; at most 40 characters.
+  const std::string& title() const { return title_; }
+  // Shown at column 70 of the title line: the page-number text; at most 10
+  // characters.
+  const std::string& label() const { return label_; }
+  // Both cut to their length in characters (UTF-8 sequences are kept whole).
+  void SetTitle(std::string_view title);
+  void SetLabel(std::string_view label);
+
+ private:
+  friend void ClearPage(ScreenPage& page, std::uint8_t attribute);
+  friend void WriteRow(ScreenPage& page, std::u32string_view text, int& row);
+  friend std::u32string_view ReadRow(const ScreenPage& page, int row);
+  friend void MarkRow(ScreenPage& page, int row, std::u32string_view text,
+                      std::uint8_t attribute);
+
+  std::size_t Index(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(column - 1);
+  }
+
+  int rows_;
+  int width_;
+  std::vector<char32_t> chars_;
+  std::vector<std::uint8_t> attributes_;
+  std::string title_;
+  std::string label_;
+};
+
+// Fills every cell with a blank in `attribute` and empties the title and
+// label: the page is ready to be written.
+void ClearPage(ScreenPage& page, std::uint8_t attribute = kDefaultTextAttribute);
+
+// Writes the characters of `text` into row `row` from column 1 on, leaving
+// the attributes as they are; a text longer than the page is cut at its
+// right edge. Then adds 1 to `row`. A row outside the page receives nothing
+// (the row number still moves on).
+void WriteRow(ScreenPage& page, std::u32string_view text, int& row);
+
+// The same for a text of code page 437 bytes, each shown as its glyph.
+void WriteRowCp437(ScreenPage& page, std::string_view text, int& row);
+
+// The page's characters of `row`, all columns, trailing blanks included. An
+// empty view for a row outside the page. Valid until the page is written.
+std::u32string_view ReadRow(const ScreenPage& page, int row);
+
+// Writes `text` into `row` from column 1 with every written cell given
+// `attribute` (found lines of a search).
+void MarkRow(ScreenPage& page, int row, std::u32string_view text, std::uint8_t attribute);
+
+// Appends `text` to `out` as UTF-8, without its trailing blanks. A value
+// that is not a Unicode scalar value is written as U+FFFD.
+void AppendTrimmedUtf8(std::u32string_view text, std::string& out);
+
+}  // namespace wp

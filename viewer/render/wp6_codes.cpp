@@ -1,0 +1,334 @@
+// What each item of a WordPerfect 6.0 text stream puts on the screen page.
+
+#include <cstdint>
+#include <limits>
+
+#include "formats/bytes.h"
+#include "formats/charset.h"
+#include "formats/text_stream.h"
+#include "viewer/render/notes_boxes.h"
+#include "viewer/render/renderer.h"
+#include "viewer/render/tables.h"
+
+namespace wp {
+namespace {
+
+// Hidden-text brackets: 0x8D and 0xF1 with kind 0 open a region, 0x8E and
+// 0xF1 with kind 1 close one; a closing bracket with none open does nothing.
+void OpenHidden(Renderer& r) {
+  if (r.hidden_depth < std::numeric_limits<std::int16_t>::max()) ++r.hidden_depth;
+}
+void CloseHidden(Renderer& r) {
+  if (r.hidden_depth > 0) --r.hidden_depth;
+}
+
+// A single-byte code 0x80-0xCF. Returns how far to advance.
+std::size_t SingleByteCode(Renderer& r, std::span<const std::uint8_t> rest) {
+  const std::uint8_t code = rest[0];
+  if (code == 0x8D) {
+    OpenHidden(r);
+    return 1;
+  }
+  if (code == 0x8E) {
+    CloseHidden(r);
+    return 1;
+  }
+  if (r.hidden_depth > 0) return 1;
+  switch (code) {
+    case 0x80:
+    case 0x81:
+      if (r.column() > r.LineWidth()) {
+        r.EndLineTrimmed();
+        std::size_t run = 1;
+        while (run < rest.size() && (rest[run] == 0x80 || rest[run] == 0x81)) ++run;
+        return run;
+      }
+      r.PutChar(U' ');
+      return 1;
+    case 0x84:
+      r.PutChar(U'-');
+      return 1;
+    case 0x83:
+    case 0x85:
+      if (!r.Rewrap()) {
+        r.PutChar(U'-');
+        r.SoftLineEnd();
+      }
+      return 1;
+    case 0xBC:
+      if (!r.Rewrap()) r.SoftLineEnd();
+      return 1;
+    default:
+      break;
+  }
+  if (code == 0x87 || (code >= 0xB4 && code <= 0xB9) || (code >= 0xC7 && code <= 0xCC)) {
+    r.HardLineEnd();
+  } else if (code == 0xBA || code == 0xBB || (code >= 0xBD && code <= 0xC6) ||
+             (code >= 0xCD && code <= 0xCF)) {
+    r.SoftBreak();
+  }
+  return 1;
+}
+
+// 0xD0: line, page and table-cell ends. False when a marker found the page
+// full and the code must be met again.
+bool LineEndGroup(Renderer& r, std::uint8_t subgroup) {
+  switch (subgroup) {
+    case 0x01:
+    case 0x02:
+    case 0x14:
+    case 0x15:
+      r.SoftBreak();
+      return true;
+    case 0x03:
+    case 0x16:
+      r.SoftBreak();
+      r.CountPageEnd();
+      return true;
+    case 0x04:
+    case 0x05:
+    case 0x07:
+    case 0x17:
+    case 0x18:
+    case 0x1A:
+      r.HardLineEnd();
+      return true;
+    case 0x06:
+    case 0x08:
+    case 0x09:
+    case 0x19:
+    case 0x1B:
+    case 0x1C:
+      r.HardLineEnd();
+      r.CountPageEnd();
+      return true;
+    default:
+      break;
+  }
+  if (subgroup == 0x0A) {
+    r.EndLineIfAny();
+    if (!r.HasRoom()) return false;
+    r.table.column = static_cast<std::int16_t>(r.table.column + 1);
+    CellLabel(r);
+  } else if (subgroup >= 0x0B && subgroup <= 0x10) {
+    r.EndLineIfAny();
+    if (!r.HasRoom()) return false;
+    r.table.row = static_cast<std::int16_t>(r.table.row + 1);
+    r.table.column = 1;
+    CellLabel(r);
+    if (subgroup == 0x0D || subgroup == 0x0F || subgroup == 0x10) r.CountPageEnd();
+  } else if (subgroup >= 0x11 && subgroup <= 0x13) {
+    r.EndLineIfAny();
+    if (!r.HasRoom()) return false;
+    TableEnd(r);
+    if (subgroup == 0x13) r.CountPageEnd();
+  }
+  return true;
+}
+
+// 0xE0: tabs, indents, centring and alignment.
+void TabGroup(Renderer& r, std::uint8_t subgroup) {
+  if (subgroup % 2 == 1) {
+    r.InsertTab();
+    return;
+  }
+  switch (subgroup / 8) {
+    case 1:
+    case 2:
+    case 4:
+    case 10:
+    case 16:
+    case 18:
+    case 26:
+      r.InsertTab();
+      break;
+    case 6:
+    case 7:
+      r.InsertTab();
+      r.hanging_indent = true;
+      break;
+    case 8:
+      r.centre_next_line = true;
+      break;
+    default:
+      if (r.column() > r.LineWidth()) {
+        r.EndLineTrimmed();
+      } else {
+        r.PutChar(U' ');
+      }
+      break;
+  }
+}
+
+// A marker on a line of its own: false when the page had no room for it.
+bool MarkerLine(Renderer& r, std::string_view text) {
+  r.EndLineIfAny();
+  if (!r.HasRoom()) return false;
+  r.SetLine(text);
+  r.WriteLine();
+  return true;
+}
+
+// The variable-length code 0xD0-0xE2 at the start of `code` (the bytes the
+// source holds of it, at least 4; its size word may claim more). False
+// when it must be met again on the next page.
+bool VariableCode(Renderer& r, std::span<std::uint8_t> code, std::size_t size) {
+  const std::uint8_t subgroup = code[1];
+  // A data field is read only when both the code's size and the source
+  // hold it.
+  const auto has = [&](std::size_t offset, std::size_t width) {
+    return offset + width <= size && offset + width <= code.size();
+  };
+  switch (code[0]) {
+    case 0xD0:
+      return LineEndGroup(r, subgroup);
+    case 0xD4:
+      if (subgroup == 0x2B) return TableStart(r, Generation::kWp6);
+      return true;
+    case 0xD7:
+      if (subgroup == 0 || subgroup == 2) {
+        r.EndLineIfAny();
+        if (!r.HasRoom()) return false;
+        r.note_packet = has(6, 2) ? GetLe16(code, 6) : 0;
+        r.SetLine(subgroup == 0 ? "**Footnote " : "**Endnote ");
+        return true;
+      }
+      if (subgroup == 1 || subgroup == 3) {
+        if (r.in_box) {
+          // Inside a box's text no note can be opened. The reference line is
+          // written whole here, so the code is passed even when that line
+          // filled the page: meeting it again would repeat " Not Shown".
+          r.AppendLine(" Not Shown");
+          r.WriteLine();
+          return true;
+        }
+        r.EndLineIfAny();
+        return r.HasRoom();
+      }
+      return true;
+    case 0xD8:
+      if (subgroup == 2 && has(12, 2)) {
+        const auto value = static_cast<std::int16_t>(GetLe16(code, 12));
+        r.current_page_number.value = value;
+        if (!r.page_ended_here) r.first_page_number.value = value;
+      }
+      return true;
+    case 0xD9:
+      if (subgroup == 2 && has(8, 1)) {
+        std::uint8_t style = code[8];
+        if (style > kPageUpperRoman) {
+          code[8] = 0;
+          style = kPageArabic;
+        }
+        r.current_page_number.style = style;
+        if (!r.page_ended_here) r.first_page_number.style = style;
+      }
+      return true;
+    case 0xDB:
+      if (subgroup == 2) {
+        r.current_page_number.value = static_cast<std::int16_t>(r.current_page_number.value + 1);
+      }
+      return true;
+    case 0xDC:
+      if (subgroup == 2) {
+        r.current_page_number.value = static_cast<std::int16_t>(r.current_page_number.value - 1);
+      }
+      return true;
+    case 0xDE:
+      return MarkerLine(r, "**Merge Command");
+    case 0xDF:
+      if (subgroup == 3) return MarkerLine(r, "**LINE HERE**");
+      return true;
+    case 0xE0:
+      TabGroup(r, subgroup);
+      return true;
+    default:
+      return true;
+  }
+}
+
+// Characters and soft spaces that follow one another go onto the line in
+// one pass, as long as each would be interpreted alone the same way: the
+// page has room and a space does not meet a full line. Returns how many
+// bytes were taken (at least the first, which must be one of them).
+std::size_t PutTextRun(Renderer& r, std::span<const std::uint8_t> rest) {
+  std::size_t i = 0;
+  do {
+    const std::uint8_t b = rest[i];
+    if (b >= 0x21 && b <= 0x7E) {
+      r.PutChar(static_cast<char32_t>(b));
+    } else if ((b == 0x80 || b == 0x81) && r.column() <= r.LineWidth()) {
+      r.PutChar(U' ');
+    } else {
+      break;
+    }
+    ++i;
+  } while (i < rest.size() && r.HasRoom());
+  return i;
+}
+
+}  // namespace
+
+void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) {
+  if (position < 1 || position > bytes.size()) return;
+  const std::span<std::uint8_t> rest = bytes.subspan(position - 1);
+  const std::uint8_t code = rest[0];
+  const bool shown = r.hidden_depth == 0;
+
+  if (shown && ((code >= 0x21 && code <= 0x7E) ||
+                ((code == 0x80 || code == 0x81) && r.column() <= r.LineWidth()))) {
+    position += PutTextRun(r, rest);
+    return;
+  }
+  if (code < 0x80) {
+    if (shown && code >= 0x01 && code <= 0x20) {
+      r.PutCp437(MapWp6DefaultChar(code));
+    }
+    position += 1;
+    return;
+  }
+  if (code < kWp6FirstVariableCode) {
+    position += SingleByteCode(r, rest);
+    return;
+  }
+  if (code >= kWp6FirstFixedCode) {
+    if (code == 0xF0 && shown && rest.size() >= 3) {
+      r.PutCp437(MapChar(rest[2], rest[1]));
+    } else if (code == 0xF1 && rest.size() >= 2) {
+      if (rest[1] == 0) OpenHidden(r);
+      if (rest[1] == 1) CloseHidden(r);
+    }
+    position += Wp6FixedCodeLength(code);
+    return;
+  }
+  if (code > 0xE2) {
+    position += 1;
+    return;
+  }
+  if (rest.size() < 4) {
+    // The size word is missing: the source ends inside this code.
+    position = bytes.size() + 1;
+    return;
+  }
+  const std::size_t size = GetLe16(rest, 2);
+  const std::size_t advance = size == 0 ? 1 : size;
+  const std::span<std::uint8_t> held = rest.first(std::min(advance, rest.size()));
+  if (!shown) {
+    position += advance;
+    return;
+  }
+  const std::uint8_t subgroup = rest[1];
+  if (code == 0xDF && (subgroup <= 2 || subgroup == 10 || subgroup == 11)) {
+    BoxAnchor6(r, held, position);
+    return;
+  }
+  const bool note_end = code == 0xD7 && (subgroup == 1 || subgroup == 3);
+  if (!VariableCode(r, held, size)) return;
+  position += advance;
+  if (note_end) {
+    r.in_note = true;
+    LoadPacket(r, r.note_packet);
+  }
+}
+
+}  // namespace wp

@@ -1,0 +1,469 @@
+#include "viewer/shell/browser.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "formats/charset.h"
+#include "viewer/shell/line_editor.h"
+
+namespace wp::quorvel {
+
+// ---------------------------------------------------------------- the text
+
+bool BrowseText::Open(File file) {
+  file_ = std::move(file);
+  const std::int64_t size = file_.Size();
+  if (size < 0) {
+    error_ = file_.last_error();
+    return false;
+  }
+  size_ = static_cast<std::uint64_t>(size);
+  starts_.assign(1, 0);
+  scanned_ = 0;
+  line_length_ = 0;
+  at_end_ = false;
+  truncated_ = false;
+  buffer_.resize(kBrowseBufferSize);
+  return true;
+}
+
+bool BrowseText::Reach(std::size_t line) {
+  while (!at_end_ && starts_.size() <= line + 1) {
+    if (scanned_ >= size_) {
+      at_end_ = true;
+      // A final line end closes the last line; no empty line follows it.
+      if (starts_.back() == size_) starts_.pop_back();
+      break;
+    }
+    if (!file_.Seek(scanned_)) {
+      error_ = file_.last_error();
+      return false;
+    }
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - scanned_));
+    const std::ptrdiff_t got = file_.Read(std::span<std::uint8_t>(buffer_.data(), want));
+    if (got < 0) {
+      error_ = file_.last_error();
+      return false;
+    }
+    if (got == 0) {
+      // The file shrank while we looked at it: what was seen is all.
+      size_ = scanned_;
+      continue;
+    }
+    for (std::ptrdiff_t i = 0; i < got; ++i) {
+      ++line_length_;
+      if (buffer_[static_cast<std::size_t>(i)] == '\n' || line_length_ >= kBrowseLineLimit) {
+        line_length_ = 0;
+        if (starts_.size() >= kBrowseMaxLines) {
+          truncated_ = true;
+          size_ = scanned_ + static_cast<std::uint64_t>(i) + 1;
+          break;
+        }
+        starts_.push_back(scanned_ + static_cast<std::uint64_t>(i) + 1);
+      }
+    }
+    scanned_ = std::min(scanned_ + static_cast<std::uint64_t>(got), size_);
+  }
+  return true;
+}
+
+bool BrowseText::ReadAt(std::uint64_t offset, std::size_t count, std::string& bytes) {
+  bytes.resize(count);
+  if (!file_.Seek(offset)) {
+    error_ = file_.last_error();
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    const std::ptrdiff_t got = file_.Read(
+        std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()) + done, count - done));
+    if (got < 0) {
+      error_ = file_.last_error();
+      return false;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return true;
+}
+
+bool BrowseText::LineCells(std::size_t line, std::u32string& cells) {
+  cells.clear();
+  if (!Reach(line) || line >= known_lines()) return false;
+  const std::uint64_t begin = starts_[line];
+  const std::uint64_t end = line + 1 < starts_.size() ? starts_[line + 1] : size_;
+  std::string bytes;
+  if (!ReadAt(begin, static_cast<std::size_t>(end - begin), bytes)) return false;
+  if (!bytes.empty() && bytes.back() == '\n') {
+    bytes.pop_back();
+    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  }
+  LineToCells(bytes, cells);
+  return true;
+}
+
+namespace {
+
+char32_t FoldAscii(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
+
+}  // namespace
+
+void LineToCells(std::string_view bytes, std::u32string& cells) {
+  cells.clear();
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == '\t') {
+      do {
+        cells.push_back(U' ');
+      } while (cells.size() % kTabWidth != 0);
+      ++i;
+      continue;
+    }
+    if (byte >= 0x80) {
+      char32_t value = 0;
+      // A C1 control is not text: its bytes are taken as code page 437.
+      const std::size_t length = Utf8SequenceAt(bytes, i, value);
+      if (length > 0 && (value < 0x80 || value > 0x9F)) {
+        cells.push_back(value);
+        i += length;
+        continue;
+      }
+    }
+    cells.push_back(Cp437ToUnicode(byte));
+    ++i;
+  }
+}
+
+bool BrowseText::Find(std::u32string_view needle, std::size_t line, std::size_t column,
+                      std::size_t& found_line, std::size_t& found_column, bool& failed) {
+  failed = false;
+  if (needle.empty()) return false;
+  std::u32string folded_needle(needle);
+  for (char32_t& c : folded_needle) c = FoldAscii(c);
+  std::u32string cells;
+  for (std::size_t l = line;; ++l) {
+    if (!Reach(l)) {
+      failed = true;
+      return false;
+    }
+    if (l >= known_lines()) return false;
+    if (!LineCells(l, cells)) {
+      failed = true;
+      return false;
+    }
+    for (char32_t& c : cells) c = FoldAscii(c);
+    const std::size_t from = l == line ? column : 0;
+    if (from > cells.size()) continue;
+    const std::size_t at = std::u32string_view(cells).find(folded_needle, from);
+    if (at != std::u32string_view::npos) {
+      found_line = l;
+      found_column = at;
+      return true;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the browser
+
+namespace {
+
+class Browser {
+ public:
+  Browser(Screen& screen, const std::string& name, BrowseText& text)
+      : screen_(screen), name_(name), text_(text) {}
+
+  BrowseOutcome Run();
+
+ private:
+  // The window inside the frame: column 2, row 3 to column W - 1, row H - 1.
+  Area Window() const {
+    return {3, 2, std::max(screen_.terminal_rows() - 3, 1),
+            std::max(screen_.terminal_columns() - 2, 1)};
+  }
+  int rows() const { return Window().rows; }
+  int columns() const { return Window().columns; }
+
+  void Draw();
+  void DrawFrame();
+  void DrawStatus(std::string_view note);
+  void Search();
+  void ClampTop();
+
+  Screen& screen_;
+  std::string name_;
+  BrowseText& text_;
+  std::size_t top_ = 0;   // first line shown, from 0
+  std::size_t left_ = 0;  // first column shown, from 0
+  std::string note_;      // a message on the status line until the next key
+  std::string search_;
+  bool has_match_ = false;
+  std::size_t match_line_ = 0;
+  std::size_t match_column_ = 0;
+  std::size_t match_length_ = 0;
+};
+
+void Browser::DrawFrame() {
+  const Area inner = Window();
+  const Area frame{inner.top - 1, inner.left - 1, inner.rows + 2, inner.columns + 2};
+  const std::uint8_t attribute = screen_.Resolve(kTextColours[kColourFrame]);
+  screen_.ActivateArea(frame, attribute);
+  std::u32string top(static_cast<std::size_t>(frame.columns), U'\u2550');
+  std::u32string bottom = top;
+  top.front() = U'\u2554';
+  top.back() = U'\u2557';
+  bottom.front() = U'\u255A';
+  bottom.back() = U'\u255D';
+  screen_.Write(1, 1, top, attribute);
+  for (int r = 2; r < frame.rows; ++r) {
+    screen_.Write(r, 1, std::u32string(1, U'\u2551'), attribute);
+    screen_.Write(r, frame.columns, std::u32string(1, U'\u2551'), attribute);
+  }
+  screen_.Write(frame.rows, 1, bottom, attribute);
+}
+
+void Browser::DrawStatus(std::string_view note) {
+  const std::uint8_t attribute = screen_.Resolve(kTextColours[kColourStatusLine]);
+  screen_.ActivateArea({1, 1, 1, std::min(80, screen_.terminal_columns())}, attribute);
+  screen_.ClearWindow();
+  std::string line = " " + name_;
+  const std::string position =
+      "Line " + std::to_string(top_ + 1) + "  Col " + std::to_string(left_ + 1) + " ";
+  const std::u32string shown_position = DecodeUtf8(position);
+  const int width = screen_.active_area().columns;
+  // The name gives way to the position and the note.
+  std::u32string left = DecodeUtf8(line);
+  if (!note.empty()) left += U"  " + DecodeUtf8(note);
+  const int room = width - static_cast<int>(shown_position.size()) - 1;
+  if (room > 0 && static_cast<int>(left.size()) > room) left.resize(static_cast<std::size_t>(room));
+  screen_.Write(1, 1, left, attribute);
+  screen_.Write(1, width - static_cast<int>(shown_position.size()) + 1, shown_position, attribute);
+}
+
+void Browser::Draw() {
+  DrawFrame();
+  const Area inner = Window();
+  const std::uint8_t text = screen_.Resolve(kTextColours[kColourText]);
+  const std::uint8_t marked = screen_.Resolve(kTextColours[kColourSelected]);
+  screen_.ActivateArea(inner, text);
+  screen_.ClearWindow();
+  text_.Reach(top_ + static_cast<std::size_t>(inner.rows));
+  if (text_.empty()) {
+    screen_.Write(1, 2, kFileEmptyMessage, screen_.Resolve(kTextColours[kColourMessage]));
+  }
+  std::u32string cells;
+  for (int r = 0; r < inner.rows; ++r) {
+    const std::size_t line = top_ + static_cast<std::size_t>(r);
+    if (!text_.LineCells(line, cells)) break;
+    if (left_ < cells.size()) {
+      const std::u32string_view shown = std::u32string_view(cells).substr(left_);
+      screen_.Write(r + 1, 1, shown, text);
+    }
+    if (has_match_ && line == match_line_ && match_column_ + match_length_ > left_) {
+      const std::size_t from = std::max(match_column_, left_);
+      const std::size_t end = std::min(match_column_ + match_length_, cells.size());
+      if (from < end) {
+        screen_.Write(r + 1, static_cast<int>(from - left_) + 1,
+                      std::u32string_view(cells).substr(from, end - from), marked);
+      }
+    }
+  }
+  DrawStatus(note_);
+}
+
+void Browser::ClampTop() {
+  // Never past the last window of the file.
+  const std::size_t window = static_cast<std::size_t>(rows());
+  text_.Reach(top_ + window);
+  const std::size_t count = text_.known_lines();
+  if (text_.at_end()) {
+    const std::size_t last_top = count > window ? count - window : 0;
+    top_ = std::min(top_, last_top);
+  } else if (top_ >= count) {
+    top_ = count > 0 ? count - 1 : 0;
+  }
+}
+
+void Browser::Search() {
+  std::string wanted = search_;
+  if (!BrowserPrompt(screen_, kSearchForPrompt, wanted) || wanted.empty()) return;
+  std::size_t line = top_;
+  std::size_t column = 0;
+  if (wanted == search_ && has_match_) {
+    line = match_line_;
+    column = match_column_ + 1;
+  }
+  search_ = wanted;
+  DrawStatus(kWorkingMessage);
+  screen_.Refresh();
+  bool failed = false;
+  std::size_t found_line = 0;
+  std::size_t found_column = 0;
+  const std::u32string needle = DecodeUtf8(wanted);
+  if (text_.Find(needle, line, column, found_line, found_column, failed)) {
+    has_match_ = true;
+    match_line_ = found_line;
+    match_column_ = found_column;
+    match_length_ = needle.size();
+    top_ = found_line;
+    ClampTop();
+    const std::size_t width = static_cast<std::size_t>(columns());
+    if (found_column + needle.size() > left_ + width || found_column < left_) {
+      left_ = found_column + needle.size() > width ? found_column + needle.size() - width : 0;
+    }
+    return;
+  }
+  has_match_ = false;
+  note_ = failed ? std::string("Cannot read the file") : std::string(kNotFoundMessage);
+  screen_.Beep();
+}
+
+BrowseOutcome Browser::Run() {
+  const Screen::RedrawHandler previous = screen_.SetRedrawHandler([this] { Draw(); });
+  BrowseOutcome outcome = BrowseOutcome::kLeft;
+  screen_.HideCursor();
+  for (bool running = true; running;) {
+    Draw();
+    const Key key = screen_.ReadKey();
+    note_.clear();
+    const std::size_t window = static_cast<std::size_t>(rows());
+    Key k = key;
+    // WordStar's scrolling keys.
+    if (k.code == KeyCode::kCtrl) {
+      switch (k.ch) {
+        case U'E':
+          k = CodeKey(KeyCode::kUp);
+          break;
+        case U'X':
+          k = CodeKey(KeyCode::kDown);
+          break;
+        case U'R':
+          k = CodeKey(KeyCode::kPageUp);
+          break;
+        case U'C':
+          k = CodeKey(KeyCode::kPageDown);
+          break;
+        case U'S':
+          k = CodeKey(KeyCode::kLeft);
+          break;
+        case U'D':
+          k = CodeKey(KeyCode::kRight);
+          break;
+        default:
+          break;
+      }
+    }
+    switch (k.code) {
+      case KeyCode::kEscape:
+      case KeyCode::kF7:
+      case KeyCode::kEndOfInput:
+        outcome = BrowseOutcome::kQuit;
+        running = false;
+        break;
+      case KeyCode::kF5:
+        running = false;
+        break;
+      case KeyCode::kChar:
+        if (k.IsLetter('Q')) {
+          outcome = BrowseOutcome::kQuit;
+          running = false;
+        } else if (k.IsLetter('N') || k.IsLetter('P')) {
+          running = false;
+        } else if (k.IsLetter('S') || k.IsLetter('F')) {
+          Search();
+        } else {
+          screen_.Beep();
+        }
+        break;
+      case KeyCode::kUp:
+        if (top_ > 0) --top_;
+        break;
+      case KeyCode::kDown:
+        ++top_;
+        ClampTop();
+        break;
+      case KeyCode::kPageUp:
+        top_ = top_ > window ? top_ - window : 0;
+        break;
+      case KeyCode::kPageDown:
+        top_ += window;
+        ClampTop();
+        break;
+      case KeyCode::kHome:
+      case KeyCode::kCtrlHome:
+        top_ = 0;
+        left_ = 0;
+        break;
+      case KeyCode::kEnd:
+      case KeyCode::kCtrlEnd:
+        DrawStatus(kWorkingMessage);
+        screen_.Refresh();
+        if (!text_.ReachEnd()) note_ = "Cannot read the file";
+        top_ = SIZE_MAX / 2;
+        ClampTop();
+        break;
+      case KeyCode::kLeft:
+        if (left_ > 0) --left_;
+        break;
+      case KeyCode::kRight:
+        if (left_ < kBrowseLineLimit * 8) ++left_;
+        break;
+      case KeyCode::kCtrlLeft:
+        left_ = left_ > 10 ? left_ - 10 : 0;
+        break;
+      case KeyCode::kCtrlRight:
+        if (left_ < kBrowseLineLimit * 8) left_ += 10;
+        break;
+      case KeyCode::kResize:
+      case KeyCode::kNone:
+        break;
+      default:
+        screen_.Beep();
+        break;
+    }
+    if (text_.truncated() && text_.at_end() && note_.empty() &&
+        top_ + window >= text_.known_lines()) {
+      note_ = "(the rest of the file is not shown)";
+    }
+  }
+  screen_.SetRedrawHandler(previous);
+  // The browser's window goes; the caller draws what comes next.
+  screen_.ActivateArea({1, 1, screen_.terminal_rows(), screen_.terminal_columns()}, 0x07);
+  screen_.ClearWindow();
+  return outcome;
+}
+
+}  // namespace
+
+bool BrowserPrompt(Screen& screen, std::string_view prompt, std::string& text) {
+  const Area area{3, 2, std::max(screen.terminal_rows() - 3, 1),
+                  std::max(screen.terminal_columns() - 2, 1)};
+  screen.ActivateArea(area, screen.Resolve(kTextColours[kColourPrompt]));
+  PromptPlace place;
+  place.row = screen.terminal_rows() - 3;
+  place.column = 1;
+  place.field_width = 60;
+  screen.Fill(area.top + place.row - 1, area.left, area.columns,
+              screen.Resolve(kTextColours[kColourText]));
+  const bool accepted = ReadString(screen, place, prompt, text, 80);
+  screen.Fill(1, 1, std::min(80, screen.terminal_columns()),
+              screen.Resolve(kTextColours[kColourText]));
+  return accepted;
+}
+
+BrowseOutcome BrowsePlain(Screen& screen, const std::string& name) {
+  File file;
+  if (!OpenForReadingWithRetry(name, file)) return BrowseOutcome::kFailed;
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0 || S_ISDIR(st.st_mode)) return BrowseOutcome::kFailed;
+  BrowseText text;
+  if (!text.Open(std::move(file))) return BrowseOutcome::kFailed;
+  Browser browser(screen, name, text);
+  return browser.Run();
+}
+
+}  // namespace wp::quorvel

@@ -1,0 +1,289 @@
+#include "viewer/shell/input_driver.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "runtime/console.h"
+#include "runtime/file_sets.h"
+#include "runtime/file_stream.h"
+#include "viewer/render/summary_page.h"
+#include "viewer/shell/document.h"
+#include "viewer/shell/input_selection.h"
+#include "viewer/shell/line_editor.h"
+
+namespace wp::quorvel {
+namespace {
+
+// Lines of the usage screen; the key help follows them in UsageText().
+constexpr std::size_t kUsageScreenLines = 13;
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::string BannerText() {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = ::open_memstream(&data, &size);
+  if (memory == nullptr) return {};
+  ShowBanner(memory, kBannerTitle, kBannerYears);
+  std::fclose(memory);
+  std::string text(data, size);
+  std::free(data);
+  return text;
+}
+
+bool NameHasWildcard(const std::string& mask) {
+  const PathParts parts = SplitPath(mask);
+  return HasWildcard(parts.name + parts.extension);
+}
+
+// The end of the run once the terminal has been given back.
+int FinishRun(const ViewOutcome& end) {
+  switch (end.kind) {
+    case ViewOutcome::Kind::kIoError: {
+      std::FILE* console = ConsoleDevice();
+      std::fprintf(console, "%s: %s\n", end.name.c_str(), std::strerror(end.error));
+      std::fflush(console);
+      return end.error > 0 && end.error < 256 ? end.error : 1;
+    }
+    case ViewOutcome::Kind::kFatal: {
+      std::FILE* console = ConsoleDevice();
+      std::fprintf(console, "%s\n", end.line.c_str());
+      std::fflush(console);
+      return 1;
+    }
+    default:
+      // Quit: the banner is the last thing on the screen.
+      ShowBanner(stdout, kBannerTitle, kBannerYears);
+      std::fflush(stdout);
+      return 0;
+  }
+}
+
+ScreenStatus OpenScreen(const Settings& settings, std::unique_ptr<Screen>& screen) {
+  ScreenConfig config;
+  config.colour_choice = settings.colour_choice;
+  config.fixed_rows = FixedRowsRequested();
+  std::string reason;
+  const ScreenStatus status = Screen::Open(config, screen, reason);
+  if (status != ScreenStatus::kReady) {
+    std::FILE* console = ConsoleDevice();
+    std::fprintf(console, "%s\n", reason.c_str());
+    std::fflush(console);
+  }
+  return status;
+}
+
+}  // namespace
+
+bool StartPrompt(ViewSurface& surface, FileSystem& fs, ViewerState& state,
+                 std::string& start_spec) {
+  if (!FileSpecPrompt(surface, fs, start_spec, 10, 10)) return false;
+  const CheckedSpec checked = CheckFileSpec(fs, start_spec);
+  if (!checked.valid) {
+    surface.Write(11, 1, std::string(kBadSpec) + start_spec);
+    surface.Pause(kMessagePause);
+    return false;
+  }
+  start_spec = checked.mask;
+  if (!NameHasWildcard(start_spec)) return true;
+  if (AskYesNo(surface, 11, 10, kViewAllQuestion, /*default_yes=*/true) != Answer::kNo) {
+    return true;
+  }
+  state.last_wildcard = start_spec;
+  const PickResult picked = surface.PickList(start_spec);
+  if (picked.status != PickStatus::kPicked) return false;
+  start_spec = picked.name;
+  state.settings.pick_lists = true;
+  return true;
+}
+
+bool InputDriver::ViewNames(std::vector<std::string> names) {
+  // The files still to view at each level: a file or specification chosen
+  // while viewing opens a level, which ends when its files are done.
+  struct Level {
+    std::vector<std::string> names;
+    std::size_t next = 0;
+  };
+  std::vector<Level> levels;
+  levels.push_back({std::move(names)});
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next >= level.names.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const std::string name = level.names[level.next++];
+    const ViewOutcome outcome = viewer_.ViewFile(name);
+    if (outcome.kind != ViewOutcome::Kind::kLeft) {
+      end_ = outcome;
+      return false;
+    }
+    if (state_.next_spec.empty()) continue;
+    const std::string spec = std::move(state_.next_spec);
+    state_.next_spec.clear();
+    if (HasWildcard(spec)) state_.last_wildcard = spec;
+    levels.push_back({MatchingFiles(fs_, CheckFileSpec(fs_, spec))});
+  }
+  return true;
+}
+
+bool InputDriver::ViewFiles(const std::string& start_spec, std::span<const std::string> specs) {
+  if (!start_spec.empty() && !ViewNames(MatchingFiles(fs_, CheckFileSpec(fs_, start_spec)))) {
+    return false;
+  }
+  for (const std::string& spec : specs) {
+    CheckedSpec checked = CheckFileSpec(fs_, spec);
+    if (!checked.valid) {
+      surface_.ShowMessage(std::string(kBadSpec) + spec, true);
+      continue;
+    }
+    if (NameHasWildcard(checked.mask)) {
+      state_.last_wildcard = checked.mask;
+      if (state_.settings.pick_lists) {
+        const PickResult picked = surface_.PickList(state_.last_wildcard);
+        if (picked.status != PickStatus::kPicked) continue;
+        checked = CheckFileSpec(fs_, picked.name);
+      }
+    }
+    if (!ViewNames(MatchingFiles(fs_, checked))) return false;
+  }
+  return true;
+}
+
+bool InputDriver::ViewStream(ByteReader& stream, std::uint64_t size, const SummaryDate& date) {
+  for (;;) {
+    bool restart = false;
+    bool ended = false;
+    const PipedResult result = DrivePipedInput(stream, [&](std::uint64_t start) {
+      PipedVisit visit;
+      const ViewOutcome outcome = viewer_.ViewPiped({&stream, size, date, start});
+      switch (outcome.kind) {
+        case ViewOutcome::Kind::kLeft:
+          visit.next_document_offset = outcome.next_document_offset;
+          break;
+        case ViewOutcome::Kind::kRestartStream:
+          // A new line width shows the stream again from its first document.
+          restart = true;
+          visit.stop = true;
+          break;
+        default:
+          end_ = outcome;
+          ended = true;
+          visit.stop = true;
+          break;
+      }
+      return visit;
+    });
+    if (ended) return false;
+    if (restart) continue;
+    switch (result.status) {
+      case PipedResult::Status::kDone:
+        return true;
+      case PipedResult::Status::kNoDocument:
+        surface_.ShowMessage(kNoWpFilesPiped, true);
+        return true;
+      case PipedResult::Status::kReadFailed:
+        end_.kind = ViewOutcome::Kind::kIoError;
+        end_.name = "standard input";
+        end_.error = result.error;
+        return false;
+    }
+    return true;
+  }
+}
+
+int RunInteractive(FileSystem& fs, const Settings& settings, std::span<const std::string> specs,
+                   bool piped) {
+  std::unique_ptr<Screen> screen;
+  if (OpenScreen(settings, screen) != ScreenStatus::kReady) return 1;
+  ViewOutcome end;
+  {
+    ScreenSurface surface(*screen, fs);
+    ViewerState state;
+    state.settings = settings;
+    state.piped = piped;
+
+    surface.ClearScreen();
+    int row = 1;
+    for (const std::string& line : Lines(BannerText())) surface.Write(row++, 1, line);
+    surface.Pause(kBannerPause);
+
+    std::string start_spec;
+    if (!specs.empty() || piped || StartPrompt(surface, fs, state, start_spec)) {
+      surface.CreateWindows();
+      Viewer viewer(surface, fs, state);
+      InputDriver driver(surface, fs, state, viewer);
+      if (piped) {
+        PipedStream stream = OpenPipedInput();
+        switch (stream.status) {
+          case PipedStream::Status::kReady: {
+            const std::int64_t size = stream.file.Size();
+            FileReader reader(stream.file);
+            if (size < 0) {
+              end.kind = ViewOutcome::Kind::kIoError;
+              end.name = "standard input";
+              end.error = stream.file.last_error();
+            } else if (!driver.ViewStream(reader, static_cast<std::uint64_t>(size),
+                                          FileDate(stream.file.fd()))) {
+              end = driver.end();
+            }
+            break;
+          }
+          case PipedStream::Status::kNothingPiped:
+            surface.ShowMessage(kNothingPiped, true);
+            break;
+          case PipedStream::Status::kCopyFailed:
+            end.kind = ViewOutcome::Kind::kIoError;
+            end.name = "standard input";
+            end.error = stream.error;
+            break;
+        }
+      } else if (!driver.ViewFiles(start_spec, specs)) {
+        end = driver.end();
+      }
+    }
+    screen->DisposeWindows();
+  }
+  // The terminal is given back before anything is printed on the console.
+  screen.reset();
+  return FinishRun(end);
+}
+
+int ShowHelpScreens(const Settings& settings) {
+  const std::vector<std::string> lines = Lines(UsageText());
+  {
+    std::unique_ptr<Screen> screen;
+    if (OpenScreen(settings, screen) != ScreenStatus::kReady) return 1;
+    screen->Activate(WindowId::kScreen);
+    screen->ClearScreen();
+    int row = 1;
+    for (std::size_t i = 0; i < lines.size() && i < kUsageScreenLines; ++i) {
+      screen->Write(row++, 1, lines[i]);
+    }
+    screen->Write(row, 1, kPressAnyKey);
+    screen->Refresh();
+    screen->ReadKey();
+  }
+  // The key help stays on the console.
+  for (std::size_t i = kUsageScreenLines; i < lines.size(); ++i) {
+    std::fputs(lines[i].c_str(), stdout);
+    std::fputc('\n', stdout);
+  }
+  return std::fflush(stdout) == 0 ? 0 : errno;
+}
+
+}  // namespace wp::quorvel

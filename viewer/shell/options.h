@@ -1,0 +1,83 @@
+// The viewer's settings: the option handler shared by the command line and
+// QUORVEL.CFG, the search for that file, and the usage and key-help text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/file_system.h"
+
+namespace wp::quorvel {
+
+inline constexpr std::int16_t kDefaultLineWidth = 75;
+inline constexpr std::size_t kConfigLineMax = 255;
+inline constexpr std::string_view kConfigName = "QUORVEL.CFG";
+inline constexpr std::string_view kBadParam = "Error in param: ";
+
+struct Settings {
+  bool rewrap = true;
+  std::uint8_t colour_choice = 0;  // 0 automatic, 1 colour, 2 mono
+  std::int16_t line_width = kDefaultLineWidth;
+  bool pick_lists = false;
+};
+
+enum class OptionOutcome {
+  kApplied,
+  kHelp,      // /H or /?: show the usage and end
+  kBadParam,  // unknown letter, or /W without an integer
+};
+
+// Applies one option ("/RN", "-w65", ...). The letter is the second
+// character, whatever the first is.
+OptionOutcome ApplyOption(std::string_view option, Settings& settings);
+
+// Whether a command-line argument is an option. "-" always opens one. Since
+// every absolute path begins with "/" too, a "/" argument is an option only
+// when it holds no further "/" and names nothing that exists ("/RN", "/W65",
+// "/?"); "/home" or "/data/a.wpd" are file specifications.
+bool IsOptionArgument(FileSystem& fs, std::string_view argument);
+
+// The outcome of a run of options, stopped at the first that is not
+// applied: `offending` is that option (or configuration line) as given.
+struct OptionsResult {
+  OptionOutcome outcome = OptionOutcome::kApplied;
+  std::string offending;
+};
+
+// Options of the command line, in order; the arguments that are not options
+// go to `specs`.
+OptionsResult ApplyCommandLine(FileSystem& fs, std::span<const std::string> args,
+                               Settings& settings, std::vector<std::string>& specs);
+
+// The lines of a configuration file: each cut to 255 characters, trimmed
+// of characters of code 32 and below at both ends, and handed to
+// ApplyOption. Empty lines are skipped; a line of one character has no
+// option letter and is refused like an unknown one.
+OptionsResult ApplyConfigText(std::string_view text, Settings& settings);
+
+// The configuration file to read: QUORVEL.CFG, in any letter case, in
+// `current_directory` (empty: the process's), else in `program_directory`;
+// a directory of that name does not count. Nothing when neither has one.
+std::optional<std::string> FindConfigFile(FileSystem& fs, const std::string& current_directory,
+                                          const std::string& program_directory);
+
+// The folder of the running program, ending with "/"; empty when unknown.
+std::string ProgramDirectory();
+
+// Reads and applies the configuration file found by FindConfigFile. A read
+// failure gives `error` (the error number) and the file's name.
+struct ConfigReadResult {
+  OptionsResult options;
+  int error = 0;
+  std::string name;
+};
+ConfigReadResult ReadConfiguration(FileSystem& fs, Settings& settings);
+
+// Usage and key help as UTF-8 lines, for a run without a screen.
+std::string UsageText();
+
+}  // namespace wp::quorvel

@@ -1,0 +1,219 @@
+#include "viewer/shell/page_printer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "formats/charset.h"
+
+namespace wp::quorvel {
+namespace {
+
+bool IsBlankCell(char32_t c) {
+  return c == U' ' || c == 0;
+}
+
+// Whether `b` may follow `lead` as the first continuation byte: no overlong
+// forms, no surrogates, nothing above U+10FFFF, and no C1 control
+// characters (C2 80 to C2 9F).
+bool ValidSecond(std::uint8_t lead, std::uint8_t b) {
+  switch (lead) {
+    case 0xC2:
+      return b >= 0xA0 && b <= 0xBF;
+    case 0xE0:
+      return b >= 0xA0 && b <= 0xBF;
+    case 0xED:
+      return b >= 0x80 && b <= 0x9F;
+    case 0xF0:
+      return b >= 0x90 && b <= 0xBF;
+    case 0xF4:
+      return b >= 0x80 && b <= 0x8F;
+    default:
+      return b >= 0x80 && b <= 0xBF;
+  }
+}
+
+std::size_t SequenceLength(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+bool OutputSink::Flush() {
+  std::size_t done = 0;
+  while (error_ == 0 && done < buffer_.size()) {
+    const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  buffer_.clear();
+  return error_ == 0;
+}
+
+std::size_t TrimmedLength(std::span<const char32_t> cells) {
+  std::size_t end = cells.size();
+  while (end > 0 && IsBlankCell(cells[end - 1])) --end;
+  return end;
+}
+
+void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t end) {
+  // Printable ASCII, by far the most cells, is written in place.
+  const std::size_t base = out.size();
+  out.resize(base + end);
+  char* ascii = out.data() + base;
+  std::size_t i = 0;
+  while (i < end && cells[i] - 0x20 < 0x5F) {
+    ascii[i] = static_cast<char>(cells[i]);
+    ++i;
+  }
+  if (i == end) return;
+  out.resize(base + i);
+  for (; i < end; ++i) {
+    char32_t c = cells[i];
+    if (c == 0) {
+      c = U' ';
+    } else if (c < 0x20 || c == 0x7F) {
+      c = Cp437ToUnicode(static_cast<std::uint8_t>(c));
+    } else if (c >= 0x80 && c <= 0x9F) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      AppendUtf8(out, c);
+    }
+  }
+}
+
+void AppendRow(std::string& out, std::span<const char32_t> cells) {
+  AppendCells(out, cells, TrimmedLength(cells));
+}
+
+void PagePrinter::BeginBlock() {
+  if (printed_) sink_.buffer().push_back('\n');
+  printed_ = true;
+  in_text_ = false;
+}
+
+void PagePrinter::PrintText(std::string_view text) {
+  in_text_ = false;
+  Append(text);
+  in_text_ = false;
+}
+
+bool PagePrinter::CopyPlain(ByteReader& reader, int& error) {
+  constexpr std::size_t kBlock = 20000;
+  std::uint8_t block[kBlock];
+  PlainTextCopier copier;
+  std::string piece;
+  in_text_ = false;
+  if (!reader.Seek(0)) {
+    error = reader.last_error();
+    return false;
+  }
+  for (;;) {
+    const std::ptrdiff_t got = reader.Read(block);
+    if (got < 0) {
+      error = reader.last_error();
+      return false;
+    }
+    if (got == 0) break;
+    piece.clear();
+    copier.Feed(ByteSpan(block, static_cast<std::size_t>(got)), piece);
+    Append(piece);
+  }
+  piece.clear();
+  copier.Finish(piece);
+  Append(piece);
+  return true;
+}
+
+void PagePrinter::Append(std::string_view text) {
+  if (text.empty()) return;
+  if (!in_text_) {
+    BeginBlock();
+    in_text_ = true;
+  }
+  sink_.buffer().append(text);
+  sink_.Commit();
+}
+
+void PlainTextCopier::Emit(std::string& out, char c) {
+  out.push_back(c);
+  empty_ = false;
+  ends_with_line_end_ = c == '\n';
+}
+
+void PlainTextCopier::FlushPending(std::string& out) {
+  for (std::size_t i = 0; i < pending_length_; ++i) {
+    AppendUtf8(out, Cp437ToUnicode(pending_[i]));
+    empty_ = false;
+    ends_with_line_end_ = false;
+  }
+  pending_length_ = 0;
+  expected_ = 0;
+}
+
+void PlainTextCopier::Byte(std::uint8_t b, std::string& out) {
+  if (carriage_return_) {
+    carriage_return_ = false;
+    if (b == '\n') {
+      Emit(out, '\n');
+      return;
+    }
+    AppendUtf8(out, Cp437ToUnicode('\r'));
+    ends_with_line_end_ = false;
+  }
+  if (expected_ != 0) {
+    const bool fits = pending_length_ == 1 ? ValidSecond(pending_[0], b) : (b & 0xC0) == 0x80;
+    if (fits) {
+      pending_[pending_length_++] = b;
+      if (pending_length_ == expected_) {
+        out.append(reinterpret_cast<const char*>(pending_), pending_length_);
+        empty_ = false;
+        ends_with_line_end_ = false;
+        pending_length_ = 0;
+        expected_ = 0;
+      }
+      return;
+    }
+    FlushPending(out);  // then `b` begins afresh
+  }
+  if (b == '\t' || b == '\n' || (b >= 0x20 && b < 0x7F)) {
+    Emit(out, static_cast<char>(b));
+  } else if (b == '\r') {
+    carriage_return_ = true;
+    empty_ = false;
+  } else if (const std::size_t length = SequenceLength(b); length != 0) {
+    pending_[0] = b;
+    pending_length_ = 1;
+    expected_ = length;
+  } else {
+    AppendUtf8(out, Cp437ToUnicode(b));
+    empty_ = false;
+    ends_with_line_end_ = false;
+  }
+}
+
+void PlainTextCopier::Feed(ByteSpan bytes, std::string& out) {
+  for (std::uint8_t b : bytes) Byte(b, out);
+}
+
+void PlainTextCopier::Finish(std::string& out) {
+  if (carriage_return_) {
+    carriage_return_ = false;
+    AppendUtf8(out, Cp437ToUnicode('\r'));
+    ends_with_line_end_ = false;
+  }
+  FlushPending(out);
+  if (!empty_ && !ends_with_line_end_) Emit(out, '\n');
+}
+
+}  // namespace wp::quorvel

@@ -1,0 +1,261 @@
+#include "viewer/shell/pick_list.h"
+
+#include <algorithm>
+
+#include "runtime/file_sets.h"
+
+namespace wp::quorvel {
+namespace {
+
+std::string WithSlash(std::string directory) {
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  return directory;
+}
+
+// The text shown for an entry: folders end with "/".
+std::string Shown(const PickEntry& entry) {
+  return entry.folder ? entry.name + "/" : entry.name;
+}
+
+// Draws the frame, the folder above the list and the pattern below it.
+class PickView {
+ public:
+  PickView(Screen& screen, std::string pattern) : screen_(screen), pattern_(std::move(pattern)) {}
+
+  int visible_rows() const { return kPickListArea.rows - 2; }
+  int inner_columns() const { return kPickListArea.columns - 2; }
+
+  void Draw(const PickFolder& folder, std::size_t top, std::size_t selected) {
+    const std::uint8_t frame = screen_.Resolve(kTextColours[kColourFrame]);
+    const std::uint8_t text = screen_.Resolve(kTextColours[kColourText]);
+    const std::uint8_t chosen = screen_.Resolve(kTextColours[kColourSelected]);
+    screen_.ActivateArea(kPickListArea, text);
+    DrawFrame(frame, folder.directory);
+    for (int r = 0; r < visible_rows(); ++r) {
+      const std::size_t index = top + static_cast<std::size_t>(r);
+      std::u32string line;
+      if (index < folder.entries.size()) line = DecodeUtf8(Shown(folder.entries[index]));
+      line = Fit(line, inner_columns());
+      screen_.Write(r + 2, 2, line, index == selected ? chosen : text);
+    }
+  }
+
+  // A reason in the middle of the window, for 750 ms.
+  void ShowReason(std::string_view reason) {
+    const std::uint8_t frame = screen_.Resolve(kTextColours[kColourFrame]);
+    const std::uint8_t message = screen_.Resolve(kTextColours[kColourMessage]);
+    screen_.ActivateArea(kPickListArea, screen_.Resolve(kTextColours[kColourText]));
+    DrawFrame(frame, {});
+    for (int r = 0; r < visible_rows(); ++r) {
+      screen_.Fill(kPickListArea.top + 1 + r, kPickListArea.left + 1, inner_columns(),
+                   screen_.Resolve(kTextColours[kColourText]));
+    }
+    screen_.Write(visible_rows() / 2 + 1, 2, Fit(DecodeUtf8(reason), inner_columns()), message);
+    screen_.Beep();
+    screen_.Pause(750);
+  }
+
+ private:
+  // Cut to `width` cells, a long name showing its end behind "…"; padded
+  // with blanks.
+  static std::u32string Fit(std::u32string text, int width, bool keep_end = false) {
+    const std::size_t w = static_cast<std::size_t>(width);
+    if (text.size() > w) {
+      if (keep_end) {
+        text = U"\u2026" + text.substr(text.size() - (w - 1));
+      } else {
+        text.resize(w - 1);
+        text.push_back(U'\u2026');
+      }
+    }
+    text.resize(w, U' ');
+    return text;
+  }
+
+  void DrawFrame(std::uint8_t attribute, const std::string& directory) {
+    const int width = kPickListArea.columns;
+    std::u32string top(static_cast<std::size_t>(width), U'\u2500');
+    std::u32string bottom = top;
+    top.front() = U'\u250C';
+    top.back() = U'\u2510';
+    bottom.front() = U'\u2514';
+    bottom.back() = U'\u2518';
+    if (!directory.empty()) {
+      std::u32string title = U" " + DecodeUtf8(directory) + U" ";
+      if (title.size() > static_cast<std::size_t>(width - 2)) {
+        title = Fit(title, width - 2, true);
+      }
+      std::copy(title.begin(), title.end(), top.begin() + 1);
+    }
+    const std::u32string pattern = U" " + DecodeUtf8(pattern_) + U" ";
+    if (pattern.size() <= static_cast<std::size_t>(width - 2)) {
+      std::copy(pattern.begin(), pattern.end(), bottom.begin() + 1);
+    }
+    screen_.Write(1, 1, top, attribute);
+    for (int r = 2; r < kPickListArea.rows; ++r) {
+      screen_.Write(r, 1, std::u32string(1, U'\u2502'), attribute);
+      screen_.Write(r, width, std::u32string(1, U'\u2502'), attribute);
+    }
+    screen_.Write(kPickListArea.rows, 1, bottom, attribute);
+  }
+
+  Screen& screen_;
+  std::string pattern_;
+};
+
+// The next entry after `from` (wrapping round) whose name begins with
+// `letter`, without regard to ASCII case; `from` itself when there is none.
+std::size_t JumpToLetter(const PickFolder& folder, std::size_t from, char32_t letter) {
+  const auto lower = [](char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; };
+  const std::size_t count = folder.entries.size();
+  for (std::size_t step = 1; step <= count; ++step) {
+    const std::size_t index = (from + step) % count;
+    const std::string& name = folder.entries[index].name;
+    if (!name.empty() && lower(static_cast<unsigned char>(name[0])) == lower(letter)) return index;
+  }
+  return from;
+}
+
+}  // namespace
+
+PickFolder ListPickFolder(FileSystem& fs, const std::string& directory, std::string_view pattern,
+                          std::size_t budget) {
+  PickFolder folder;
+  folder.directory = WithSlash(directory);
+  const std::optional<std::vector<DirEntry>> entries = fs.ListDirectory(folder.directory);
+  if (!entries) {
+    folder.status = PickFolder::Status::kUnreadable;
+    return folder;
+  }
+  std::vector<PickEntry> folders;
+  std::vector<PickEntry> files;
+  std::size_t bytes = 0;
+  for (const DirEntry& entry : *entries) {
+    if (entry.name.empty() || entry.name[0] == '.') continue;
+    const bool is_folder = IsSubdirectory(entry);
+    if (!is_folder && !MatchesWildcard(pattern, entry.name)) continue;
+    bytes += entry.name.size() + 1;
+    if (bytes > budget) {
+      folder.status = PickFolder::Status::kTooMany;
+      return folder;
+    }
+    (is_folder ? folders : files).push_back({entry.name, is_folder});
+  }
+  if (folder.directory != "/") folder.entries.push_back({"..", true});
+  folder.entries.insert(folder.entries.end(), folders.begin(), folders.end());
+  folder.first_file = folder.entries.size();
+  folder.entries.insert(folder.entries.end(), files.begin(), files.end());
+  folder.status = folders.empty() && files.empty() ? PickFolder::Status::kEmpty
+                                                   : PickFolder::Status::kReady;
+  return folder;
+}
+
+std::string EnterFolder(const std::string& directory, const PickEntry& entry) {
+  const std::string base = WithSlash(directory);
+  if (entry.name != "..") return base + entry.name + "/";
+  if (base == "/") return base;
+  const std::size_t slash = base.rfind('/', base.size() - 2);
+  return slash == std::string::npos ? std::string("/") : base.substr(0, slash + 1);
+}
+
+PickResult PickList(Screen& screen, FileSystem& fs, std::string_view spec) {
+  // The folder and the pattern of the specification; a folder alone lists
+  // every file in it.
+  const std::size_t slash = spec.rfind('/');
+  std::string directory(slash == std::string_view::npos ? "" : spec.substr(0, slash + 1));
+  std::string pattern(slash == std::string_view::npos ? spec : spec.substr(slash + 1));
+  if (pattern.empty()) pattern = "*.*";
+  directory = WithSlash(ExpandPath(directory.empty() ? std::string_view(".") : directory));
+
+  PickView view(screen, pattern);
+  PickFolder folder = ListPickFolder(fs, directory, pattern);
+  switch (folder.status) {
+    case PickFolder::Status::kReady:
+      break;
+    case PickFolder::Status::kEmpty:
+      view.ShowReason(kNoFilesMessage);
+      return {};
+    case PickFolder::Status::kUnreadable:
+      view.ShowReason(kCannotReadMessage);
+      return {};
+    case PickFolder::Status::kTooMany:
+      view.ShowReason(kTooManyFilesMessage);
+      return {};
+  }
+
+  const std::size_t page = static_cast<std::size_t>(view.visible_rows());
+  std::size_t selected = folder.first_file < folder.entries.size() ? folder.first_file : 0;
+  std::size_t top = 0;
+  screen.HideCursor();
+  for (;;) {
+    if (selected < top) top = selected;
+    if (selected >= top + page) top = selected - page + 1;
+    view.Draw(folder, top, selected);
+    const Key key = screen.ReadKey();
+    const std::size_t last = folder.entries.size() - 1;
+    switch (key.code) {
+      case KeyCode::kUp:
+        if (selected > 0) --selected;
+        break;
+      case KeyCode::kDown:
+        if (selected < last) ++selected;
+        break;
+      case KeyCode::kPageUp:
+        selected = selected > page ? selected - page : 0;
+        break;
+      case KeyCode::kPageDown:
+        selected = std::min(selected + page, last);
+        break;
+      case KeyCode::kHome:
+      case KeyCode::kCtrlHome:
+        selected = 0;
+        break;
+      case KeyCode::kEnd:
+      case KeyCode::kCtrlEnd:
+        selected = last;
+        break;
+      case KeyCode::kEscape:
+      case KeyCode::kEndOfInput:
+        return {PickStatus::kEscaped, {}};
+      case KeyCode::kChar:
+        selected = JumpToLetter(folder, selected, key.ch);
+        break;
+      case KeyCode::kBackspace:
+      case KeyCode::kEnter: {
+        const PickEntry entry =
+            key.code == KeyCode::kBackspace ? PickEntry{"..", true} : folder.entries[selected];
+        if (!entry.folder) return {PickStatus::kPicked, folder.directory + entry.name};
+        const std::string previous = folder.directory;
+        const std::string target = EnterFolder(folder.directory, entry);
+        if (target == previous) break;
+        PickFolder next = ListPickFolder(fs, target, pattern);
+        if (next.status == PickFolder::Status::kUnreadable ||
+            next.status == PickFolder::Status::kTooMany || next.entries.empty()) {
+          view.ShowReason(next.status == PickFolder::Status::kUnreadable ? kCannotReadMessage
+                          : next.status == PickFolder::Status::kTooMany ? kTooManyFilesMessage
+                                                                        : kNoFilesMessage);
+          break;
+        }
+        folder = std::move(next);
+        selected = folder.first_file < folder.entries.size() ? folder.first_file : 0;
+        // Back in the parent, the folder just left is selected.
+        if (entry.name == "..") {
+          const std::string left = previous.substr(target.size(),
+                                                   previous.size() - target.size() - 1);
+          for (std::size_t i = 0; i < folder.entries.size(); ++i) {
+            if (folder.entries[i].folder && folder.entries[i].name == left) selected = i;
+          }
+        }
+        top = 0;
+        break;
+      }
+      case KeyCode::kResize:
+        break;
+      default:
+        screen.Beep();
+        break;
+    }
+  }
+}
+
+}  // namespace wp::quorvel

@@ -1,0 +1,56 @@
+// Search (key S, exact) and find (key F, letters a to z in either case) on
+// the rendered pages: the prompt, the matching and marking of rows, and the
+// question asked after a match. The viewing loop carries the movement from
+// page to page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "viewer/render/screen_page.h"
+#include "viewer/shell/page_ring.h"
+#include "viewer/shell/view_surface.h"
+
+namespace wp::quorvel {
+
+inline constexpr std::string_view kEnterStringPrompt = "Enter String: ";
+inline constexpr std::string_view kContinueLooking = "Continue looking? [Y]";
+inline constexpr std::string_view kLooking = "Looking...";
+// Characters of the search text, and of the text a row is searched in.
+inline constexpr std::size_t kSearchTextMax = 80;
+inline constexpr std::size_t kSearchedLineMax = 255;
+
+// The pattern of a search: the text as typed, with a to z upper-cased for
+// a find. No other character is folded.
+std::u32string MakeSearchPattern(std::u32string_view text, bool ignore_case);
+
+// Searches rows 1 to `text_rows` of `page`: each row with one blank before
+// and after it (the whole at most 255 characters; a find upper-cases a to
+// z) is searched for `pattern`, and every row that holds it is marked over
+// the page's whole width with `mark_attribute`. True when a row matched.
+// An empty pattern matches nothing.
+class PageSearcher {
+ public:
+  bool SearchPage(ScreenPage& page, int text_rows, std::u32string_view pattern, bool ignore_case,
+                  std::uint8_t mark_attribute);
+
+ private:
+  std::u32string line_;      // the row as found, written back when marked
+  std::u32string searched_;  // the row as searched
+};
+
+// The prompt: "Enter String: " on the status line with `search_text`
+// offered. False when the user escaped; an accepted entry replaces
+// `search_text` (UTF-8).
+bool EnterSearchText(ViewSurface& surface, std::string& search_text);
+
+// The question after a match: Enter or Y answer yes, N no; Left, Right and
+// Ctrl-Left go to `scroll` (the viewer scrolls the page when lines are kept
+// as stored, and ignores them otherwise); every other key asks again. A
+// keyboard that is gone answers no.
+bool ContinueLooking(ViewSurface& surface, const std::function<void(Command)>& scroll);
+
+}  // namespace wp::quorvel
