@@ -1,7 +1,5 @@
 #include "tools/macro-compactor/macro_compactor.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <string_view>
 
 #include "runtime/console.h"

@@ -1,7 +1,6 @@
 #include "tools/prefix-stripper/prefix_stripper.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <string_view>
 
 #include "runtime/console.h"

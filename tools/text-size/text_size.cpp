@@ -1,6 +1,5 @@
 #include "tools/text-size/text_size.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
