@@ -97,11 +97,7 @@ bool File::Close() {
   return true;
 }
 
-namespace {
-
-bool OpenRegular(const std::string& name, int flags, File& file) {
-  // Opened without waiting, so that a named pipe nobody writes to cannot
-  // hold the program (it then reads as empty); blocking reads afterwards.
+bool OpenWithoutWaiting(const std::string& name, int flags, File& file) {
   const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
@@ -121,14 +117,12 @@ bool OpenRegular(const std::string& name, int flags, File& file) {
   return true;
 }
 
-}  // namespace
-
 bool OpenForReading(const std::string& name, File& file) {
   if (name.empty()) {
     file = File(STDIN_FILENO, /*owned=*/false);
     return true;
   }
-  return OpenRegular(name, O_RDONLY, file);
+  return OpenWithoutWaiting(name, O_RDONLY, file);
 }
 
 bool OpenForWriting(const std::string& name, File& file) {
@@ -140,7 +134,7 @@ bool OpenForWriting(const std::string& name, File& file) {
 
 bool OpenForReadingWithRetry(const std::string& name, File& file) {
   for (int attempt = 0; attempt < 10; ++attempt) {
-    if (OpenRegular(name, O_RDONLY, file)) return true;
+    if (OpenWithoutWaiting(name, O_RDONLY, file)) return true;
     if (errno == ENOENT || errno == EISDIR || errno == ENOTDIR || errno == ELOOP) return false;
   }
   return false;

@@ -44,8 +44,14 @@ class File {
   int last_error_ = 0;
 };
 
-// Opens an existing file for reading. A directory is never opened as a file.
-// An empty name stands for standard input.
+// Opens an existing file with `flags` (O_RDONLY, O_WRONLY, O_RDWR and the
+// like) without waiting for the other end of a named pipe: a pipe that
+// nobody writes to reads as empty, one that nobody reads fails with ENXIO.
+// Reads and writes block as usual afterwards. A directory is never opened
+// (EISDIR).
+bool OpenWithoutWaiting(const std::string& name, int flags, File& file);
+// Opens an existing file for reading, as above. An empty name stands for
+// standard input.
 bool OpenForReading(const std::string& name, File& file);
 // Creates the file, or truncates it, for writing.
 bool OpenForWriting(const std::string& name, File& file);

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "runtime/console.h"
+#include "runtime/case_map.h"
 #include "runtime/file.h"
 
 namespace wp {
@@ -135,13 +135,14 @@ std::vector<DirEntry> SearchDirectory(FileSystem& fs, const std::string& directo
   return found;
 }
 
-void WalkMatches(FileSystem& fs, const std::string& spec, std::uint8_t mask,
-                 const VisitEntry& visit) {
+Status WalkMatches(FileSystem& fs, const std::string& spec, std::uint8_t mask,
+                   const VisitEntry& visit) {
   const PathParts parts = SplitPath(spec);
   for (const DirEntry& entry :
        SearchDirectory(fs, parts.directory, parts.name + parts.extension, mask)) {
-    visit(entry, parts.directory);
+    if (Status visited = visit(entry, parts.directory); !visited.ok()) return visited;
   }
+  return {};
 }
 
 namespace {
@@ -149,20 +150,24 @@ namespace {
 using SeenDirectories = std::set<std::pair<std::uint64_t, std::uint64_t>>;
 
 // Entries of one listing that a search of `pattern` with `mask` delivers.
-void VisitMatches(const std::vector<DirEntry>& listing, const std::string& directory,
-                  std::string_view pattern, std::uint8_t mask, const VisitEntry& visit) {
+Status VisitMatches(const std::vector<DirEntry>& listing, const std::string& directory,
+                    std::string_view pattern, std::uint8_t mask, const VisitEntry& visit) {
   for (const DirEntry& entry : listing) {
-    if (Delivered(entry, pattern, mask)) visit(entry, directory);
+    if (!Delivered(entry, pattern, mask)) continue;
+    if (Status visited = visit(entry, directory); !visited.ok()) return visited;
   }
+  return {};
 }
 
 // One directory's matches, then each subdirectory's matches and subtree.
 // The directory is listed once for both searches.
-void WalkDirectory(FileSystem& fs, const std::string& directory, std::string_view pattern,
-                   std::uint8_t mask, const VisitEntry& visit, SeenDirectories& seen) {
+Status WalkDirectory(FileSystem& fs, const std::string& directory, std::string_view pattern,
+                     std::uint8_t mask, const VisitEntry& visit, SeenDirectories& seen) {
   const auto listing = fs.ListDirectory(directory);
-  if (!listing) return;
-  VisitMatches(*listing, directory, pattern, mask, visit);
+  if (!listing) return {};
+  if (Status visited = VisitMatches(*listing, directory, pattern, mask, visit); !visited.ok()) {
+    return visited;
+  }
   for (const DirEntry& entry : *listing) {
     if (!IsSubdirectory(entry) || !Delivered(entry, "*.*", kAttrDirectory | kAttrArchive)) {
       continue;
@@ -171,28 +176,31 @@ void WalkDirectory(FileSystem& fs, const std::string& directory, std::string_vie
     if (auto id = fs.Identify(sub)) {
       if (!seen.insert({id->device, id->inode}).second) continue;
     }
-    WalkDirectory(fs, sub, pattern, mask, visit, seen);
+    if (Status walked = WalkDirectory(fs, sub, pattern, mask, visit, seen); !walked.ok()) {
+      return walked;
+    }
   }
+  return {};
 }
 
 }  // namespace
 
-void WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
-              std::uint8_t mask, const VisitEntry& visit) {
+Status WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
+                std::uint8_t mask, const VisitEntry& visit) {
   std::string dir = directory;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   SeenDirectories seen;
   if (auto id = fs.Identify(dir.empty() ? std::string("./") : dir)) {
     seen.insert({id->device, id->inode});
   }
-  WalkDirectory(fs, dir, pattern, mask, visit, seen);
+  return WalkDirectory(fs, dir, pattern, mask, visit, seen);
 }
 
 namespace {
 
-CollectResult CollectIn(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
-                        const std::function<void(const std::string&)>& process, std::size_t budget,
-                        SeenDirectories& seen) {
+Status CollectIn(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
+                 const std::function<Status(const std::string&)>& process, std::size_t budget,
+                 SeenDirectories& seen) {
   const PathParts parts = SplitPath(spec);
   const std::string pattern = parts.name + parts.extension;
   std::vector<std::string> names;
@@ -201,45 +209,38 @@ CollectResult CollectIn(FileSystem& fs, const std::string& spec, bool archive_on
     if (archive_only && (entry.attributes & kAttrArchive) == 0) continue;
     if ((entry.attributes & kAttrReadOnly) != 0) continue;
     used += entry.name.size() + sizeof(std::string);
-    if (used > budget) return CollectResult::kTooManyFiles;
+    if (used > budget) return FatalFailure("Too many files.");
     names.push_back(entry.name);
   }
-  for (const std::string& name : names) process(parts.directory + name);
+  for (const std::string& name : names) {
+    if (Status processed = process(parts.directory + name); !processed.ok()) return processed;
+  }
   names.clear();
   names.shrink_to_fit();
-  if (!tree) return CollectResult::kDone;
+  if (!tree) return {};
   for (const DirEntry& entry : SearchDirectory(fs, parts.directory, "*.*", kAttrDirectory)) {
     if (!IsSubdirectory(entry)) continue;
     const std::string sub = parts.directory + entry.name + "/";
     if (auto id = fs.Identify(sub)) {
       if (!seen.insert({id->device, id->inode}).second) continue;
     }
-    if (CollectIn(fs, sub + pattern, archive_only, tree, process, budget, seen) !=
-        CollectResult::kDone) {
-      return CollectResult::kTooManyFiles;
-    }
+    Status collected = CollectIn(fs, sub + pattern, archive_only, tree, process, budget, seen);
+    if (!collected.ok()) return collected;
   }
-  return CollectResult::kDone;
+  return {};
 }
 
 }  // namespace
 
-CollectResult CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only,
-                                bool tree, const std::function<void(const std::string&)>& process,
-                                std::size_t budget) {
+Status CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
+                         const std::function<Status(const std::string&)>& process,
+                         std::size_t budget) {
   SeenDirectories seen;
   const PathParts parts = SplitPath(spec);
   if (auto id = fs.Identify(parts.directory.empty() ? std::string("./") : parts.directory)) {
     seen.insert({id->device, id->inode});
   }
   return CollectIn(fs, spec, archive_only, tree, process, budget, seen);
-}
-
-void CollectAndProcessOrExit(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
-                             const std::function<void(const std::string&)>& process) {
-  if (CollectAndProcess(fs, spec, archive_only, tree, process) == CollectResult::kTooManyFiles) {
-    FatalExit("Too many files.");
-  }
 }
 
 bool IsPlainFile(FileSystem& fs, const std::string& name) {
@@ -265,18 +266,18 @@ std::vector<std::string> ParseListFile(std::string_view text) {
   return lines;
 }
 
-std::optional<std::vector<std::string>> ReadListFile(const std::string& name) {
+Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name) {
   File file;
-  if (!OpenForReading(name, file)) return std::nullopt;
+  if (!OpenForReading(name, file)) return std::optional<std::vector<std::string>>();
   std::string text;
   std::uint8_t buffer[8192];
   for (;;) {
     const auto n = file.Read(buffer);
-    if (n < 0) IoErrorExit(name, file.last_error());
+    if (n < 0) return IoFailure(name, file.last_error());
     if (n == 0) break;
     text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
   }
-  return ParseListFile(text);
+  return std::optional(ParseListFile(text));
 }
 
 }  // namespace wp

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/failure.h"
 #include "runtime/file_system.h"
 
 namespace wp {
@@ -46,32 +47,31 @@ bool IsSubdirectory(const DirEntry& entry);
 std::vector<DirEntry> SearchDirectory(FileSystem& fs, const std::string& directory,
                                       std::string_view pattern, std::uint8_t mask);
 
-// Called with an entry and the directory it was found in (ending with "/").
-using VisitEntry = std::function<void(const DirEntry&, const std::string&)>;
+// Called with an entry and the directory it was found in (ending with "/");
+// a failure stops the walk and is its result.
+using VisitEntry = std::function<Status(const DirEntry&, const std::string&)>;
 
 // One directory: every entry matching `spec` goes to `visit`.
-void WalkMatches(FileSystem& fs, const std::string& spec, std::uint8_t mask,
-                 const VisitEntry& visit);
+Status WalkMatches(FileSystem& fs, const std::string& spec, std::uint8_t mask,
+                   const VisitEntry& visit);
 
 // Depth first, pre-order: the directory's own matches of `pattern`, then
 // for each subdirectory its matches followed by its whole subtree. Hidden
 // directories are not entered and a directory reached twice (a link loop)
 // is not walked again.
-void WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
-              std::uint8_t mask, const VisitEntry& visit);
+Status WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
+                std::uint8_t mask, const VisitEntry& visit);
 
 // The walk of the rewriting tools. Collects the names of the ordinary files
 // of one directory matching the specification (skipping read-only ones, and
 // ones without the archive bit when `archive_only`), then hands each full
 // name to `process`; then, with `tree`, does the same in every subdirectory.
-enum class CollectResult { kDone, kTooManyFiles };
+// The names of one directory may take up `budget` bytes; more fail the run
+// with "Too many files.". A failure of `process` stops the walk too.
 inline constexpr std::size_t kDefaultCollectBudget = 64u << 20;  // bytes of names per directory
-CollectResult CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only,
-                                bool tree, const std::function<void(const std::string&)>& process,
-                                std::size_t budget = kDefaultCollectBudget);
-// As above, stopping with "Too many files." when the budget is exceeded.
-void CollectAndProcessOrExit(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
-                             const std::function<void(const std::string&)>& process);
+Status CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
+                         const std::function<Status(const std::string&)>& process,
+                         std::size_t budget = kDefaultCollectBudget);
 
 // A single named input of the rewriting tools must exist and carry no
 // attribute other than archive.
@@ -79,8 +79,8 @@ bool IsPlainFile(FileSystem& fs, const std::string& name);
 
 // Reads a list file: one specification per line, at most 255 characters kept,
 // blanks trimmed at both ends, empty lines skipped. Nothing when the file
-// cannot be opened.
-std::optional<std::vector<std::string>> ReadListFile(const std::string& name);
+// cannot be opened; a failing read fails the run.
+Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name);
 // The same over text already read (lines ending "\n" or "\r\n").
 std::vector<std::string> ParseListFile(std::string_view text);
 

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-
-#include "runtime/console.h"
+#include <cstdio>
 
 namespace wp {
 
@@ -29,11 +28,23 @@ std::ptrdiff_t FileWriter::CopyDirect(ByteReader& in, std::uint64_t size) {
   }
 }
 
-bool ReadHeaderOrExit(File& file, const std::string& name, FileHeader& header) {
+Result<bool> ReadHeader(File& file, const std::string& name, FileHeader& header) {
   std::uint8_t raw[kFileHeaderSize];
   const std::ptrdiff_t got = file.Read(raw);
-  if (got < 0) IoErrorExit(name, file.last_error());
+  if (got < 0) return IoFailure(name, file.last_error());
   return ReadFileHeader(ByteSpan(raw, static_cast<std::size_t>(got)), header) == kFileHeaderSize;
+}
+
+Result<IndexReadResult> ReadIndex(FileReader& reader, const std::string& name,
+                                  const FileHeader& header, ExtensionMode mode, ReadStyle style) {
+  IndexReadResult read = ReadPacketIndex(reader, header, mode, style);
+  if (read.status == IndexStatus::kInsufficientMemory) return FatalFailure("Insufficient memory");
+  if (read.status == IndexStatus::kReadFailed) return IoFailure(name, reader.last_error());
+  return read;
+}
+
+void ShowPasswordProtected(const std::string& name) {
+  std::printf("%s is password protected -- no processing\n", name.c_str());
 }
 
 }  // namespace wp

@@ -6,6 +6,8 @@
 
 #include "formats/byte_stream.h"
 #include "formats/file_header.h"
+#include "formats/index_area.h"
+#include "runtime/failure.h"
 #include "runtime/file.h"
 
 namespace wp {
@@ -42,7 +44,18 @@ class FileWriter : public ByteWriter {
 
 // Reads the header from the file's position into `header`. True when all
 // 16 bytes were there; fewer means the file is not of any accepted kind. A
-// failing read ends the run with the error number.
-bool ReadHeaderOrExit(File& file, const std::string& name, FileHeader& header);
+// failing read fails the run, naming `name`.
+Result<bool> ReadHeader(File& file, const std::string& name, FileHeader& header);
+
+// Reads the index of a 6.0 file with `reader` standing just behind its
+// header (ReadPacketIndex). A failing read fails the run, naming `name`, and
+// so does an index that does not fit in memory ("Insufficient memory");
+// every other outcome is the caller's to judge.
+Result<IndexReadResult> ReadIndex(FileReader& reader, const std::string& name,
+                                  const FileHeader& header, ExtensionMode mode, ReadStyle style);
+
+// The line on standard output for an input that is left alone because it
+// is password protected.
+void ShowPasswordProtected(const std::string& name);
 
 }  // namespace wp

@@ -3,9 +3,9 @@
 // tool supplies its steps (check the header, plan from the index, write the
 // new prefix); this skeleton opens, names, copies and reports.
 //
-// The new file is always written under a temporary name in the directory
-// of its final name and flushed to disk before any name changes, so no
-// failure leaves a document missing from its own name.
+// The new file is a ReplacementFile: written under a temporary name in the
+// folder of its final name and flushed to disk before any name changes, so
+// no failure leaves a document missing from its own name.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,10 @@
 
 #include "formats/byte_stream.h"
 #include "formats/index_area.h"
-#include "runtime/console.h"
+#include "runtime/failure.h"
 #include "runtime/file.h"
 #include "runtime/file_system.h"
+#include "runtime/option_groups.h"
 
 namespace wp {
 
@@ -39,14 +40,15 @@ struct RewriteSettings {
 // letters only, so that an absolute path is a name), option groups after
 // that. The option letters K, A and E are read here (K, A, E must be among
 // `known_letters`); the tool reads its own from the returned groups. An
-// unknown letter or stray argument ends the run with "Command Line Error: ".
+// unknown letter or stray argument fails the run with "Command Line Error: ".
 // `args` must not be empty (the caller shows its usage text first).
 struct RewriteCommandLine {
   RewriteSettings settings;
   OptionGroups options;
 };
-RewriteCommandLine ParseRewriteCommandLine(std::span<const std::string> args,
-                                           std::string_view known_letters, char backup_letter);
+Result<RewriteCommandLine> ParseRewriteCommandLine(std::span<const std::string> args,
+                                                   std::string_view known_letters,
+                                                   char backup_letter);
 
 // The steps a tool supplies. One object serves a whole run; the plan of a
 // file lives in it from Plan to the end of Write and is dropped by Reset.
@@ -55,11 +57,11 @@ class RewriteTool {
   virtual ~RewriteTool() = default;
   // `input` is open at its start. True to accept the file; on a skip the
   // tool writes its own line when it has one (the password line).
-  virtual bool Check(const std::string& input_name, File& input) = 0;
+  virtual Result<bool> Check(const std::string& input_name, File& input) = 0;
   // Reads the index and decides what to write; false skips the file
   // without a line. Input/output errors and "Insufficient memory" may end
   // the run here: nothing has been changed on disk yet.
-  virtual bool Plan(const std::string& input_name, File& input) = 0;
+  virtual Result<bool> Plan(const std::string& input_name, File& input) = 0;
   // Writes header, index and packet data through `buffer`.
   virtual CopyStatus Write(ByteReader& input, ByteWriter& output,
                            std::span<std::uint8_t> buffer) = 0;
@@ -72,11 +74,12 @@ class RewriteTool {
 
 // Reads the index of `input` (standing just behind its header) for a
 // rewriting tool: nothing when the file has no usable index (the tool then
-// skips it), "Insufficient memory" when it does not fit, and an
-// input/output error that ends the run when the index is cut short or a
-// read fails.
-std::optional<PacketIndex> ReadIndexForRewrite(const std::string& input_name, File& input,
-                                               const FileHeader& header, ExtensionMode mode);
+// skips it); the run fails with "Insufficient memory" when it does not fit,
+// and with an input/output error when the index is cut short or a read
+// fails.
+Result<std::optional<PacketIndex>> ReadIndexForRewrite(const std::string& input_name, File& input,
+                                                       const FileHeader& header,
+                                                       ExtensionMode mode);
 
 // True when the name exists and is neither a directory nor a volume label.
 bool FileExists(FileSystem& fs, const std::string& name);
@@ -86,17 +89,16 @@ bool FileExists(FileSystem& fs, const std::string& name);
 std::optional<std::string> FindBackupName(FileSystem& fs, const std::string& input_name,
                                           char letter);
 
-// Rewrites one file. Returns false when the file got a failure line
-// ("Cannot ..."); skips and successes return true. Errors that no line
-// covers end the run with the error number, after removing the
-// temporary file; the input is then untouched.
-bool RewriteFile(FileSystem& fs, const RewriteSettings& settings, RewriteTool& tool,
-                 const std::string& input_name);
+// Rewrites one file. False when the file got a failure line ("Cannot
+// ..."); skips and successes give true. Errors that no line covers fail the
+// run; the temporary file is gone by then and the input is untouched.
+Result<bool> RewriteFile(FileSystem& fs, const RewriteSettings& settings, RewriteTool& tool,
+                         const std::string& input_name);
 
 // The whole run after the command line: every file of the specification
 // (through CollectAndProcess with wildcards, after the single-file test
-// "Problem with file " without), then "DONE" on the console. Returns the
+// "Problem with file " without), then "DONE" on the console. Gives the
 // exit status: 1 when some file got a failure line, else 0.
-int RunRewrite(FileSystem& fs, const RewriteSettings& settings, RewriteTool& tool);
+Result<int> RunRewrite(FileSystem& fs, const RewriteSettings& settings, RewriteTool& tool);
 
 }  // namespace wp

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/case_map.h"
+#include "runtime/option_groups.h"
 #include "tests/support/file_checks.h"
 
 namespace {
@@ -43,13 +45,14 @@ TEST(OptionGroups, Table) {
       {{""}, "", ""},
   };
   for (const auto& c : cases) {
-    const wp::OptionGroups got = wp::ParseOptionGroups(c.args, "AE");
+    const wp::Result<wp::OptionGroups> got = wp::ParseOptionGroups(c.args, "AE");
     if (c.bad == nullptr) {
-      EXPECT_FALSE(got.bad_argument.has_value());
-      EXPECT_EQ(got.letters, c.letters);
+      ASSERT_TRUE(got.ok()) << got.failure().message;
+      EXPECT_EQ(got->letters, c.letters);
     } else {
-      ASSERT_TRUE(got.bad_argument.has_value());
-      EXPECT_EQ(*got.bad_argument, c.bad);
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.failure().message, std::string("Command Line Error: ") + c.bad);
+      EXPECT_EQ(got.failure().exit_status, 1);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -111,10 +112,12 @@ std::string MakeTree(const TempDir& dir, const std::vector<std::string>& files) 
 std::vector<std::string> WalkOrder(const std::string& root, const std::string& pattern,
                                    std::uint8_t mask) {
   std::vector<std::string> seen;
-  wp::WalkTree(wp::HostFileSystem(), root, pattern, mask,
-               [&](const wp::DirEntry& e, const std::string& d) {
-                 seen.push_back(d.substr(root.size()) + e.name);
-               });
+  const wp::Status walked = wp::WalkTree(wp::HostFileSystem(), root, pattern, mask,
+                                         [&](const wp::DirEntry& e, const std::string& d) {
+                                           seen.push_back(d.substr(root.size()) + e.name);
+                                           return wp::Status();
+                                         });
+  EXPECT_TRUE(walked.ok());
   return seen;
 }
 
@@ -137,11 +140,36 @@ TEST(WalkTree, StartingInSubdirectoryStaysThere) {
   const std::string root =
       MakeTree(dir, {"d/", "d/x.wp", "docs/", "docs/y.wp", "d/e/", "d/e/z.wp"});
   std::vector<std::string> seen;
-  wp::WalkTree(wp::HostFileSystem(), root + "d/", "*.*", 0,
-               [&](const wp::DirEntry& e, const std::string& d) {
-                 seen.push_back(d.substr(root.size()) + e.name);
-               });
+  const wp::Status walked = wp::WalkTree(wp::HostFileSystem(), root + "d/", "*.*", 0,
+                                         [&](const wp::DirEntry& e, const std::string& d) {
+                                           seen.push_back(d.substr(root.size()) + e.name);
+                                           return wp::Status();
+                                         });
+  EXPECT_TRUE(walked.ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"d/x.wp", "d/e/z.wp"}));
+}
+
+// A visit that fails ends the walk at once with its failure, deep in the
+// tree or in the first folder, whichever walk it is.
+TEST(WalkTree, FailedVisitStopsTheWalk) {
+  TempDir dir;
+  const std::string root =
+      MakeTree(dir, {"1.wp", "2.wp", "a/", "a/3.wp", "a/4.wp", "b/", "b/5.wp"});
+  for (const std::string fail_at : {"2.wp", "3.wp"}) {
+    SCOPED_TRACE(fail_at);
+    std::vector<std::string> seen;
+    const auto visit = [&](const wp::DirEntry& e, const std::string&) -> wp::Status {
+      seen.push_back(e.name);
+      if (e.name == fail_at) return wp::IoFailure(e.name, EIO);
+      return {};
+    };
+    const wp::Status walked = wp::WalkTree(wp::HostFileSystem(), root, "*.wp", 0, visit);
+    ASSERT_FALSE(walked.ok());
+    EXPECT_EQ(walked.failure().file, fail_at);
+    EXPECT_EQ(seen.back(), fail_at);
+    const wp::Status matched = wp::WalkMatches(wp::HostFileSystem(), root + "*.wp", 0, visit);
+    EXPECT_EQ(matched.ok(), fail_at == "3.wp");
+  }
 }
 
 TEST(WalkTree, SymbolicLinkLoopIsNotFollowedTwice) {
@@ -214,9 +242,11 @@ TEST(CollectAndProcess, FiltersAndOrder) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> got;
-    EXPECT_EQ(wp::CollectAndProcess(fs, "/d/*.wp", c.archive_only, c.tree,
-                                    [&](const std::string& n) { got.push_back(n); }),
-              wp::CollectResult::kDone);
+    EXPECT_TRUE(
+        wp::CollectAndProcess(fs, "/d/*.wp", c.archive_only, c.tree, [&](const std::string& n) {
+          got.push_back(n);
+          return wp::Status();
+        }).ok());
     EXPECT_EQ(got, c.expected) << c.archive_only << c.tree;
   }
 }
@@ -225,11 +255,32 @@ TEST(CollectAndProcess, TooManyFilesBeforeAnyProcessing) {
   FakeFs fs;
   for (int i = 0; i < 100; ++i) fs.dirs["/d/"].push_back(Entry("n.wp", 0));
   int processed = 0;
-  EXPECT_EQ(wp::CollectAndProcess(
-                fs, "/d/*.*", false, false, [&](const std::string&) { ++processed; },
-                /*budget=*/500),
-            wp::CollectResult::kTooManyFiles);
+  const wp::Status collected = wp::CollectAndProcess(
+      fs, "/d/*.*", false, false,
+      [&](const std::string&) {
+        ++processed;
+        return wp::Status();
+      },
+      /*budget=*/500);
+  ASSERT_FALSE(collected.ok());
+  EXPECT_EQ(collected.failure().message, "Too many files.");
   EXPECT_EQ(processed, 0);
+}
+
+TEST(CollectAndProcess, FailedFileStopsTheRun) {
+  FakeFs fs;
+  fs.dirs["/d/"] = {Entry("a.wp", 0), Entry("b.wp", 0), Entry("sub", wp::kAttrDirectory)};
+  fs.dirs["/d/sub/"] = {Entry("c.wp", 0)};
+  std::vector<std::string> got;
+  const wp::Status collected =
+      wp::CollectAndProcess(fs, "/d/*.wp", false, true, [&](const std::string& n) -> wp::Status {
+        got.push_back(n);
+        if (n == "/d/a.wp") return wp::FatalFailure("stop");
+        return {};
+      });
+  ASSERT_FALSE(collected.ok());
+  EXPECT_EQ(collected.failure().message, "stop");
+  EXPECT_EQ(got, std::vector<std::string>{"/d/a.wp"});
 }
 
 TEST(IsPlainFile, AttributesOtherThanArchiveRefused) {
@@ -285,7 +336,9 @@ TEST(ListFile, LinesTrimmedOfBlanksOnly) {
   EXPECT_EQ(wp::ParseListFile(text),
             (std::vector<std::string>{"*.WP", "\tTAB.WP", "@nested", "last", std::string(255, 'x'),
                                       "end-without-newline"}));
-  EXPECT_FALSE(wp::ReadListFile("/nonexistent/list").has_value());
+  const auto missing = wp::ReadListFile("/nonexistent/list");
+  ASSERT_TRUE(missing.ok());
+  EXPECT_FALSE(missing->has_value());
 }
 
 TEST(PackDosTime, EpochAndLaterMoments) {

@@ -10,8 +10,9 @@
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
-#include "tools/summary-merger/garnelot.h"
+#include "tools/summary-merger/command_line.h"
 #include "tools/summary-merger/merge_format.h"
+#include "tools/summary-merger/merger.h"
 #include "tools/summary-merger/volume_label.h"
 
 namespace {
@@ -196,8 +197,7 @@ Bytes FixedPart(const g::RecordFacts& f) {
 Bytes RecordOf(const g::RecordFacts& facts, const g::LoadedSummary* summary,
                const g::WantedFields& wanted, const g::AbstractChoice& choice = {}) {
   Bytes out;
-  g::AppendRecord(
-      facts, summary, wanted, choice, [] { return wptest::ToBytes("Top"); }, out);
+  g::AppendRecord(facts, summary, wanted, choice, wptest::ToBytes("Top"), out);
   return out;
 }
 
@@ -329,7 +329,11 @@ TEST(MergeRecord, WantedFieldsTable) {
     f.password_protected = c.password;
     std::optional<g::LoadedSummary> summary;
     if (c.has_summary) summary = g::MakeLoadedSummary(c.packet);
-    const Bytes record = RecordOf(f, summary ? &*summary : nullptr, wanted, c.choice);
+    const g::LoadedSummary* loaded = summary ? &*summary : nullptr;
+    const Bytes record = RecordOf(f, loaded, wanted, c.choice);
+    // The top of the file is read exactly for the records that show it.
+    EXPECT_EQ(g::NeedsTopOfFile(f, loaded, wanted, c.choice),
+              std::find(c.fields.begin(), c.fields.end(), top) != c.fields.end());
     Bytes expected = FixedPart(f);
     for (const Bytes& field : c.fields) {
       expected.insert(expected.end(), field.begin(), field.end());

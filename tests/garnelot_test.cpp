@@ -86,8 +86,7 @@ Bytes FixedPart(const std::string& directory, const std::string& entry_name) {
   f.size = static_cast<std::uint64_t>(st.st_size);
   f.packed_time = PackedTimeOf(directory + entry_name);
   Bytes out;
-  g::AppendRecord(
-      f, nullptr, g::WantedFields{}, {}, [] { return Bytes{}; }, out);
+  g::AppendRecord(f, nullptr, g::WantedFields{}, {}, {}, out);
   out.resize(out.size() - kRecordAndPageEnd.size());
   return out;
 }

@@ -1,5 +1,6 @@
 // A program stopped by a signal while a file is half-written removes its
-// temporary file and undoes its merge-file update, then ends by the signal.
+// temporary file and undoes its merge-file update, then ends by the signal;
+// on its ordinary way out the same step is run or dropped.
 #include "runtime/interrupt.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -21,40 +23,102 @@ namespace {
 
 using wptest::TempDir;
 
-bool Exists(const std::string& path) {
+off_t SizeOf(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-std::string g_undo_marker;
-void RemoveMarker() {
-  ::unlink(g_undo_marker.c_str());
+wp::FileIdentity IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-TEST(Interrupt, SignalRemovesThePendingFileAndRunsTheUndoStep) {
-  const struct {
-    bool cleared;  // the temporary file got its final name before the signal
-  } cases[] = {{false}, {true}};
-  for (const auto& c : cases) {
+// Each step is armed on the file "f" (10 bytes, open as `fd`) of a fresh
+// folder; the signal or the ordinary way out leaves it of `size` bytes, or
+// gone (-1).
+struct UndoCase {
+  const char* what;
+  std::function<void(wp::PendingUndo&, const std::string& path, int fd)> arm;
+  off_t size;
+};
+
+const UndoCase kUndoCases[] = {
+    {"removed", [](wp::PendingUndo& u, const std::string& p, int) { u.ArmRemove(p); }, -1},
+    {"disarmed: the file has its final name",
+     [](wp::PendingUndo& u, const std::string& p, int) {
+       u.ArmRemove(p);
+       u.Disarm();
+     },
+     10},
+    {"removed while the name reaches the same file",
+     [](wp::PendingUndo& u, const std::string& p, int) { u.ArmRemoveIfSame(p, IdentityOf(p)); },
+     -1},
+    {"kept when the name reaches another file",
+     [](wp::PendingUndo& u, const std::string& p, int) {
+       u.ArmRemoveIfSame(p, IdentityOf(p + "-other"));
+     },
+     10},
+    {"cut back through its descriptor",
+     [](wp::PendingUndo& u, const std::string& p, int fd) { u.ArmCutBack(p, fd, 4); }, 4},
+    {"cut back by name once the descriptor is closed",
+     [](wp::PendingUndo& u, const std::string& p, int fd) {
+       u.ArmCutBack(p, fd, 3);
+       u.ForgetDescriptor();
+     },
+     3},
+};
+
+TEST(Interrupt, SignalRunsTheArmedStepAndEndsTheProgram) {
+  for (const UndoCase& c : kUndoCases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
-    wptest::WriteFile(dir / "temp", std::string("half"));
-    wptest::WriteFile(dir / "marker", std::string("x"));
-    g_undo_marker = dir / "marker";
+    wptest::WriteFile(dir / "f", std::string("0123456789"));
+    wptest::WriteFile(dir / "f-other", std::string("x"));
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      wp::SetPendingTemporaryFile(dir / "temp");
-      wp::SetInterruptUndo(RemoveMarker);
-      if (c.cleared) wp::ClearPendingTemporaryFile();
+      const int fd = ::open((dir / "f").c_str(), O_RDWR | O_CLOEXEC);
+      wp::PendingUndo undo;
+      c.arm(undo, dir / "f", fd);
       ::raise(SIGTERM);
       ::_exit(0);  // not reached: the signal ends the process
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(Exists(dir / "temp"), c.cleared);
-    EXPECT_FALSE(Exists(dir / "marker"));
+    EXPECT_EQ(SizeOf(dir / "f"), c.size);
   }
+}
+
+TEST(Interrupt, OrdinaryWayOutRunsTheStepOnceOrDropsIt) {
+  for (const UndoCase& c : kUndoCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    wptest::WriteFile(dir / "f", std::string("0123456789"));
+    wptest::WriteFile(dir / "f-other", std::string("x"));
+    const int fd = ::open((dir / "f").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+      wp::PendingUndo undo;
+      c.arm(undo, dir / "f", fd);
+      undo.Run();
+      EXPECT_FALSE(undo.armed());
+      // A second file under the name is none of the step's business.
+      if (c.size < 0) wptest::WriteFile(dir / "f", std::string("new"));
+      undo.Run();
+    }
+    ::close(fd);
+    EXPECT_EQ(SizeOf(dir / "f"), c.size < 0 ? 3 : c.size);
+  }
+  // A step only armed and never run leaves the file alone when it goes.
+  TempDir dir;
+  wptest::WriteFile(dir / "f", std::string("x"));
+  {
+    wp::PendingUndo undo;
+    undo.ArmRemove(dir / "f");
+  }
+  EXPECT_EQ(SizeOf(dir / "f"), 1);
 }
 
 wp::Bytes DocumentWithSummary() {
@@ -62,11 +126,6 @@ wp::Bytes DocumentWithSummary() {
   b.Add(18, wptest::SummaryRecord(5, "Author", wptest::SummaryText("Ann")));
   b.Document("Text");
   return b.Build();
-}
-
-off_t SizeOf(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
 TEST(Interrupt, StoppedUpdateLeavesTheMergeFileAsItWas) {

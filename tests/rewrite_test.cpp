@@ -1,11 +1,11 @@
 #include "runtime/rewrite.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "runtime/file_sets.h"
 #include "tests/support/file_checks.h"
 #include "tests/support/run_program.h"
 
@@ -13,39 +13,50 @@ namespace {
 
 using wptest::TempDir;
 
+std::string CurrentDirectory() {
+  char here[4096];
+  return ::getcwd(here, sizeof here) != nullptr ? here : "";
+}
+
 TEST(RewriteCommandLine, InputOutputAndBackupModeTable) {
+  const std::string here = CurrentDirectory();
   struct Case {
     std::vector<std::string> args;
+    std::string input_spec;
+    bool wildcard;
     std::string output;  // empty: none
     bool backup_mode, keep_backup, archive, tree;
   };
   const Case cases[] = {
-      {{"a.wpd"}, "", true, true, false, false},
-      {{"a.wpd", "b.wpd"}, "b.wpd", false, true, false, false},
-      {{"a.wpd", "b.wpd", "-KAE"}, "b.wpd", false, false, true, true},
-      {{"a.wpd", "-K"}, "", true, false, false, false},
-      {{"a.wpd", "/k", "/e"}, "", true, false, false, true},
-      {{"a.wpd", "/tmp/b.wpd", "/A"}, "/tmp/b.wpd", false, true, true, false},
-      {{"*.wpd", "b.wpd"}, "b.wpd", true, true, false, false},
-      {{"a?.wpd", "b.wpd", "-k"}, "b.wpd", true, false, false, false},
+      {{"a.wpd"}, here + "/a.wpd", false, "", true, true, false, false},
+      {{"a.wpd", "b.wpd"}, here + "/a.wpd", false, "b.wpd", false, true, false, false},
+      {{"/d/x/../a.wpd", "b.wpd", "-KAE"}, "/d/a.wpd", false, "b.wpd", false, false, true, true},
+      {{"/d/./a.wpd", "-K"}, "/d/a.wpd", false, "", true, false, false, false},
+      {{"/d/a.wpd", "/k", "/e"}, "/d/a.wpd", false, "", true, false, false, true},
+      {{"/d/a.wpd", "/tmp/b.wpd", "/A"}, "/d/a.wpd", false, "/tmp/b.wpd", false, true, true, false},
+      {{"*.wpd", "b.wpd"}, here + "/*.wpd", true, "b.wpd", true, true, false, false},
+      {{"/d/a?.wpd", "b.wpd", "-k"}, "/d/a?.wpd", true, "b.wpd", true, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
     const auto line = wp::ParseRewriteCommandLine(c.args, "KTAE", 'F');
-    EXPECT_EQ(line.settings.input_spec, wp::ExpandPath(c.args[0]));
-    EXPECT_EQ(line.settings.output_name, c.output);
-    EXPECT_EQ(line.settings.backup_mode, c.backup_mode);
-    EXPECT_EQ(line.settings.keep_backup, c.keep_backup);
-    EXPECT_EQ(line.settings.archive_only, c.archive);
-    EXPECT_EQ(line.settings.tree, c.tree);
-    EXPECT_EQ(line.settings.wildcard, wp::HasWildcard(c.args[0]));
+    ASSERT_TRUE(line.ok()) << line.failure().message;
+    EXPECT_EQ(line->settings.input_spec, c.input_spec);
+    EXPECT_EQ(line->settings.wildcard, c.wildcard);
+    EXPECT_EQ(line->settings.output_name, c.output);
+    EXPECT_EQ(line->settings.backup_mode, c.backup_mode);
+    EXPECT_EQ(line->settings.keep_backup, c.keep_backup);
+    EXPECT_EQ(line->settings.archive_only, c.archive);
+    EXPECT_EQ(line->settings.tree, c.tree);
   }
 }
 
-TEST(RewriteCommandLine, BadOptionEndsTheRun) {
+TEST(RewriteCommandLine, BadOptionFailsTheRun) {
   const std::vector<std::string> args = {"a.wpd", "b.wpd", "-KZ"};
-  EXPECT_EXIT(wp::ParseRewriteCommandLine(args, "KTAE", 'F'), testing::ExitedWithCode(1),
-              "Command Line Error: -KZ");
+  const auto line = wp::ParseRewriteCommandLine(args, "KTAE", 'F');
+  ASSERT_FALSE(line.ok());
+  EXPECT_EQ(line.failure().message, "Command Line Error: -KZ");
+  EXPECT_EQ(line.failure().exit_status, 1);
 }
 
 TEST(Rewrite, FileExistsAndBackupNames) {
@@ -70,8 +81,8 @@ TEST(Rewrite, FileExistsAndBackupNames) {
 class FailingTool : public wp::RewriteTool {
  public:
   explicit FailingTool(wp::CopyStatus fail_with) : fail_with_(fail_with) {}
-  bool Check(const std::string&, wp::File&) override { return true; }
-  bool Plan(const std::string&, wp::File&) override { return true; }
+  wp::Result<bool> Check(const std::string&, wp::File&) override { return true; }
+  wp::Result<bool> Plan(const std::string&, wp::File&) override { return true; }
   wp::CopyStatus Write(wp::ByteReader& in, wp::ByteWriter& out,
                        std::span<std::uint8_t> buffer) override {
     const wp::CopyStatus copied = wp::CopyRange(in, out, 0, 100, buffer);
@@ -90,7 +101,7 @@ TEST(Rewrite, FailureInTheWriteStepLeavesTheInputAndNoTemporaryFile) {
   struct Case {
     wp::CopyStatus status;
     bool backup_mode, keep_backup;
-    int exit_code;
+    int error_number;
   };
   const Case cases[] = {
       {wp::CopyStatus::kShortInput, true, true, EIO},
@@ -106,8 +117,12 @@ TEST(Rewrite, FailureInTheWriteStepLeavesTheInputAndNoTemporaryFile) {
     settings.keep_backup = c.keep_backup;
     if (!c.backup_mode) settings.output_name = dir / "new.wpd";
     FailingTool tool(c.status);
-    EXPECT_EXIT(wp::RewriteFile(wp::HostFileSystem(), settings, tool, dir / "doc.wpd"),
-                testing::ExitedWithCode(c.exit_code), "doc.wpd");
+    const auto rewritten = wp::RewriteFile(wp::HostFileSystem(), settings, tool, dir / "doc.wpd");
+    ASSERT_FALSE(rewritten.ok());
+    EXPECT_EQ(rewritten.failure().file, dir / "doc.wpd");
+    EXPECT_EQ(rewritten.failure().error_number, c.error_number);
+    EXPECT_EQ(rewritten.failure().exit_status, c.error_number);
+    EXPECT_EQ(rewritten.failure().message, dir / "doc.wpd" + ": Input/output error");
     EXPECT_EQ(wptest::ReadText(dir / "doc.wpd"), text);
     EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"doc.wpd"});
   }
@@ -121,12 +136,11 @@ TEST(Rewrite, InputThatCannotBeOpenedGetsItsLine) {
   settings.backup_mode = false;
   settings.output_name = dir / "out.wpd";
   FailingTool tool(wp::CopyStatus::kOk);
-  testing::internal::CaptureStdout();
-  const bool well = wp::RewriteFile(wp::HostFileSystem(), settings, tool, dir / "folder.wpd");
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Cannot fine or process " + dir / "folder.wpd" + "\n");
-  EXPECT_FALSE(well);
+  wptest::StdoutCapture out;
+  const auto well = wp::RewriteFile(wp::HostFileSystem(), settings, tool, dir / "folder.wpd");
+  EXPECT_EQ(out.Text(), "Cannot fine or process " + dir / "folder.wpd" + "\n");
+  ASSERT_TRUE(well.ok());
+  EXPECT_FALSE(*well);
   EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"folder.wpd"});
 }
 

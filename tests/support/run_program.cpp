@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -151,6 +152,36 @@ TempDir::~TempDir() {
   }
   ::chmod(path_.c_str(), 0755);
   std::filesystem::remove_all(path_, ec);
+}
+
+StdoutCapture::StdoutCapture() {
+  std::fflush(stdout);
+  char name[] = "/tmp/wputils-stdout-XXXXXX";
+  file_ = ::mkstemp(name);
+  if (file_ < 0) throw std::runtime_error("mkstemp failed");
+  ::unlink(name);
+  saved_ = ::dup(STDOUT_FILENO);
+  ::dup2(file_, STDOUT_FILENO);
+}
+
+StdoutCapture::~StdoutCapture() {
+  std::fflush(stdout);
+  ::dup2(saved_, STDOUT_FILENO);
+  ::close(saved_);
+  ::close(file_);
+}
+
+std::string StdoutCapture::Text() {
+  std::fflush(stdout);
+  std::string text;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(file_, buffer, sizeof buffer, at);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    at += got;
+  }
+  return text;
 }
 
 std::string NumberedName(std::string prefix, int number, const std::string& suffix) {

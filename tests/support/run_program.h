@@ -50,6 +50,23 @@ class TempDir {
 // `prefix`, the number in decimal and `suffix`: one name of a numbered series.
 std::string NumberedName(std::string prefix, int number, const std::string& suffix);
 
+// What the test process itself writes on standard output while the object
+// lives: the descriptor is pointed at a file of its own and given back at
+// the end.
+class StdoutCapture {
+ public:
+  StdoutCapture();
+  ~StdoutCapture();
+  StdoutCapture(const StdoutCapture&) = delete;
+  StdoutCapture& operator=(const StdoutCapture&) = delete;
+  // Everything written so far.
+  std::string Text();
+
+ private:
+  int saved_ = -1;
+  int file_ = -1;
+};
+
 void WriteFile(const std::string& path, const wp::Bytes& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 wp::Bytes ReadFile(const std::string& path);

@@ -1,7 +1,5 @@
 #include "tools/macro-compactor/macro_compactor.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <string_view>
 
 #include "runtime/console.h"
@@ -50,25 +48,26 @@ std::vector<EntryChoice> KeepPlan(const PacketIndex& index, const CompactOptions
   return choices;
 }
 
-bool MacroCompactor::Check(const std::string& input_name, File& input) {
-  if (!ReadHeaderOrExit(input, input_name, header_) || header_.major_version != kMajorVersionWp6 ||
-      !IsWpDocument(header_)) {
+Result<bool> MacroCompactor::Check(const std::string& input_name, File& input) {
+  Result<bool> whole = ReadHeader(input, input_name, header_);
+  if (!whole.ok()) return whole;
+  if (!*whole || header_.major_version != kMajorVersionWp6 || !IsWpDocument(header_)) {
     return false;
   }
   if (IsPasswordProtected(header_)) {
-    std::printf("%s is password protected -- no processing\n", input_name.c_str());
+    ShowPasswordProtected(input_name);
     return false;
   }
   return true;
 }
 
-bool MacroCompactor::Plan(const std::string& input_name, File& input) {
-  std::optional<PacketIndex> index =
+Result<bool> MacroCompactor::Plan(const std::string& input_name, File& input) {
+  Result<std::optional<PacketIndex>> index =
       ReadIndexForRewrite(input_name, input, header_, ExtensionMode::kSkip);
-  if (!index) return false;
+  if (!index.ok()) return index.failure();
   // Without a run packet the file is no macro.
-  if (!FindPacket(*index, kPacketMacroRun)) return false;
-  index_ = std::move(*index);
+  if (!index->has_value() || !FindPacket(**index, kPacketMacroRun)) return false;
+  index_ = std::move(**index);
   selection_ = KeepPlan(index_, options_);
   return true;
 }
@@ -89,10 +88,13 @@ void MacroCompactor::Reset() {
 
 int Run(FileSystem& fs, std::span<const std::string> args) {
   if (args.empty()) UsageExit(kUsage);
-  RewriteCommandLine line = ParseRewriteCommandLine(args, "KTAESUN", 'M');
-  line.settings.copy_time = !line.options.Has('T');
-  MacroCompactor tool(OptionsFromLetters(line.options));
-  return RunRewrite(fs, line.settings, tool);
+  Result<RewriteCommandLine> line = ParseRewriteCommandLine(args, "KTAESUN", 'M');
+  if (!line.ok()) FatalExit(line.failure());
+  line->settings.copy_time = !line->options.Has('T');
+  MacroCompactor tool(OptionsFromLetters(line->options));
+  const Result<int> status = RunRewrite(fs, line->settings, tool);
+  if (!status.ok()) FatalExit(status.failure());
+  return *status;
 }
 
 }  // namespace wp::dremlock

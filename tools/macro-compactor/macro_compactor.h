@@ -31,8 +31,8 @@ std::vector<EntryChoice> KeepPlan(const PacketIndex& index, const CompactOptions
 class MacroCompactor : public RewriteTool {
  public:
   explicit MacroCompactor(const CompactOptions& options) : options_(options) {}
-  bool Check(const std::string& input_name, File& input) override;
-  bool Plan(const std::string& input_name, File& input) override;
+  Result<bool> Check(const std::string& input_name, File& input) override;
+  Result<bool> Plan(const std::string& input_name, File& input) override;
   CopyStatus Write(ByteReader& input, ByteWriter& output, std::span<std::uint8_t> buffer) override;
   bool DocumentAreaWanted() const override { return options_.keep_source; }
   std::uint32_t InputDocumentAreaOffset() const override { return header_.document_area_offset; }

@@ -1,11 +1,11 @@
 #include "tools/prefix-stripper/prefix_stripper.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <string_view>
 
 #include "runtime/console.h"
 #include "runtime/file_stream.h"
+#include "runtime/option_groups.h"
 
 namespace wp::tolpan {
 namespace {
@@ -70,18 +70,19 @@ std::vector<EntryChoice> StripPlan(const PacketIndex& index, const StripOptions&
   return choices;
 }
 
-bool PrefixStripper::Check(const std::string& input_name, File& input) {
-  if (!ReadHeaderOrExit(input, input_name, header_)) return false;
+Result<bool> PrefixStripper::Check(const std::string& input_name, File& input) {
+  Result<bool> whole = ReadHeader(input, input_name, header_);
+  if (!whole.ok() || !*whole) return whole;
   const bool document = IsWpDocument(header_);
   setup_file_ = !document && HasWpSignature(header_) && header_.file_type == kFileTypeSetup;
   if (!document && !setup_file_) return false;
   if (document && IsPasswordProtected(header_)) {
-    std::printf("%s is password protected -- no processing\n", input_name.c_str());
+    ShowPasswordProtected(input_name);
     return false;
   }
   if (header_.major_version != kMajorVersionWp6) return false;
   const std::int64_t length = input.Size();
-  if (length < 0) IoErrorExit(input_name, input.last_error());
+  if (length < 0) return IoFailure(input_name, input.last_error());
   // A style library has no text: its styles are its reason to exist.
   strip_styles_here_ =
       options_.strip_styles &&
@@ -89,11 +90,12 @@ bool PrefixStripper::Check(const std::string& input_name, File& input) {
   return true;
 }
 
-bool PrefixStripper::Plan(const std::string& input_name, File& input) {
-  std::optional<PacketIndex> index =
+Result<bool> PrefixStripper::Plan(const std::string& input_name, File& input) {
+  Result<std::optional<PacketIndex>> index =
       ReadIndexForRewrite(input_name, input, header_, ExtensionMode::kRead);
-  if (!index) return false;
-  index_ = std::move(*index);
+  if (!index.ok()) return index.failure();
+  if (!index->has_value()) return false;
+  index_ = std::move(**index);
   const bool deleted_only = options_.deleted_only || setup_file_;
   std::vector<std::uint16_t> first_words(index_.entries.size(), 0);
   if (!deleted_only && options_.strip_dictionary) {
@@ -101,11 +103,11 @@ bool PrefixStripper::Plan(const std::string& input_name, File& input) {
       const IndexEntry& e = index_.entries[k];
       if (e.type != kPacketDictionary) continue;
       std::uint8_t word[4];
-      if (!input.Seek(e.offset)) IoErrorExit(input_name, input.last_error());
+      if (!input.Seek(e.offset)) return IoFailure(input_name, input.last_error());
       const std::ptrdiff_t got = input.Read(word);
-      if (got < 0) IoErrorExit(input_name, input.last_error());
+      if (got < 0) return IoFailure(input_name, input.last_error());
       // The dictionary's data must be there to be judged.
-      if (got < 2) IoErrorExit(input_name, EIO);
+      if (got < 2) return IoFailure(input_name, EIO);
       first_words[k] = GetLe16(word, 0);
     }
   }
@@ -129,9 +131,10 @@ void PrefixStripper::Reset() {
 
 int Run(FileSystem& fs, std::span<const std::string> args) {
   if (args.empty()) UsageExit(kUsage);
-  RewriteCommandLine line = ParseRewriteCommandLine(args, "KTAEPBLRSDUC", 'F');
-  const OptionGroups& o = line.options;
-  line.settings.copy_time = o.Has('T');
+  Result<RewriteCommandLine> line = ParseRewriteCommandLine(args, "KTAEPBLRSDUC", 'F');
+  if (!line.ok()) FatalExit(line.failure());
+  const OptionGroups& o = line->options;
+  line->settings.copy_time = o.Has('T');
   StripOptions strip;
   strip.strip_ps_table = !(o.Has('B') || o.Has('P'));
   strip.strip_font_list = !(o.Has('L') || o.Has('P'));
@@ -141,7 +144,9 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   strip.strip_dictionary = o.Has('C');
   strip.deleted_only = o.Has('D');
   PrefixStripper tool(strip);
-  return RunRewrite(fs, line.settings, tool);
+  const Result<int> status = RunRewrite(fs, line->settings, tool);
+  if (!status.ok()) FatalExit(status.failure());
+  return *status;
 }
 
 }  // namespace wp::tolpan

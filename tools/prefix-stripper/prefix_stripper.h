@@ -34,8 +34,8 @@ std::vector<EntryChoice> StripPlan(const PacketIndex& index, const StripOptions&
 class PrefixStripper : public RewriteTool {
  public:
   explicit PrefixStripper(const StripOptions& options) : options_(options) {}
-  bool Check(const std::string& input_name, File& input) override;
-  bool Plan(const std::string& input_name, File& input) override;
+  Result<bool> Check(const std::string& input_name, File& input) override;
+  Result<bool> Plan(const std::string& input_name, File& input) override;
   CopyStatus Write(ByteReader& input, ByteWriter& output, std::span<std::uint8_t> buffer) override;
   bool DocumentAreaWanted() const override { return !setup_file_; }
   std::uint32_t InputDocumentAreaOffset() const override { return header_.document_area_offset; }

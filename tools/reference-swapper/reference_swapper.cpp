@@ -1,17 +1,17 @@
 #include "tools/reference-swapper/reference_swapper.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "formats/file_header.h"
 #include "formats/index_area.h"
+#include "runtime/case_map.h"
 #include "runtime/console.h"
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
-#include "tools/reference-swapper/output_file.h"
+#include "runtime/replacement_file.h"
 
 namespace wp::veltrak {
 namespace {
@@ -35,122 +35,135 @@ constexpr std::string_view kUsage[] = {
 
 constexpr std::string_view kInputProblems = "Insufficient memoryor input file problems";
 
-// Everything a run holds; the exits remove the unfinished output first.
+// One dot each time the filter's window is written out and filled again.
+void ShowProgress() {
+  std::fputc('.', stdout);
+}
+
+// One run, step by step; a step that fails gives the failure that ends the
+// run, and the unfinished output goes with the object.
 class Swapper {
  public:
   Swapper(std::string input, std::string output, const RefMap& map)
       : input_name_(std::move(input)), output_name_(std::move(output)), map_(map) {}
+  Swapper(const Swapper&) = delete;
+  Swapper& operator=(const Swapper&) = delete;
 
-  int Run(FileSystem& fs);
+  Status Run(FileSystem& fs);
 
  private:
-  [[noreturn]] void Fatal(std::string_view message) {
-    output_.Discard();
-    FatalExit(message);
+  Status OpenInput(FileSystem& fs);
+  Status CreateOutput();
+  Status CopyPrefix();
+  Status CopyText();
+  Status Finish();
+
+  // A failed copy or filter of the input's bytes.
+  template <typename CopyResult>
+  Status Checked(CopyResult result) const {
+    if (result == CopyResult::kOk) return {};
+    if (result == CopyResult::kReadFailed) return IoFailure(input_name_, in_.last_error());
+    if (result == CopyResult::kWriteFailed) return IoFailure(output_name_, out_.last_error());
+    // The input ends before its packets or index say.
+    return FatalFailure(std::string(kInputProblems));
   }
-  [[noreturn]] void InputError(int error) {
-    output_.Discard();
-    IoErrorExit(input_name_, error);
-  }
-  [[noreturn]] void OutputError(int error) {
-    output_.Discard();
-    IoErrorExit(output_name_, error);
-  }
-  // Ends the run for a failed copy or filter of the input's bytes.
-  template <typename Status>
-  void Check(Status status, ByteReader& in, ByteWriter& out) {
-    if (status == Status::kOk) return;
-    if (status == Status::kReadFailed) InputError(in.last_error());
-    if (status == Status::kWriteFailed) OutputError(out.last_error());
-    Fatal(kInputProblems);  // the input ends before its packets or index say
-  }
-  void Progress() { std::fputc('.', stdout); }
 
   std::string input_name_;
   std::string output_name_;
   RefMap map_;
-  OutputFile output_;
+  File input_;
+  FileReader in_{input_};
+  FileHeader header_;
+  std::int64_t input_size_ = 0;
+  ReplacementFile output_;
+  FileWriter out_{output_.file()};
+  std::vector<std::uint8_t> window_ = std::vector<std::uint8_t>(kCodeWindowSize);
 };
 
-int Swapper::Run(FileSystem& fs) {
+Status Swapper::Run(FileSystem& fs) {
+  if (Status opened = OpenInput(fs); !opened.ok()) return opened;
+  using Step = Status (Swapper::*)();
+  for (Step step :
+       {&Swapper::CreateOutput, &Swapper::CopyPrefix, &Swapper::CopyText, &Swapper::Finish}) {
+    if (Status done = (this->*step)(); !done.ok()) return done;
+  }
+  return {};
+}
+
+// The input must be another file than the output, and a 6.0 document
+// without a password.
+Status Swapper::OpenInput(FileSystem& fs) {
   if (SameFile(fs, input_name_, output_name_)) {
-    Fatal("Input and output filenames must be different");
+    return FatalFailure("Input and output filenames must be different");
   }
-  File input;
-  if (!OpenForReading(input_name_, input)) Fatal("Cannot fine or process " + input_name_);
-  std::uint8_t raw[kFileHeaderSize];
-  FileReader in(input);
-  const std::ptrdiff_t got = in.Read(raw);
-  if (got < 0) InputError(in.last_error());
-  FileHeader header;
-  const bool whole =
-      ReadFileHeader(ByteSpan(raw, static_cast<std::size_t>(got)), header) == kFileHeaderSize;
-  const bool wp6 = whole && header.major_version == kMajorVersionWp6 && IsWpDocument(header);
-  if (wp6 && IsPasswordProtected(header)) {
-    std::printf("%s is password protected -- no processing\n", input_name_.c_str());
+  if (!OpenForReading(input_name_, input_)) {
+    return FatalFailure("Cannot fine or process " + input_name_);
   }
-  if (!wp6 || IsPasswordProtected(header)) {
-    input.Close();
-    Fatal("Problem with " + input_name_);
-  }
-  const std::int64_t input_size = input.Size();
-  if (input_size < 0) InputError(input.last_error());
+  const Result<bool> whole = ReadHeader(input_, input_name_, header_);
+  if (!whole.ok()) return whole.failure();
+  const bool wp6 = *whole && header_.major_version == kMajorVersionWp6 && IsWpDocument(header_);
+  if (wp6 && IsPasswordProtected(header_)) ShowPasswordProtected(input_name_);
+  if (!wp6 || IsPasswordProtected(header_)) return FatalFailure("Problem with " + input_name_);
+  input_size_ = input_.Size();
+  if (input_size_ < 0) return IoFailure(input_name_, input_.last_error());
+  return {};
+}
 
-  if (!output_.Create(output_name_)) {
-    input.Close();
-    Fatal("Cannot create output file");
-  }
-  FileWriter out(output_.file());
+Status Swapper::CreateOutput() {
+  ReplacementOptions options;
+  options.follow_link = true;
+  options.write_into_special = true;
+  if (!output_.Create(output_name_, options)) return FatalFailure("Cannot create output file");
+  return {};
+}
 
-  IndexReadResult read = ReadPacketIndex(in, header, ExtensionMode::kRead, ReadStyle::kCounted);
-  switch (read.status) {
-    case IndexStatus::kOk:
-      break;
-    case IndexStatus::kInsufficientMemory:
-      Fatal("Insufficient memory");
-    case IndexStatus::kReadFailed:
-      InputError(in.last_error());
-    case IndexStatus::kNoIndex:
-    case IndexStatus::kTruncated:
-      Fatal(kInputProblems);
-  }
-
-  // Every entry is written in its place with its data; only the offsets
-  // change, and the header extension is carried byte for byte.
-  const PrefixLayout layout = PlanCompactPrefix(header, read.index, {}, ExtensionHandling::kAsRead);
-  if (layout.status != CopyStatus::kOk) Fatal(kInputProblems);
-  if (!out.Write(layout.bytes)) OutputError(out.last_error());
-
-  std::vector<std::uint8_t> window(kCodeWindowSize);
-  const auto progress = [this] { Progress(); };
+// The index and the packets: every entry is written in its place with its
+// data; only the offsets change, and the header extension is carried byte
+// for byte. Type-8 packets go through the filter.
+Status Swapper::CopyPrefix() {
+  const Result<IndexReadResult> read =
+      ReadIndex(in_, input_name_, header_, ExtensionMode::kRead, ReadStyle::kCounted);
+  if (!read.ok()) return read.failure();
+  if (read->status != IndexStatus::kOk) return FatalFailure(std::string(kInputProblems));
+  const PrefixLayout layout =
+      PlanCompactPrefix(header_, read->index, {}, ExtensionHandling::kAsRead);
+  if (layout.status != CopyStatus::kOk) return FatalFailure(std::string(kInputProblems));
+  if (!out_.Write(layout.bytes)) return IoFailure(output_name_, out_.last_error());
   for (const WrittenEntry& written : layout.written) {
     if (written.entry.size <= 0) continue;
     const auto size = static_cast<std::uint64_t>(written.entry.size);
-    if (written.entry.type == kPacketEmbeddedText) {
-      Check(FilterRange(in, out, written.old_offset, size, map_, window, progress), in, out);
-    } else {
-      Check(CopyRange(in, out, written.old_offset, size, window), in, out);
-    }
+    const Status copied =
+        written.entry.type == kPacketEmbeddedText
+            ? Checked(FilterRange(in_, out_, written.old_offset, size, map_, window_, ShowProgress))
+            : Checked(CopyRange(in_, out_, written.old_offset, size, window_));
+    if (!copied.ok()) return copied;
   }
+  return {};
+}
 
-  // Positioned even when the document area is empty, so that an input that
-  // cannot be positioned (a pipe) is an error, not a document without text.
-  const std::uint64_t text_start = header.document_area_offset;
-  if (!in.Seek(text_start)) InputError(in.last_error());
+// The document area, through the filter. Positioned even when it is empty,
+// so that an input that cannot be positioned (a pipe) is an error, not a
+// document without text.
+Status Swapper::CopyText() {
+  const std::uint64_t text_start = header_.document_area_offset;
+  if (!in_.Seek(text_start)) return IoFailure(input_name_, in_.last_error());
   const std::uint64_t text_size =
-      static_cast<std::uint64_t>(input_size) > text_start ? input_size - text_start : 0;
-  Check(FilterRange(in, out, text_start, text_size, map_, window, progress), in, out);
+      static_cast<std::uint64_t>(input_size_) > text_start ? input_size_ - text_start : 0;
+  return Checked(FilterRange(in_, out_, text_start, text_size, map_, window_, ShowProgress));
+}
 
-  if (std::fflush(stdout) != 0) {
-    output_.Discard();
-    IoErrorExit("standard output", errno);
-  }
-  if (!output_.Commit()) IoErrorExit(output_name_, output_.error());
-  if (!input.Close()) IoErrorExit(input_name_, input.last_error());
-  std::FILE* console = ConsoleDevice();
-  std::fputs("DONE\n", console);
-  std::fflush(console);
-  return 0;
+// The progress dots are out before the output takes its name.
+Status Swapper::Finish() {
+  if (Status flushed = FlushStandardOutput(); !flushed.ok()) return flushed;
+  if (Status placed = output_.Commit(); !placed.ok()) return placed;
+  if (!input_.Close()) return IoFailure(input_name_, input_.last_error());
+  ShowDone();
+  return {};
+}
+
+Status Swap(FileSystem& fs, std::string input_name, std::string output_name, const RefMap& map) {
+  Swapper swapper(std::move(input_name), std::move(output_name), map);
+  return swapper.Run(fs);
 }
 
 }  // namespace
@@ -174,8 +187,9 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   std::string bad_option;
   const std::optional<RefMap> map = ParseReferenceOptions(args.subspan(2), bad_option);
   if (!map) FatalExit("Command Line Error: " + bad_option);
-  Swapper swapper(ExpandPath(args[0]), ExpandPath(args[1]), *map);
-  return swapper.Run(fs);
+  Status swapped = Swap(fs, ExpandPath(args[0]), ExpandPath(args[1]), *map);
+  if (!swapped.ok()) FatalExit(swapped.failure());
+  return 0;
 }
 
 }  // namespace wp::veltrak

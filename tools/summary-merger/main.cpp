@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/console.h"
-#include "tools/summary-merger/garnelot.h"
+#include "tools/summary-merger/summary_merger.h"
 
 int main(int argc, char** argv) {
   wp::OpenConsole();

@@ -200,11 +200,33 @@ bool IsBlankAbstract(const LoadedSummary& summary, const std::optional<SummaryFi
   return summary.packet[field->content] == 0 && summary.packet[field->content + 1] == 0;
 }
 
+// What fills the abstract field of a record.
+enum class AbstractText { kEmpty, kPassworded, kTopOfFile, kStored };
+
+AbstractText ChooseAbstract(const RecordFacts& facts, const LoadedSummary* summary,
+                            const AbstractChoice& choice) {
+  if (facts.password_protected) return AbstractText::kPassworded;
+  if (summary == nullptr) {
+    return choice.top_for_missing ? AbstractText::kTopOfFile : AbstractText::kEmpty;
+  }
+  const auto& abstract = summary->fields[kSummaryAbstract];
+  if (choice.replace_abstract || (choice.top_if_blank && IsBlankAbstract(*summary, abstract))) {
+    return AbstractText::kTopOfFile;
+  }
+  return abstract ? AbstractText::kStored : AbstractText::kEmpty;
+}
+
 }  // namespace
 
+bool NeedsTopOfFile(const RecordFacts& facts, const LoadedSummary* summary,
+                    const WantedFields& wanted, const AbstractChoice& choice) {
+  return wanted[kSummaryAbstract] &&
+         ChooseAbstract(facts, summary, choice) == AbstractText::kTopOfFile;
+}
+
 void AppendRecord(const RecordFacts& facts, const LoadedSummary* summary,
-                  const WantedFields& wanted, const AbstractChoice& choice,
-                  const std::function<Bytes()>& top_of_file, Bytes& out) {
+                  const WantedFields& wanted, const AbstractChoice& choice, ByteSpan top_of_file,
+                  Bytes& out) {
   const std::size_t dot = facts.entry_name.find('.');
   const std::string name = facts.entry_name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : facts.entry_name.substr(dot + 1);
@@ -217,22 +239,19 @@ void AppendRecord(const RecordFacts& facts, const LoadedSummary* summary,
   out.insert(out.end(), date.begin(), date.end());
   EndField(out);
 
-  auto append_top = [&] {
-    const Bytes block = top_of_file();
-    TopOfFileText(block, out);
-  };
   if (wanted[kSummaryAbstract]) {
-    if (facts.password_protected) {
-      MergeTextEncode("Passworded", out);
-    } else if (summary == nullptr) {
-      if (choice.top_for_missing) append_top();
-    } else {
-      const auto& abstract = summary->fields[kSummaryAbstract];
-      if (choice.replace_abstract || (choice.top_if_blank && IsBlankAbstract(*summary, abstract))) {
-        append_top();
-      } else if (abstract) {
-        AppendStoredField(*summary, *abstract, out);
-      }
+    switch (ChooseAbstract(facts, summary, choice)) {
+      case AbstractText::kEmpty:
+        break;
+      case AbstractText::kPassworded:
+        MergeTextEncode("Passworded", out);
+        break;
+      case AbstractText::kTopOfFile:
+        TopOfFileText(top_of_file, out);
+        break;
+      case AbstractText::kStored:
+        AppendStoredField(*summary, *summary->fields[kSummaryAbstract], out);
+        break;
     }
     EndField(out);
   }

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,12 +93,18 @@ struct RecordFacts {
   bool password_protected = false;
 };
 
+// Whether the record of a file takes its top-of-file text: as the abstract
+// that -C gives a file without a summary, that -R puts in place of a stored
+// one, or that -B puts in place of a blank or missing one.
+bool NeedsTopOfFile(const RecordFacts& facts, const LoadedSummary* summary,
+                    const WantedFields& wanted, const AbstractChoice& choice);
+
 // Appends one whole record: the six fixed fields, the abstract when field 1
 // is wanted, the wanted fields 2 to 51 in identifier order, the record end.
-// `top_of_file` gives the first block of the document area when the
-// top-of-file text is needed.
+// `top_of_file` holds the first block of the document area (at most
+// kTopOfFileBlock bytes) when NeedsTopOfFile; it is not looked at otherwise.
 void AppendRecord(const RecordFacts& facts, const LoadedSummary* summary,
-                  const WantedFields& wanted, const AbstractChoice& choice,
-                  const std::function<Bytes()>& top_of_file, Bytes& out);
+                  const WantedFields& wanted, const AbstractChoice& choice, ByteSpan top_of_file,
+                  Bytes& out);
 
 }  // namespace wp::garnelot

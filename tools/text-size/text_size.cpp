@@ -1,6 +1,5 @@
 #include "tools/text-size/text_size.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
+#include "runtime/option_groups.h"
 
 namespace wp::kestrand {
 namespace {
@@ -30,20 +30,28 @@ std::int32_t As32(std::int64_t v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
 }
 
-void ReportFile(const DirEntry& entry, const std::string& directory) {
+Status ReportFile(const DirEntry& entry, const std::string& directory) {
   const std::string full_name = directory + entry.name;
   File file;
-  if (!OpenForReadingWithRetry(full_name, file)) return;
+  if (!OpenForReadingWithRetry(full_name, file)) return {};
   FileHeader header;
-  if (!ReadHeaderOrExit(file, full_name, header) || !HasWpSignature(header) ||
-      header.file_type != kFileTypeDocument) {
-    return;
-  }
+  const Result<bool> whole = ReadHeader(file, full_name, header);
+  if (!whole.ok()) return whole.failure();
+  if (!*whole || !HasWpSignature(header) || header.file_type != kFileTypeDocument) return {};
   const std::int64_t size = file.Size();
-  if (size < 0) IoErrorExit(full_name, file.last_error());
+  if (size < 0) return IoFailure(full_name, file.last_error());
   const std::string block = FormatReport(full_name, header.document_area_offset, size);
   std::fwrite(block.data(), 1, block.size(), stdout);
-  if (!file.Close()) IoErrorExit(full_name, file.last_error());
+  if (!file.Close()) return IoFailure(full_name, file.last_error());
+  return {};
+}
+
+// Every file of the specification, from the folder down with -E.
+Status ReportFiles(FileSystem& fs, const std::string& spec, bool tree) {
+  const PathParts parts = SplitPath(spec);
+  const std::string pattern = parts.name + parts.extension;
+  if (tree) return WalkTree(fs, parts.directory, pattern, kAttrAllKinds, ReportFile);
+  return WalkMatches(fs, parts.directory + pattern, kAttrAllKinds, ReportFile);
 }
 
 }  // namespace
@@ -71,16 +79,11 @@ std::string FormatReport(const std::string& full_name, std::int64_t prefix_size,
 
 int Run(FileSystem& fs, std::span<const std::string> args) {
   if (args.empty()) UsageExit(kUsage);
-  const OptionGroups options = ParseOptionGroupsOrExit(args.subspan(1), "E");
-  const std::string spec = ExpandPath(args[0]);
-  const PathParts parts = SplitPath(spec);
-  const std::string pattern = parts.name + parts.extension;
-  if (options.Has('E')) {
-    WalkTree(fs, parts.directory, pattern, kAttrAllKinds, ReportFile);
-  } else {
-    WalkMatches(fs, parts.directory + pattern, kAttrAllKinds, ReportFile);
-  }
-  if (std::fflush(stdout) != 0) IoErrorExit("standard output", errno);
+  const Result<OptionGroups> options = ParseOptionGroups(args.subspan(1), "E");
+  if (!options.ok()) FatalExit(options.failure());
+  Status reported = ReportFiles(fs, ExpandPath(args[0]), options->Has('E'));
+  if (reported.ok()) reported = FlushStandardOutput();
+  if (!reported.ok()) FatalExit(reported.failure());
   return 0;
 }
 

@@ -1,8 +1,8 @@
-// GARNELOT: collects the document summaries of WordPerfect 6.0 documents
-// into one 6.0 secondary merge file, one record per document.
+// The command line and the configuration file of garnelot: the inputs, the
+// output, the option letters and the date; the summary fields wanted.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,18 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/file_system.h"
+#include "runtime/failure.h"
 #include "tools/summary-merger/merge_format.h"
 
 namespace wp::garnelot {
 
-inline constexpr std::string_view kTitle = "GARNELOT  Version 4";
-inline constexpr std::string_view kYears = "1988-1993";
 inline constexpr std::size_t kMaxInputs = 5;
-// Largest summary packet read into memory.
-inline constexpr std::size_t kSummaryMemoryBudget = 16u << 20;
-
-extern const std::array<std::string_view, 16> kUsageLines;
 
 struct Options {
   std::vector<std::string> inputs;          // as given; "@name" names a list file
@@ -67,12 +61,9 @@ struct Configuration {
 };
 Configuration ParseConfiguration(std::string_view text, const std::string& name);
 
-// The line written on standard output with -S for a document without a
-// summary: full name, size and last-write date.
-std::string NoSummaryLine(const std::string& full_name, std::uint64_t size,
-                          std::uint32_t packed_time);
-
-// The whole program after the banner; returns the exit status.
-int Run(FileSystem& fs, std::span<const std::string> args);
+// The fields wanted: the default ones without a configuration file (an
+// empty name), else those of the file; a file that cannot be read or is
+// bad fails the run.
+Result<WantedFields> ReadWantedFields(const std::string& config_name);
 
 }  // namespace wp::garnelot

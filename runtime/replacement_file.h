@@ -1,0 +1,76 @@
+// A new file that appears under its name only once it is complete: written
+// under a temporary name in the folder of its final name, flushed to the
+// disk, then renamed into place, so that no failure leaves a document
+// missing from its own name or a half-written file under it. The rewriting
+// tools replace their input this way (with or without a backup) or write a
+// new file; veltrak writes its output.
+//
+// Until it is in place the temporary file is removed when the object goes
+// (on every way out of the run) and when the program is stopped by a signal.
+#pragma once
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <string>
+
+#include "runtime/failure.h"
+#include "runtime/file.h"
+#include "runtime/interrupt.h"
+
+namespace wp {
+
+struct ReplacementOptions {
+  // A name that is a symbolic link: the file it leads to is replaced and
+  // the link stays, as an open for writing would do.
+  bool follow_link = false;
+  // A name that is a device or a named pipe cannot be replaced by renaming:
+  // it is opened without waiting (a pipe that nobody reads cannot hold the
+  // run) and written directly.
+  bool write_into_special = false;
+  // The new file gets the owner of the file it replaces where the system
+  // lets us; otherwise it is ours, with that file's mode.
+  bool keep_owner = false;
+};
+
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile() { Discard(); }
+
+  // Opens the new file for `name`, with the mode of the file it replaces
+  // or, for a new name, the mode a new file gets. False when no file can be
+  // made under the name: it is empty or ends with "/", it is a directory or
+  // a file that may not be written, or its folder takes no new file.
+  bool Create(const std::string& name, const ReplacementOptions& options = {});
+
+  File& file() { return file_; }
+
+  // Gives the new file the access and modification times `times`.
+  Status SetTimes(const timespec (&times)[2]);
+
+  // Flushes the new file to the disk, closes it and renames it to its name.
+  // With `backup`, the file under the name gets that name as well first (a
+  // hard link, or where the file system has none an exclusive rename), and
+  // keeps only its own name again if the rename fails. A device or pipe
+  // written directly is only closed. Failures name the name as given.
+  Status Commit(const std::string& backup = {});
+
+  // Closes and removes the temporary file; a device or pipe is only closed.
+  void Discard();
+
+ private:
+  bool OpenDirect();
+
+  std::string name_;       // as given, for messages
+  std::string target_;     // the name the file gets: `name_`, or where its link leads
+  std::string temporary_;  // empty when there is nothing to remove
+  std::string directory_;  // folder of both, "" for the current one
+  File file_;
+  bool direct_ = false;
+  PendingUndo undo_;  // removes the temporary file when a signal stops the program
+};
+
+}  // namespace wp
