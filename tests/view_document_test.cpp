@@ -228,7 +228,8 @@ TEST_F(ViewDocumentTest, SearchMarksRowsAndAsksToContinue) {
   const std::string path = Write("search.wpd", NumberedLinesDocument(200, {}, text));
   surface_.Press({CharKey('s')});
   surface_.Enter("apple");
-  surface_.Press({CharKey('n')});  // stay on the match
+  // Esc does not answer; N stays on the match.
+  surface_.Press({CodeKey(KeyCode::kEscape), CharKey('n')});
   surface_.Press({CharKey('f')});
   surface_.Enter("apple", /*clear=*/true);
   surface_.Press({CodeKey(KeyCode::kEnter)});  // go on: no further match
@@ -237,7 +238,7 @@ TEST_F(ViewDocumentTest, SearchMarksRowsAndAsksToContinue) {
   const std::vector<std::string> shown = surface_.Only({"page", "message", "status", "ask"});
   const std::vector<std::string> expected = {
       PageOf(1), Status(kFirst), "message Looking...", PageOf(139), "ask Continue looking? [Y]",
-      Status(kMiddle),
+      "ask Continue looking? [Y]", Status(kMiddle),
       // F searches the page on the screen first: shown again with its marks.
       PageOf(139), "ask Continue looking? [Y]", "message Looking...", PageOf(185), Status(kLast)};
   EXPECT_EQ(shown, expected);
