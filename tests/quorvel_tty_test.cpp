@@ -373,6 +373,16 @@ TEST_F(QuorvelTerminal, ResizeRedrawsAndComesBack) {
   // Home starts the document again at the size the terminal has now.
   session_->Keys("Home");
   WaitRow(2, NumberedLine(1));
+  // A prompt that waits is drawn again on the new status line.
+  session_->Keys("s");
+  Wait("Enter String:");
+  session_->Type("Line 00");
+  Wait("Enter String: Line 00");
+  session_->Resize(100, 40);
+  WaitRow(40, "Enter String: Line 00");
+  EXPECT_EQ(Row(40), "Enter String: Line 00");
+  session_->Keys("Escape");
+  WaitStatus(kFirst, 40);
   session_->Keys("q");
   ExpectQuitWithBanner();
 }
