@@ -194,10 +194,10 @@ TEST_F(QuorvelTerminal, OneScreenDocumentIsTheOnlyPage) {
   Start("quorvel one.wpd");
   WaitRow(2, NumberedLine(1));
   WaitStatus(kOnly);
-  // D shows a prompt after each key, Esc takes it away.
+  // W shows its prompt after each key; Enter keeps the width.
   for (const char* key : {"PageDown", "PageUp", "Home", "End"}) {
-    EXPECT_TRUE(Beeped(key, "d", "FileName:")) << key;
-    session_->Keys("Escape");
+    EXPECT_TRUE(Beeped(key, "w", "Enter line width")) << key;
+    session_->Keys("Enter");
     WaitStatus(kOnly);
   }
   session_->Keys("Escape");
@@ -343,8 +343,8 @@ TEST_F(QuorvelTerminal, PipedStreamOfTwoDocuments) {
   WaitRow(2, "one Line 0001");
   EXPECT_EQ(Row(1).rfind("File: (piped or redirected)", 0), 0u) << Row(1);
   // Alt-F and P have nothing to do in piped input.
-  EXPECT_TRUE(Beeped("Escape f", "d", "FileName:"));
-  session_->Keys("Escape");
+  EXPECT_TRUE(Beeped("Escape f", "w", "Enter line width"));
+  session_->Keys("Enter");
   WaitStatus(kOnly);
   session_->Keys("n");
   WaitRow(2, "two Line 0001");
