@@ -19,11 +19,14 @@ build: deps
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# Builds a small sample tree and reports its WordPerfect files with kestrand.
+# Builds a small sample tree and reports its WordPerfect files with kestrand,
+# then opens the sample documents in quorvel (full screen on a terminal;
+# printed otherwise).
 demo: build
 	rm -rf $(BUILD)/sample
 	$(BUILD)/bin/make_sample_tree $(BUILD)/sample 12 4
 	$(BUILD)/bin/kestrand '$(BUILD)/sample/*.*' -E
+	$(BUILD)/bin/quorvel '$(BUILD)/samples/*.*'
 
 asan: deps
 	cmake -S . -B $(BUILD)-asan -DWPUTILS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)

@@ -14,6 +14,7 @@ namespace {
 constexpr int kMaxSteps = 4;
 std::atomic<UndoStep*> g_steps[kMaxSteps];
 std::atomic<bool> g_installed{false};
+std::atomic<void (*)()> g_restore{nullptr};
 static_assert(std::atomic<UndoStep*>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -54,6 +55,7 @@ void RunStep(const UndoStep& step) {
 }
 
 void OnSignal(int signal_number) {
+  if (void (*restore)() = g_restore.exchange(nullptr)) restore();
   for (std::atomic<UndoStep*>& slot : g_steps) {
     if (UndoStep* step = slot.exchange(nullptr)) RunStep(*step);
   }
@@ -107,6 +109,11 @@ bool Withdraw(UndoStep* step) {
 }
 
 }  // namespace
+
+void SetSignalRestore(void (*restore)()) {
+  InstallHandlers();
+  g_restore = restore;
+}
 
 bool PendingUndo::Arm(UndoStep::Kind kind, const std::string& path) {
   if (path.size() >= sizeof step_.path) return false;

@@ -59,4 +59,10 @@ class PendingUndo {
   bool armed_ = false;
 };
 
+// A program that has put the terminal into a mode of its own (the viewer)
+// names the function that gives it back; the handler calls it before the
+// undo steps. It must be async-signal-safe. nullptr forgets it; either way
+// the handlers are in place from then on, ahead of any a library installs.
+void SetSignalRestore(void (*restore)());
+
 }  // namespace wp

@@ -227,7 +227,8 @@ TEST_F(ViewDocumentTest, SearchMarksRowsAndAsksToContinue) {
   const std::string path = Write("search.wpd", NumberedLinesDocument(200, {}, text));
   surface_.Press({CharKey('s')});
   surface_.Enter("apple");
-  surface_.Press({CharKey('n')});  // stay on the match
+  // Esc does not answer; N stays on the match.
+  surface_.Press({CodeKey(KeyCode::kEscape), CharKey('n')});
   surface_.Press({CharKey('f')});
   surface_.Enter("apple", /*clear=*/true);
   surface_.Press({CodeKey(KeyCode::kEnter)});  // go on: no further match
@@ -236,7 +237,7 @@ TEST_F(ViewDocumentTest, SearchMarksRowsAndAsksToContinue) {
   const std::vector<std::string> shown = surface_.Only({"page", "message", "status", "ask"});
   const std::vector<std::string> expected = {
       PageOf(1), Status(kFirst), "message Looking...", PageOf(139), "ask Continue looking? [Y]",
-      Status(kMiddle),
+      "ask Continue looking? [Y]", Status(kMiddle),
       // F searches the page on the screen first: shown again with its marks.
       PageOf(139), "ask Continue looking? [Y]", "message Looking...", PageOf(185), Status(kLast)};
   EXPECT_EQ(shown, expected);
@@ -547,6 +548,51 @@ TEST_F(InputDriverTest, PipedDocumentsInStreamOrder) {
             (std::vector<std::string>{"page Doc 3 Line 0001", "page Doc 30 Line 0001", "beep",
                                       "beep", "page Doc 4 Line 0001"}));
   EXPECT_EQ(surface_.Count("title File: (piped or redirected)|P. 1"), 3);
+}
+
+TEST_F(InputDriverTest, NewWidthInPipedInputShowsTheStreamAgain) {
+  Bytes stream;
+  for (const char* name : {"first", "second"}) {
+    const Bytes doc = NumberedLinesDocument(
+        3, {}, [name](int n) { return std::string(name) + " " + wptest::NumberedLine(n); });
+    stream.insert(stream.end(), doc.begin(), doc.end());
+  }
+  state_.piped = true;
+  surface_.Press({CharKey('n'), CharKey('w')});
+  surface_.Enter("40");
+  surface_.Press({CharKey('n'), CharKey('n')});
+  Viewer viewer(surface_, HostFileSystem(), state_);
+  InputDriver driver(surface_, HostFileSystem(), state_, viewer);
+  MemoryReader reader(stream);
+  EXPECT_TRUE(driver.ViewStream(reader, stream.size(), {}));
+  EXPECT_EQ(surface_.Only({"page"}),
+            (std::vector<std::string>{"page first Line 0001", "page second Line 0001",
+                                      "page first Line 0001", "page second Line 0001"}));
+  EXPECT_EQ(state_.settings.line_width, 40);
+}
+
+TEST_F(InputDriverTest, AFileGoneBeforeItIsOpenedIsSkipped) {
+  Write("here.wpd", NumberedLinesDocument(3));
+  surface_.Press({CharKey('n')});
+  Viewer viewer(surface_, HostFileSystem(), state_);
+  InputDriver driver(surface_, HostFileSystem(), state_, viewer);
+  EXPECT_TRUE(driver.ViewNames({dir_ / "gone.wpd", dir_ / "here.wpd"}));
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"here.wpd"}));
+  EXPECT_EQ(surface_.Only({"message"}), std::vector<std::string>{});
+}
+
+TEST_F(ViewDocumentTest, ArrowsScrollWhileTheQuestionWaits) {
+  const std::string path = Write("question.wpd", NumberedLinesDocument(60));
+  state_.settings.rewrap = false;
+  surface_.Press({CharKey('s')});
+  surface_.Enter("Line 0002");
+  surface_.Press({CodeKey(KeyCode::kRight), CodeKey(KeyCode::kLeft), CharKey('n'), CharKey('q')});
+  View(path);
+  EXPECT_EQ(
+      surface_.Only({"page", "ask", "status"}),
+      (std::vector<std::string>{PageOf(1), Status(kFirst), PageOf(1), "ask Continue looking? [Y]",
+                                PageOf(1) + " @21", "ask Continue looking? [Y]", PageOf(1),
+                                "ask Continue looking? [Y]", Status(kFirst)}));
 }
 
 TEST(PageSearch, OnlyLettersAToZAreFolded) {

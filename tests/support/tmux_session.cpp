@@ -70,6 +70,16 @@ bool TerminalSession::Ended() const {
   return Run("display-message -p -t t '#{pane_dead}'").rfind("1", 0) == 0;
 }
 
+bool TerminalSession::TakeBell() const {
+  if (Run("display-message -p -t t:0 '#{window_bell_flag}'").rfind("1", 0) != 0) return false;
+  // A visit to another window clears the mark.
+  if (Run("list-windows -t t -F '#{window_index}'").find('1') == std::string::npos) {
+    Run("new-window -d -t t:1 'sleep 100000'");
+  }
+  Run("select-window -t t:1 \\; select-window -t t:0");
+  return true;
+}
+
 int TerminalSession::CommandPid() const {
   return std::atoi(Run("display-message -p -t t '#{pane_pid}'").c_str());
 }

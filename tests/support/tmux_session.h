@@ -40,6 +40,8 @@ class TerminalSession {
   void Resize(int columns, int rows) const;
   // The command has ended.
   bool Ended() const;
+  // The terminal bell has rung since the last call; the mark is cleared.
+  bool TakeBell() const;
   // Process id of the command, 0 when unknown.
   int CommandPid() const;
 

@@ -104,7 +104,8 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Takes new settings; used from the next document start on.
+  // Takes new settings. They apply to the next page rendered; a caller that
+  // changes the geometry or the line width starts the document again.
   void Configure(const RenderSettings& settings);
   const RenderSettings& settings() const { return settings_; }
 

@@ -232,7 +232,7 @@ int RunInteractive(FileSystem& fs, const Settings& settings, std::span<const std
         switch (stream.status) {
           case PipedStream::Status::kReady: {
             const std::int64_t size = stream.file.Size();
-            FileReader reader(stream.file);
+            PositionedReader reader(stream.file.fd());
             if (size < 0) {
               end.kind = ViewOutcome::Kind::kIoError;
               end.name = "standard input";

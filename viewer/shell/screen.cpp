@@ -300,7 +300,7 @@ ScreenStatus Screen::Open(const ScreenConfig& config, std::unique_ptr<Screen>& s
   }
   // The signal handlers go in before ncurses starts, so that they, not
   // ncurses's own, run on SIGINT and SIGTERM.
-  SetInterruptUndo(nullptr);
+  SetSignalRestore(nullptr);
   session->screen = ::newterm(term, stdout, input);
   if (session->screen == nullptr) {
     reason = std::string("Cannot use the terminal type ") + term;
@@ -313,7 +313,7 @@ ScreenStatus Screen::Open(const ScreenConfig& config, std::unique_ptr<Screen>& s
   AppendCapability("rmkx");
   AppendCapability("rmcup");
   g_active = true;
-  SetInterruptUndo(RestoreTerminalOnSignal);
+  SetSignalRestore(RestoreTerminalOnSignal);
   if (!g_exit_hook_installed) {
     g_exit_hook_installed = true;
     std::atexit(RestoreTerminalAtExit);
@@ -367,7 +367,7 @@ Screen::~Screen() {
     ::refresh();
     ::endwin();
   }
-  SetInterruptUndo(nullptr);
+  SetSignalRestore(nullptr);
   session_.reset();
 }
 

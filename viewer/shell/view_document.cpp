@@ -138,7 +138,9 @@ ViewOutcome Viewer::ViewFile(const std::string& name) {
     outcome.error = file.last_error();
     return outcome;
   }
-  FileReader reader(file);
+  // The renderer reads note and box packets again and again: the positioned
+  // reader keeps the block read last.
+  PositionedReader reader(file.fd());
   Source source;
   source.name = name;
   source.reader = &reader;

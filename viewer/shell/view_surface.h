@@ -87,8 +87,20 @@ class ScreenSurface : public ViewSurface {
     return quorvel::PickList(screen_, fs_, spec);
   }
   BrowseOutcome Browse(const std::string& name) override { return BrowsePlain(screen_, name); }
+  // A prompt or question waiting for a key is drawn again in the window
+  // that was active when the terminal changed its size.
   void SetRedraw(std::function<void()> redraw) override {
-    screen_.SetRedrawHandler(std::move(redraw));
+    if (!redraw) {
+      screen_.SetRedrawHandler(nullptr);
+      return;
+    }
+    screen_.SetRedrawHandler([this, redraw = std::move(redraw)] {
+      const WindowId active = screen_.active();
+      redraw();
+      // What waits on the status line draws itself again there.
+      if (active == WindowId::kStatus) screen_.ClearStatus();
+      if (active != WindowId::kOther) screen_.Activate(active);
+    });
   }
 
   Screen& screen() { return screen_; }

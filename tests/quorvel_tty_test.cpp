@@ -1,0 +1,471 @@
+// quorvel full screen on a real terminal (tmux at 80 x 25): pages, title
+// and status lines, paging keys and refusals, the summary page, search and
+// find, dumps, line widths, wildcards, the plain browser, piped documents,
+// resizing, and the terminal given back on every way out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
+#include "tests/support/viewer_documents.h"
+
+namespace {
+
+using wptest::NumberedLine;
+using wptest::NumberedLinesDocument;
+using wptest::ShellQuoted;
+using wptest::TempDir;
+using wptest::TerminalSession;
+
+constexpr const char* kFirst = "PgD, [End], [Home], N(ext), Q(uit), S(earch), F(ind)";
+constexpr const char* kMiddle = "PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), F(ind)";
+constexpr const char* kLast = "PgU, [Home], N(ext), Q(uit)";
+constexpr const char* kOnly = "N(ext), Q(uit)";
+constexpr const char* kBanner = "QUORVEL  Version 1.0";
+
+class QuorvelTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!wptest::HasTmux()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  // Runs `command_line` (sh, in the test's folder; "quorvel" stands for
+  // the built program) at `columns` x `rows`; afterwards its exit status,
+  // its standard error and the terminal's modes are kept in files, and the
+  // shell waits so that its screen stays as the program left it.
+  void Start(const std::string& command_line, int columns = 80, int rows = 25) {
+    std::string line = command_line;
+    const std::string program = ShellQuoted(wptest::ProgramPath("quorvel"));
+    for (std::size_t at = line.find("quorvel"); at != std::string::npos;
+         at = line.find("quorvel", at + program.size())) {
+      line.replace(at, 7, program);
+    }
+    // A server of its own for each run, so that one shutting down is never
+    // met by the next.
+    session_ = std::make_unique<TerminalSession>(
+        dir_ / ("tmux" + std::to_string(++sessions_) + ".sock"), columns, rows,
+        "trap true INT TERM; cd " + ShellQuoted(dir_.path()) + "; " + line +
+            " 2> err.txt; echo $? > status.tmp; stty -a > stty.txt; mv status.tmp status;"
+            " exec sleep 100000");
+  }
+
+  std::string Write(const std::string& name, const wp::Bytes& bytes) {
+    wptest::WriteFile(dir_ / name, bytes);
+    return name;
+  }
+
+  std::string Wait(const std::string& text) {
+    std::string screen;
+    EXPECT_TRUE(session_->WaitForText(text, screen)) << "waiting for \"" << text << "\":\n"
+                                                     << screen;
+    return screen;
+  }
+  // Waits until row `row` begins with `text`.
+  void WaitRow(int row, const std::string& text) {
+    std::string screen;
+    EXPECT_TRUE(
+        session_->WaitFor([&](const std::string&) { return Row(row).rfind(text, 0) == 0; }, screen))
+        << "waiting for row " << row << " to begin with \"" << text << "\":\n"
+        << screen;
+  }
+  std::string Row(int row) const {
+    const std::vector<std::string> rows = session_->Rows();
+    return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
+  }
+  // The status line, without the blanks that centre it.
+  std::string Status(int rows = 25) const {
+    const std::string row = Row(rows);
+    const std::size_t first = row.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : row.substr(first);
+  }
+  void WaitStatus(const std::string& text, int rows = 25) {
+    std::string screen;
+    EXPECT_TRUE(session_->WaitFor([&](const std::string&) { return Status(rows) == text; }, screen))
+        << "waiting for the status \"" << text << "\":\n"
+        << screen;
+  }
+
+  // Sends `keys`, then `probe` (keys that bring `shown` onto the screen):
+  // whether `keys` rang the bell.
+  bool Beeped(const std::string& keys, const std::string& probe, const std::string& shown) {
+    session_->TakeBell();
+    session_->Keys(keys);
+    session_->Keys(probe);
+    Wait(shown);
+    return session_->TakeBell();
+  }
+
+  struct Ending {
+    int status = -1;
+    std::string err;
+  };
+  Ending Finish() {
+    Ending ending;
+    EXPECT_TRUE(wptest::Eventually([&] { return std::filesystem::exists(dir_ / "status"); }))
+        << session_->Screen();
+    if (!std::filesystem::exists(dir_ / "status")) return ending;
+    ending.status = std::stoi(wptest::ReadText(dir_ / "status"));
+    ending.err = wptest::ReadText(dir_ / "err.txt");
+    return ending;
+  }
+
+  void ExpectTerminalRestored() {
+    const std::string modes = wptest::ReadText(dir_ / "stty.txt");
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  }
+
+  // Quit leaves the banner on the console as the last thing shown.
+  void ExpectQuitWithBanner() {
+    const Ending ending = Finish();
+    EXPECT_EQ(ending.status, 0) << ending.err;
+    EXPECT_EQ(ending.err, "");
+    const std::string screen = Wait(kBanner);
+    EXPECT_EQ(screen.find("Line 0"), std::string::npos) << screen;
+    ExpectTerminalRestored();
+  }
+
+  TempDir dir_;
+  int sessions_ = 0;
+  std::unique_ptr<TerminalSession> session_;
+};
+
+// The background colour (the SGR number 40 to 47 or 100 to 107) in force
+// where `text` begins on a screen captured with its attributes.
+std::string BackgroundAt(const std::string& coloured, const std::string& text) {
+  const std::size_t at = coloured.find(text);
+  if (at == std::string::npos) return "missing";
+  std::string background = "none";
+  for (std::size_t esc = coloured.find("\x1b[", 0); esc < at;
+       esc = coloured.find("\x1b[", esc + 1)) {
+    const std::size_t end = coloured.find('m', esc);
+    if (end == std::string::npos || end > at) break;
+    // Each parameter of the sequence; 0 (or none) resets.
+    std::string params = coloured.substr(esc + 2, end - esc - 2);
+    if (params.empty()) background = "none";
+    for (std::size_t from = 0; from <= params.size();) {
+      std::size_t semi = params.find(';', from);
+      if (semi == std::string::npos) semi = params.size();
+      const std::string p = params.substr(from, semi - from);
+      if (p == "0" || p == "49") background = "none";
+      if ((p.size() == 2 && p[0] == '4' && p[1] != '9') || (p.size() == 3 && p[0] == '1')) {
+        background = p;
+      }
+      from = semi + 1;
+    }
+  }
+  return background;
+}
+
+TEST_F(QuorvelTerminal, PagingKeysTitlesAndStatusOfEachMode) {
+  // Pages begin with lines 1, 24 and 47.
+  Write("three.wpd", NumberedLinesDocument(60));
+  Start("quorvel three.wpd");
+  WaitRow(2, NumberedLine(1));
+  EXPECT_EQ(Row(1).rfind("File: three.wpd", 0), 0u) << Row(1);
+  EXPECT_EQ(Row(1).substr(69), "P. 1");
+  EXPECT_EQ(Status(), kFirst);
+  EXPECT_EQ(Row(25).find(kFirst), (80 - std::string(kFirst).size()) / 2);
+
+  EXPECT_TRUE(Beeped("PageUp", "PageDown", NumberedLine(24)));
+  EXPECT_EQ(Status(), kMiddle);
+  EXPECT_FALSE(Beeped("", "Space", NumberedLine(47)));
+  WaitStatus(kLast);
+  EXPECT_TRUE(Beeped("PageDown", "PageUp", NumberedLine(24)));
+  EXPECT_FALSE(Beeped("", "Enter", NumberedLine(47)));
+  EXPECT_TRUE(Beeped("End", "b", NumberedLine(24)));
+  EXPECT_FALSE(Beeped("", "Home", NumberedLine(1)));
+  WaitStatus(kFirst);
+  EXPECT_TRUE(Beeped("F1", "End", NumberedLine(47)));
+  WaitStatus(kLast);
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+TEST_F(QuorvelTerminal, OneScreenDocumentIsTheOnlyPage) {
+  Write("one.wpd", NumberedLinesDocument(5));
+  Start("quorvel one.wpd");
+  WaitRow(2, NumberedLine(1));
+  WaitStatus(kOnly);
+  // W shows its prompt after each key; Enter keeps the width.
+  for (const char* key : {"PageDown", "PageUp", "Home", "End"}) {
+    EXPECT_TRUE(Beeped(key, "w", "Enter line width")) << key;
+    session_->Keys("Enter");
+    WaitStatus(kOnly);
+  }
+  session_->Keys("Escape");
+  ExpectQuitWithBanner();
+}
+
+TEST_F(QuorvelTerminal, SummaryPageFirstAndAgainAfterHome) {
+  Write("summary.wpd", NumberedLinesDocument(30, "Orchard ledger"));
+  Start("quorvel summary.wpd");
+  Wait("Orchard ledger");
+  EXPECT_EQ(Row(1).rfind("SUMMARY for summary.wpd", 0), 0u) << Row(1);
+  WaitStatus(kFirst);
+  session_->Keys("PageDown");
+  WaitRow(2, NumberedLine(1));
+  EXPECT_EQ(Row(1).rfind("File: summary.wpd", 0), 0u);
+  session_->Keys("PageDown");
+  WaitRow(2, NumberedLine(24));
+  session_->Keys("Home");
+  Wait("Orchard ledger");
+  EXPECT_EQ(Row(1).rfind("SUMMARY for summary.wpd", 0), 0u) << Row(1);
+  session_->Keys("F7");
+  ExpectQuitWithBanner();
+}
+
+TEST_F(QuorvelTerminal, SearchAndFindMarkRowsAndAsk) {
+  auto text = [](int n) {
+    if (n == 150) return std::string("an apple a day");
+    if (n == 151) return std::string("APPLE pie");
+    return NumberedLine(n);
+  };
+  // Page 7 runs from line 139: the matches are rows 12 and 13 of the page.
+  Write("search.wpd", NumberedLinesDocument(200, {}, text));
+  Start("quorvel search.wpd");
+  WaitRow(2, NumberedLine(1));
+  session_->Keys("s");
+  Wait("Enter String:");
+  session_->Type("apple");
+  session_->Keys("Enter");
+  Wait("Continue looking? [Y]");
+  WaitRow(2, NumberedLine(139));
+  const std::string coloured = session_->ScreenWithAttributes();
+  // The found row is black on red; the next is not.
+  EXPECT_NE(coloured.find("\x1b[30m\x1b[41man apple a day"), std::string::npos) << coloured;
+  EXPECT_EQ(BackgroundAt(coloured, "APPLE pie"), "44") << coloured;
+  // N leaves the user on the page.
+  session_->Keys("n");
+  WaitStatus(kMiddle);
+  EXPECT_EQ(Row(2), NumberedLine(139));
+
+  session_->Keys("f");
+  Wait("Enter String: apple");
+  session_->Keys("Enter");
+  Wait("Continue looking? [Y]");
+  const std::string found = session_->ScreenWithAttributes();
+  EXPECT_EQ(BackgroundAt(found, "an apple a day"), "41") << found;
+  EXPECT_EQ(BackgroundAt(found, "APPLE pie"), "41") << found;
+  EXPECT_EQ(BackgroundAt(found, "Line 0152"), "44") << found;
+  // No further match: the search ends on the last page with its status.
+  session_->Keys("y");
+  WaitStatus(kLast);
+  WaitRow(2, NumberedLine(185));
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+TEST_F(QuorvelTerminal, DumpWritesTheScreenAndAsksToAppend) {
+  Write("dump.wpd", NumberedLinesDocument(60));
+  Start("quorvel dump.wpd");
+  WaitRow(2, NumberedLine(1));
+  session_->Keys("d");
+  Wait("FileName:");
+  session_->Type("screen.txt");
+  session_->Keys("Enter");
+  WaitStatus(kFirst);
+  std::string text = wptest::ReadText(dir_ / "screen.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+  EXPECT_EQ(text.rfind("Line 0001\r\nLine 0002\r\n", 0), 0u);
+  EXPECT_EQ(text.substr(text.size() - 15), "Line 0023\r\n\r\n\r\n");
+
+  // The name comes back expanded; the file exists, so the question comes.
+  session_->Keys("PageDown");
+  WaitRow(2, NumberedLine(24));
+  session_->Keys("d");
+  Wait("FileName: " + dir_.path() + "/screen.txt");
+  session_->Keys("Enter");
+  Wait("Append to file?");
+  session_->Keys("y");
+  WaitStatus(kMiddle);
+  text = wptest::ReadText(dir_ / "screen.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 50);
+  EXPECT_NE(text.find("\r\n\r\n\r\nLine 0024\r\n"), std::string::npos);
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+TEST_F(QuorvelTerminal, WidthChangesTheLines) {
+  Write("width.wpd", NumberedLinesDocument(20, {}, [](int n) {
+          return NumberedLine(n) + " with words enough to pass forty columns of text";
+        }));
+  Start("quorvel width.wpd");
+  WaitRow(2, NumberedLine(1) + " with words enough to pass forty columns of text");
+  session_->Keys("w");
+  Wait("Enter line width in characters (10-80) :");
+  session_->Keys("C-y");
+  session_->Type("40");
+  session_->Keys("Enter");
+  WaitRow(2, NumberedLine(1) + " with words enough to pass");
+  EXPECT_EQ(Row(2), NumberedLine(1) + " with words enough to pass");
+  EXPECT_EQ(Row(3), "forty columns of text");
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+TEST_F(QuorvelTerminal, NextFileOfAWildcardThenTheBrowser) {
+  Write("a.wpd", NumberedLinesDocument(3, {}, [](int n) { return "first " + NumberedLine(n); }));
+  Write("b.wpd", NumberedLinesDocument(3, {}, [](int n) { return "second " + NumberedLine(n); }));
+  wptest::WriteFile(dir_ / "c.wpd", std::string("just some text\nin a plain file\n"));
+  Start("quorvel '*.wpd'");
+  WaitRow(2, "first Line 0001");
+  EXPECT_EQ(Row(1).rfind("File: a.wpd", 0), 0u) << Row(1);
+  session_->Keys("n");
+  WaitRow(2, "second Line 0001");
+  EXPECT_EQ(Row(1).rfind("File: b.wpd", 0), 0u) << Row(1);
+  session_->Keys("n");
+  Wait("just some text");
+  Wait("in a plain file");
+  // Q in the browser ends the whole program.
+  session_->Keys("q");
+  const Ending ending = Finish();
+  EXPECT_EQ(ending.status, 0);
+  const std::string screen = Wait(kBanner);
+  EXPECT_EQ(screen.find("just some text"), std::string::npos) << screen;
+  ExpectTerminalRestored();
+}
+
+TEST_F(QuorvelTerminal, PipedStreamOfTwoDocuments) {
+  wp::Bytes stream = NumberedLinesDocument(3, {}, [](int n) { return "one " + NumberedLine(n); });
+  const wp::Bytes second =
+      NumberedLinesDocument(40, {}, [](int n) { return "two " + NumberedLine(n); });
+  stream.insert(stream.end(), second.begin(), second.end());
+  Write("both.bin", stream);
+  Start("cat both.bin | quorvel");
+  WaitRow(2, "one Line 0001");
+  EXPECT_EQ(Row(1).rfind("File: (piped or redirected)", 0), 0u) << Row(1);
+  // Alt-F and P have nothing to do in piped input.
+  EXPECT_TRUE(Beeped("Escape f", "w", "Enter line width"));
+  session_->Keys("Enter");
+  WaitStatus(kOnly);
+  session_->Keys("n");
+  WaitRow(2, "two Line 0001");
+  session_->Keys("PageDown");
+  WaitRow(2, "two Line 0024");
+  session_->Keys("n");
+  ExpectQuitWithBanner();
+}
+
+TEST_F(QuorvelTerminal, ResizeRedrawsAndComesBack) {
+  Write("resize.wpd", NumberedLinesDocument(60));
+  Start("quorvel resize.wpd");
+  WaitRow(2, NumberedLine(1));
+  session_->Resize(100, 40);
+  WaitStatus(kFirst, 40);
+  EXPECT_EQ(Row(1).rfind("File: resize.wpd", 0), 0u) << Row(1);
+  EXPECT_EQ(Row(2), NumberedLine(1));
+  EXPECT_EQ(Row(24), NumberedLine(23));
+  session_->Keys("PageDown");
+  WaitRow(2, NumberedLine(24));
+  session_->Resize(60, 20);
+  Wait("Please enlarge the terminal to at least 80 x 25");
+  session_->Resize(80, 25);
+  WaitStatus(kMiddle);
+  EXPECT_EQ(Row(2), NumberedLine(24));
+  // Home starts the document again at the size the terminal has now.
+  session_->Keys("Home");
+  WaitRow(2, NumberedLine(1));
+  // A prompt that waits is drawn again on the new status line.
+  session_->Keys("s");
+  Wait("Enter String:");
+  session_->Type("Line 00");
+  Wait("Enter String: Line 00");
+  session_->Resize(100, 40);
+  WaitRow(40, "Enter String: Line 00");
+  EXPECT_EQ(Row(40), "Enter String: Line 00");
+  session_->Keys("Escape");
+  WaitStatus(kFirst, 40);
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+TEST_F(QuorvelTerminal, EveryQuitKeyGivesTheTerminalBack) {
+  Write("quit.wpd", NumberedLinesDocument(60));
+  for (const char* key : {"Escape", "q", "Q", "F7"}) {
+    SCOPED_TRACE(key);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start("quorvel quit.wpd");
+    WaitRow(2, NumberedLine(1));
+    session_->Keys(key);
+    ExpectQuitWithBanner();
+  }
+}
+
+TEST_F(QuorvelTerminal, ErrorsAfterTheScreenIsUpArePrintedAfterItIsGivenBack) {
+  struct Case {
+    const char* name;
+    const char* command;
+    const char* keys;  // typed once the page is up ("" for none)
+    int status;
+    const char* line;
+  };
+  const Case cases[] = {
+      // A write error of a dump.
+      {"dump to a full device", "quorvel ok.wpd", "d", 28, "/dev/full: No space left on device"},
+      // A read error of the document itself.
+      {"unreadable document", "quorvel ok.wpd /proc/self/mem", "n", 5,
+       "/proc/self/mem: Input/output error"},
+  };
+  Write("ok.wpd", NumberedLinesDocument(60));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start(c.command);
+    WaitRow(2, NumberedLine(1));
+    session_->Keys(c.keys);
+    if (std::string(c.keys) == "d") {
+      Wait("FileName:");
+      session_->Type("/dev/full");
+      session_->Keys("Enter");
+      Wait("Append to file?");
+      session_->Keys("y");
+    }
+    const Ending ending = Finish();
+    EXPECT_EQ(ending.status, c.status);
+    // The line reaches the terminal after the screen was given back: it
+    // stands on the normal screen, below nothing of the viewer's.
+    const std::string screen = Wait(c.line);
+    EXPECT_EQ(screen.find("Line 0001"), std::string::npos) << screen;
+    ExpectTerminalRestored();
+  }
+}
+
+TEST_F(QuorvelTerminal, StartPromptWhenNothingIsNamed) {
+  Write("a.wpd", NumberedLinesDocument(3, {}, [](int n) { return "first " + NumberedLine(n); }));
+  Write("b.wpd", NumberedLinesDocument(3, {}, [](int n) { return "second " + NumberedLine(n); }));
+  Start("quorvel");
+  Wait("FileSpec:");
+  session_->Type("*.wpd");
+  session_->Keys("Enter");
+  Wait("View all matching files? (N to select)");
+  session_->Keys("Enter");
+  WaitRow(2, "first Line 0001");
+  session_->Keys("n");
+  WaitRow(2, "second Line 0001");
+  session_->Keys("n");
+  ExpectQuitWithBanner();
+}
+
+TEST_F(QuorvelTerminal, HelpScreens) {
+  Start("quorvel /?");
+  Wait("Press any key to continue ...");
+  EXPECT_EQ(Row(1), "   USAGE: >Brenvik [FileSpec] .. [FileSpec] [/Option]..[/Option]");
+  session_->Keys("Space");
+  const Ending ending = Finish();
+  EXPECT_EQ(ending.status, 0);
+  const std::string screen = Wait("     Key Functions (WPerf display mode):");
+  EXPECT_NE(screen.find("       (esc in search string cancels search,find)"), std::string::npos);
+  EXPECT_EQ(screen.find(kBanner), std::string::npos) << screen;
+  ExpectTerminalRestored();
+}
+
+}  // namespace
