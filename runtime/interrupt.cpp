@@ -17,7 +17,8 @@ std::atomic<bool> g_installed{false};
 static_assert(std::atomic<UndoStep*>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// A broken pipe (standard output closed under -S) ends the program the same way.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // Async-signal-safe: unlink, stat, open, ftruncate and close only.
 void RunStep(const UndoStep& step) {
@@ -154,6 +155,13 @@ void PendingUndo::Disarm() {
   BlockSignals block;
   Withdraw(&step_);
   armed_ = false;
+}
+
+void IgnoreFileSizeSignal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 }  // namespace wp

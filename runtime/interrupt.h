@@ -59,4 +59,10 @@ class PendingUndo {
   bool armed_ = false;
 };
 
+// A file-size limit (ulimit -f) makes a write that passes it fail with
+// EFBIG, an ordinary write error with its line, instead of ending the
+// program by SIGXFSZ with its temporary file left behind. Called first
+// thing by every program.
+void IgnoreFileSizeSignal();
+
 }  // namespace wp

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/file_checks.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
@@ -159,19 +160,28 @@ TEST(Interrupt, StoppedUpdateLeavesTheMergeFileAsItWas) {
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // Records reach the disk before the list is read.
+  // Records reach the disk, in the new file beside the merge file, before
+  // the list is read.
+  const auto new_file_size = [&dir] {
+    for (const std::string& name : wptest::ListNames(dir.path())) {
+      if (name.rfind(".wputils-", 0) == 0) return SizeOf(dir / name);
+    }
+    return off_t{-1};
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (SizeOf(dir / "out.wpd") <= static_cast<off_t>(before.size()) &&
+  while (new_file_size() <= static_cast<off_t>(before.size()) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
   }
-  EXPECT_GT(SizeOf(dir / "out.wpd"), static_cast<off_t>(before.size()));
+  EXPECT_GT(new_file_size(), static_cast<off_t>(before.size()));
   ::kill(pid, SIGINT);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ::close(writer);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(wptest::ReadFile(dir / "out.wpd"), before);
+  // The new file went with the run.
+  EXPECT_EQ(new_file_size(), -1);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "runtime/console.h"
+#include "runtime/interrupt.h"
 #include "tools/prefix-stripper/prefix_stripper.h"
 
 int main(int argc, char** argv) {
+  wp::IgnoreFileSizeSignal();
   wp::OpenConsole();
   wp::ShowBanner(stdout, "TOLPAN -- Version 1.0", "1993");
   const std::vector<std::string> args(argv + 1, argv + argc);

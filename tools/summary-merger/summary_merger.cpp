@@ -51,10 +51,11 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   (*wanted)[kRevisionDate] = false;
   if (options.top_for_missing) options.include_all = true;
 
-  const Result<std::uint64_t> count = MergeInputs(fs, options, *wanted);
-  if (!count.ok()) FatalExit(count.failure());
-  ShowConsoleLine("Added " + std::to_string(*count) + " summaries to " + options.output_name);
-  return 0;
+  const Result<MergeOutcome> merged = MergeInputs(fs, options, *wanted);
+  if (!merged.ok()) FatalExit(merged.failure());
+  ShowConsoleLine("Added " + std::to_string(merged->count) + " summaries to " +
+                  options.output_name);
+  return merged->any_damaged ? 1 : 0;
 }
 
 }  // namespace wp::garnelot

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "runtime/console.h"
+#include "runtime/interrupt.h"
 #include "tools/text-size/text_size.h"
 
 int main(int argc, char** argv) {
+  wp::IgnoreFileSizeSignal();
   wp::OpenConsole();
   wp::ShowBanner(stdout, "Kestrand -- Version 1.0", "1993");
   const std::vector<std::string> args(argv + 1, argv + argc);
