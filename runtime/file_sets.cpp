@@ -266,7 +266,8 @@ std::vector<std::string> ParseListFile(std::string_view text) {
   return lines;
 }
 
-Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name) {
+Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name,
+                                                            std::size_t budget) {
   File file;
   if (!OpenForReading(name, file)) return std::optional<std::vector<std::string>>();
   std::string text;
@@ -275,6 +276,9 @@ Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& 
     const auto n = file.Read(buffer);
     if (n < 0) return IoFailure(name, file.last_error());
     if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > budget) {
+      return FatalFailure("Insufficient memory");
+    }
     text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
   }
   return std::optional(ParseListFile(text));

@@ -79,8 +79,12 @@ bool IsPlainFile(FileSystem& fs, const std::string& name);
 
 // Reads a list file: one specification per line, at most 255 characters kept,
 // blanks trimmed at both ends, empty lines skipped. Nothing when the file
-// cannot be opened; a failing read fails the run.
-Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name);
+// cannot be opened; a failing read fails the run, and so does a file of
+// more than `budget` bytes (one that never ends, a device), with
+// "Insufficient memory".
+inline constexpr std::size_t kListFileBudget = 16u << 20;
+Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name,
+                                                            std::size_t budget = kListFileBudget);
 // The same over text already read (lines ending "\n" or "\r\n").
 std::vector<std::string> ParseListFile(std::string_view text);
 

@@ -134,6 +134,10 @@ Result<bool> FileRewrite::CreateOutput() {
   ReplacementOptions options;
   // In place the file keeps its owner where the system lets us.
   options.keep_owner = settings_.backup_mode;
+  // A named output that is a link stands for its target; one that is a
+  // device or named pipe is written into, never replaced.
+  options.follow_link = !settings_.backup_mode;
+  options.write_into_special = !settings_.backup_mode;
   if (!output_.Create(output_name_, options)) {
     input_.Close();
     return FailureLine("Cannot create output file for " + input_name_);
