@@ -1,0 +1,277 @@
+// The user's files through hostile runs of the built programs: a run that
+// fails, is limited or is killed leaves every file it was given byte for
+// byte as it was (or as a completed run should leave it), and no temporary
+// file behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/file_checks.h"
+#include "tests/support/run_program.h"
+#include "tests/support/summary_builder.h"
+#include "tests/support/wp_builder.h"
+
+namespace {
+
+using wp::Bytes;
+using wptest::TempDir;
+
+Bytes DocWithSummary(std::size_t author_length = 40) {
+  wptest::Wp6Builder b;
+  b.StandardExtension();
+  b.Add(0x23, Bytes(20, 7));
+  b.Add(18, wptest::SummaryRecord(5, "Author",
+                                  wptest::SummaryText(std::string(author_length, 'a'))));
+  b.Document("Some text of the document.");
+  return b.Build();
+}
+
+// A document whose index names the same 4000 bytes a hundred times: each
+// entry lies inside the file, together they hold far more than the file.
+Bytes OverlappingDoc() {
+  const auto build = [](std::uint32_t shared_offset) {
+    wptest::Wp6Builder b;
+    b.Add(0x55, Bytes(4000, 9));
+    for (int i = 0; i < 100; ++i) {
+      wptest::Wp6Packet packet;
+      packet.type = 0x55;
+      packet.size = 4000;
+      packet.offset = shared_offset;
+      b.Add(packet);
+    }
+    b.Document("Text");
+    return b;
+  };
+  // The layout does not depend on the offsets written: the first packet's
+  // data ends where the document area begins.
+  return build(build(0).DocumentAreaOffset() - 4000).Build();
+}
+
+// Runs `program` in `dir`, as a user there would.
+wptest::RunResult RunIn(const TempDir& dir, const std::string& program,
+                        const std::vector<std::string>& args) {
+  wptest::RunOptions options;
+  options.working_directory = dir.path();
+  options.timeout_seconds = 20;
+  return wptest::RunProgram(program, args, options);
+}
+
+off_t SizeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+bool IsFifo(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Names of temporary files the programs make beside their outputs.
+std::vector<std::string> Temporaries(const std::string& directory) {
+  std::vector<std::string> found;
+  for (const std::string& name : wptest::ListNames(directory)) {
+    if (name.rfind(".wputils-", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// A file-size limit for the programs started while the object lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    if (bytes == 0) return;
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    active_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    if (active_) ::setrlimit(RLIMIT_FSIZE, &old_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  bool active_ = false;
+};
+
+struct Case {
+  const char* name;
+  std::function<void(const TempDir&)> setup;  // files beyond doc.wpd and old.mrg
+  std::string program;
+  std::vector<std::string> args;  // run in the test folder
+  int exit_status;
+  std::string line;                    // a line of the run (console or standard output)
+  std::vector<std::string> unchanged;  // byte for byte as before the run
+  std::vector<std::string> absent;     // never made
+  rlim_t size_limit = 0;               // bytes a program may write into a file; 0: no limit
+  std::function<void(const TempDir&)> check = nullptr;
+};
+
+void ManyDocuments(const TempDir& dir) {
+  wptest::MakeDirectory(dir / "d");
+  for (int i = 0; i < 40; ++i) {
+    wptest::WriteFile(dir / wptest::NumberedName("d/doc", i, ".wpd"), DocWithSummary(200));
+  }
+}
+
+void CutDocument(const TempDir& dir) {
+  wptest::MakeDirectory(dir / "d");
+  wptest::WriteFile(dir / "d/good.wpd", DocWithSummary());
+  Bytes cut = DocWithSummary(6000);
+  cut.resize(4000);
+  wptest::WriteFile(dir / "d/cut.wpd", cut);
+}
+
+// A document far larger than the file-size limit of the cases that set one.
+void BigDocument(const TempDir& dir) {
+  wptest::Wp6Builder b;
+  b.Add(0x23, Bytes(20, 7));
+  b.Document(std::string(20000, 'x'));
+  wptest::WriteFile(dir / "big.wpd", b.Build());
+}
+
+void Overlapping(const TempDir& dir) { wptest::WriteFile(dir / "ovl.wpd", OverlappingDoc()); }
+
+void Fifo(const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0); }
+
+const std::string kEfbigLine = std::string(": ") + std::strerror(EFBIG);
+
+const Case kCases[] = {
+    {"GarnelotListThatNeverEnds", nullptr, "garnelot", {"doc.wpd", "@/dev/zero", "-oold.mrg"},
+     1, "Insufficient memory", {"old.mrg"}, {}},
+    {"GarnelotUpdateWithListThatNeverEnds", nullptr, "garnelot",
+     {"doc.wpd", "@/dev/zero", "-U", "-oold.mrg"}, 1, "Insufficient memory", {"old.mrg"}, {}},
+    {"GarnelotConfigurationThatNeverEnds", nullptr, "garnelot",
+     {"doc.wpd", "-oold.mrg", "-g/dev/zero"}, 1, "Insufficient memory", {"old.mrg"}, {}},
+    {"GarnelotUpdatePastFileSizeLimit", ManyDocuments, "garnelot", {"d/*.wpd", "-U", "-oold.mrg"},
+     EFBIG, "old.mrg" + kEfbigLine, {"old.mrg", "d/doc0.wpd"}, {}, 4096},
+    {"GarnelotNewFilePastFileSizeLimit", ManyDocuments, "garnelot", {"d/*.wpd", "-oold.mrg"},
+     EFBIG, "old.mrg" + kEfbigLine, {"old.mrg", "d/doc0.wpd"}, {}, 4096},
+    {"GarnelotDamagedInputIsItsOwnLine", CutDocument, "garnelot", {"d/*.*", "-oold.mrg"}, 1,
+     "d/cut.wpd: ", {"d/cut.wpd", "d/good.wpd"}, {},  0,
+     [](const TempDir& dir) {
+       // The run went on: the good document's record replaced the old file.
+       const auto r = RunIn(dir, "garnelot", {"d/good.wpd", "-onew.mrg"});
+       ASSERT_EQ(r.exit_status, 0);
+       EXPECT_EQ(wptest::ReadFile(dir / "old.mrg"), wptest::ReadFile(dir / "new.mrg"));
+     }},
+    {"GarnelotOutputPipeNobodyReads", Fifo, "garnelot", {"doc.wpd", "-ofifo"}, 1,
+     "Unable to create output file", {}, {}, 0,
+     [](const TempDir& dir) { EXPECT_TRUE(IsFifo(dir / "fifo")); }},
+    {"TolpanPastFileSizeLimit", BigDocument, "tolpan", {"big.wpd", "out.wpd"}, EFBIG,
+     "out.wpd" + kEfbigLine, {"big.wpd"}, {"out.wpd"}, 4096},
+    {"TolpanInPlacePastFileSizeLimit", BigDocument, "tolpan", {"big.wpd", "-K"}, EFBIG,
+     "big.wpd" + kEfbigLine, {"big.wpd"}, {}, 4096},
+    {"VeltrakPastFileSizeLimit", BigDocument, "veltrak", {"big.wpd", "out.wpd", "-FE"}, EFBIG,
+     "out.wpd" + kEfbigLine, {"big.wpd"}, {"out.wpd"}, 4096},
+    {"TolpanOverlappingPackets", Overlapping, "tolpan", {"ovl.wpd", "out.wpd"}, EIO, "ovl.wpd",
+     {"ovl.wpd"}, {"out.wpd"}},
+    {"TolpanInPlaceOverlappingPackets", Overlapping, "tolpan", {"ovl.wpd"}, EIO, "ovl.wpd",
+     {"ovl.wpd"}, {"ovl.F01"}},
+    {"VeltrakOverlappingPackets", Overlapping, "veltrak", {"ovl.wpd", "out.wpd", "-FE"}, 1, "",
+     {"ovl.wpd"}, {"out.wpd"}},
+    {"TolpanOutputPipeNobodyReads", Fifo, "tolpan", {"doc.wpd", "fifo"}, 1,
+     "Cannot create output file for ", {"doc.wpd"}, {}, 0,
+     [](const TempDir& dir) { EXPECT_TRUE(IsFifo(dir / "fifo")); }},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class NothingLost : public testing::TestWithParam<Case> {};
+
+TEST_P(NothingLost, UserFilesStayAsTheRunShouldLeaveThem) {
+  const Case& c = GetParam();
+  TempDir dir;
+  wptest::WriteFile(dir / "doc.wpd", DocWithSummary());
+  ASSERT_EQ(RunIn(dir, "garnelot", {"doc.wpd", "-oold.mrg"}).exit_status, 0);
+  if (c.setup) c.setup(dir);
+  std::map<std::string, Bytes> before;
+  for (const std::string& name : c.unchanged) before[name] = wptest::ReadFile(dir / name);
+
+  wptest::RunResult r;
+  {
+    FileSizeLimit limit(c.size_limit);
+    r = RunIn(dir, c.program, c.args);
+  }
+  EXPECT_EQ(r.exit_status, c.exit_status) << r.console << r.out;
+  EXPECT_NE((r.console + r.out).find(c.line), std::string::npos) << r.console << r.out;
+  for (const auto& [name, bytes] : before) {
+    EXPECT_EQ(wptest::ReadFile(dir / name), bytes) << name;
+  }
+  for (const std::string& name : c.absent) EXPECT_EQ(SizeOf(dir / name), -1) << name;
+  EXPECT_TRUE(Temporaries(dir.path()).empty());
+  if (c.check) c.check(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NothingLost, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Killed outright (no handler runs) while the records of an update are
+// being written: the merge file is the old one, byte for byte.
+TEST(NothingLostKilled, UpdateKilledWhileWritingRecords) {
+  TempDir dir;
+  for (int i = 100; i < 300; ++i) {
+    wptest::WriteFile(dir / wptest::NumberedName("d", i, ".wpd"), DocWithSummary());
+  }
+  ASSERT_EQ(RunIn(dir, "garnelot", {"d100.wpd", "-oout.mrg"}).exit_status, 0);
+  const Bytes before = wptest::ReadFile(dir / "out.mrg");
+
+  // The list file is a named pipe that gives one line and then nothing
+  // until the run is killed.
+  ASSERT_EQ(::mkfifo((dir / "list").c_str(), 0600), 0);
+  const int writer = ::open((dir / "list").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string line = dir / "d1*.wpd\n";
+  ASSERT_EQ(::write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  const std::string program = wptest::ProgramPath("garnelot");
+  const std::string in = dir / "d2*.wpd", list = "@" + dir / "list", out = "-o" + dir / "out.mrg";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(program.c_str(), program.c_str(), in.c_str(), list.c_str(), "-U", out.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Records reach the new file beside the merge file.
+  const auto new_size = [&dir] {
+    const std::vector<std::string> found = Temporaries(dir.path());
+    return found.empty() ? off_t{-1} : SizeOf(dir / found.front());
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (new_size() <= static_cast<off_t>(before.size()) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_GT(new_size(), static_cast<off_t>(before.size()));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(writer);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(wptest::ReadFile(dir / "out.mrg"), before);
+}
+
+}  // namespace
