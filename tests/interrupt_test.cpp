@@ -145,21 +145,9 @@ TEST(Interrupt, StoppedUpdateLeavesTheMergeFileAsItWas) {
   ASSERT_EQ(::mkfifo((dir / "list").c_str(), 0600), 0);
   const int writer = ::open((dir / "list").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  const std::string program = wptest::ProgramPath("garnelot");
-  const std::string in = dir / "d*.wpd", list = "@" + dir.path() + "/list",
-                    out = "-o" + dir.path() + "/out.wpd";
-  const pid_t pid = ::fork();
+  const pid_t pid = wptest::StartDetached(
+      "garnelot", {dir / "d*.wpd", "@" + dir.path() + "/list", "-U", "-o" + dir.path() + "/out.wpd"});
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::setsid();
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(program.c_str(), program.c_str(), in.c_str(), list.c_str(), "-U", out.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   // Records reach the disk, in the new file beside the merge file, before
   // the list is read.
   const auto new_file_size = [&dir] {

@@ -241,20 +241,9 @@ TEST(NothingLostKilled, UpdateKilledWhileWritingRecords) {
   ASSERT_GE(writer, 0);
   const std::string line = dir / "d1*.wpd\n";
   ASSERT_EQ(::write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  const std::string program = wptest::ProgramPath("garnelot");
-  const std::string in = dir / "d2*.wpd", list = "@" + dir / "list", out = "-o" + dir / "out.mrg";
-  const pid_t pid = ::fork();
+  const pid_t pid = wptest::StartDetached(
+      "garnelot", {dir / "d2*.wpd", "@" + dir / "list", "-U", "-o" + dir / "out.mrg"});
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::setsid();
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(program.c_str(), program.c_str(), in.c_str(), list.c_str(), "-U", out.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   // Records reach the new file beside the merge file.
   const auto new_size = [&dir] {
     const std::vector<std::string> found = Temporaries(dir.path());
