@@ -262,8 +262,12 @@ Result<int> RunRewrite(FileSystem& fs, const RewriteSettings& settings, RewriteT
   };
   Status processed;
   if (settings.wildcard) {
-    processed =
-        CollectAndProcess(fs, settings.input_spec, settings.archive_only, settings.tree, process);
+    const UnenterableFolder unenterable = [&](const std::string& folder) {
+      PrintLine("Cannot enter folder " + folder);
+      all_well = false;
+    };
+    processed = CollectAndProcess(fs, settings.input_spec, settings.archive_only, settings.tree,
+                                  process, kDefaultCollectBudget, unenterable);
   } else if (!IsPlainFile(fs, settings.input_spec)) {
     processed = FatalFailure("Problem with file " + settings.input_spec);
   } else {

@@ -1,7 +1,7 @@
 // The user's files through hostile runs of the built programs: a run that
-// fails, is limited or is killed leaves every file it was given byte for
-// byte as it was (or as a completed run should leave it), and no temporary
-// file behind.
+// fails, is limited, is killed, is given names through links or loses its
+// current folder leaves every file it was given byte for byte as it was (or
+// as a completed run should leave it), and no temporary file behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -121,6 +121,8 @@ struct Case {
   std::vector<std::string> absent;     // never made
   rlim_t size_limit = 0;               // bytes a program may write into a file; 0: no limit
   std::function<void(const TempDir&)> check = nullptr;
+  bool as_nobody = false;          // run as an ordinary user, for whom a folder of mode 0 is shut
+  bool in_removed_folder = false;  // run in a folder removed before the program starts
 };
 
 void ManyDocuments(const TempDir& dir) {
@@ -147,6 +149,25 @@ void BigDocument(const TempDir& dir) {
 }
 
 void Overlapping(const TempDir& dir) { wptest::WriteFile(dir / "ovl.wpd", OverlappingDoc()); }
+
+// dir/x.wpd is a document the user never names; link/.. is sub, where the
+// document the user names as sub/x.wpd lives.
+void LinkFolder(const TempDir& dir) {
+  wptest::MakeDirectory(dir / "sub");
+  wptest::MakeDirectory(dir / "sub/deep");
+  ASSERT_EQ(::symlink("sub/deep", (dir / "link").c_str()), 0);
+  wptest::WriteFile(dir / "x.wpd", DocWithSummary(10));
+  wptest::WriteFile(dir / "sub/x.wpd", DocWithSummary(20));
+}
+
+// A tree with a folder nobody but root may enter.
+void ShutFolder(const TempDir& dir) {
+  wptest::MakeDirectory(dir / "t");
+  wptest::MakeDirectory(dir / "t/shut");
+  wptest::WriteFile(dir / "t/a.wpd", DocWithSummary());
+  wptest::WriteFile(dir / "t/shut/b.wpd", DocWithSummary());
+  ASSERT_EQ(::chmod((dir / "t/shut").c_str(), 0), 0);
+}
 
 void Fifo(const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0); }
 
@@ -189,6 +210,23 @@ const Case kCases[] = {
     {"TolpanOutputPipeNobodyReads", Fifo, "tolpan", {"doc.wpd", "fifo"}, 1,
      "Cannot create output file for ", {"doc.wpd"}, {}, 0,
      [](const TempDir& dir) { EXPECT_TRUE(IsFifo(dir / "fifo")); }},
+    {"VeltrakDotDotAfterLink", LinkFolder, "veltrak", {"link/../x.wpd", "sub/x.wpd", "-FE"}, 1,
+     "Input and output filenames must be different", {"x.wpd", "sub/x.wpd"}, {}},
+    {"TolpanDotDotAfterLink", LinkFolder, "tolpan", {"link/../x.wpd", "-K"}, 0, "DONE",
+     {"x.wpd"}, {}, 0,
+     [](const TempDir& dir) {
+       // The document the name reaches was stripped, not the one beside the link.
+       EXPECT_NE(wptest::ReadFile(dir / "sub/x.wpd"), DocWithSummary(20));
+     }},
+    {"KestrandTreeWithShutFolder", ShutFolder, "kestrand", {"t/*.*", "-E"}, 1,
+     "Cannot enter folder ", {"t/a.wpd"}, {}, 0, nullptr, true},
+    {"GarnelotTreeWithShutFolder", ShutFolder, "garnelot", {"t/*.*", "-E", "-onew.mrg"}, 1,
+     "Cannot enter folder ", {"t/a.wpd", "old.mrg"}, {}, 0, nullptr, true},
+    {"TolpanInRemovedFolder", nullptr, "tolpan", {"doc.wpd", "-K"}, 1,
+     "Cannot find the current folder", {"doc.wpd"}, {}, 0, nullptr, false, true},
+    {"GarnelotInRemovedFolder", nullptr, "garnelot", {"doc.wpd", "-oold.mrg"}, 1,
+     "Cannot find the current folder", {"old.mrg"}, {}, 0,
+     [](const TempDir&) { EXPECT_EQ(SizeOf("/old.mrg"), -1); }, false, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -204,10 +242,30 @@ TEST_P(NothingLost, UserFilesStayAsTheRunShouldLeaveThem) {
   std::map<std::string, Bytes> before;
   for (const std::string& name : c.unchanged) before[name] = wptest::ReadFile(dir / name);
 
+  wptest::RunOptions options;
+  options.working_directory = dir.path();
+  options.timeout_seconds = 20;
+  if (c.as_nobody && ::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    options.user_id = options.group_id = 65534;
+  }
   wptest::RunResult r;
   {
     FileSizeLimit limit(c.size_limit);
-    r = RunIn(dir, c.program, c.args);
+    if (c.in_removed_folder) {
+      // The program starts in a folder that no longer exists.
+      const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_GE(here, 0);
+      wptest::MakeDirectory(dir / "gone");
+      ASSERT_EQ(::chdir((dir / "gone").c_str()), 0);
+      ASSERT_EQ(::rmdir((dir / "gone").c_str()), 0);
+      options.working_directory.clear();
+      r = wptest::RunProgram(c.program, c.args, options);
+      ASSERT_EQ(::fchdir(here), 0);
+      ::close(here);
+    } else {
+      r = wptest::RunProgram(c.program, c.args, options);
+    }
   }
   EXPECT_EQ(r.exit_status, c.exit_status) << r.console << r.out;
   EXPECT_NE((r.console + r.out).find(c.line), std::string::npos) << r.console << r.out;
@@ -217,6 +275,7 @@ TEST_P(NothingLost, UserFilesStayAsTheRunShouldLeaveThem) {
   for (const std::string& name : c.absent) EXPECT_EQ(SizeOf(dir / name), -1) << name;
   EXPECT_TRUE(Temporaries(dir.path()).empty());
   if (c.check) c.check(dir);
+  ::chmod((dir / "t/shut").c_str(), 0755);  // a shut folder opened again, for its removal
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NothingLost, testing::ValuesIn(kCases),

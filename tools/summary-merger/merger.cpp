@@ -40,7 +40,7 @@ class Merger {
   // Writes out the buffer and puts the new merge file in place.
   Status Finish();
   std::uint64_t count() const { return count_; }
-  // Whether some input got a failure line of its own.
+  // Whether some input or folder got a failure line of its own.
   bool any_damaged() const { return any_damaged_; }
 
  private:
@@ -172,7 +172,12 @@ Status Merger::MergeSpecification(const std::string& spec) {
     return MergeFile(entry, directory);
   };
   if (options_.tree_walk) {
-    return WalkTree(fs_, parts.directory, parts.name + parts.extension, 0, visit);
+    const UnenterableFolder unenterable = [this](const std::string& folder) {
+      const std::string line = "Cannot enter folder " + folder + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      any_damaged_ = true;
+    };
+    return WalkTree(fs_, parts.directory, parts.name + parts.extension, 0, visit, unenterable);
   }
   return WalkMatches(fs_, expanded, 0, visit);
 }

@@ -27,7 +27,7 @@ std::string NoSummaryLine(const std::string& full_name, std::uint64_t size,
 
 struct MergeOutcome {
   std::uint64_t count = 0;  // records added
-  bool any_damaged = false;  // some input got a failure line and was left out
+  bool any_damaged = false;  // some input or folder got a failure line and was left out
 };
 
 // Merges every input of `options` into the output; gives the number of
