@@ -160,6 +160,13 @@ void LinkFolder(const TempDir& dir) {
   wptest::WriteFile(dir / "sub/x.wpd", DocWithSummary(20));
 }
 
+// a.wpd is a link to real/a.wpd.
+void LinkedDocument(const TempDir& dir) {
+  wptest::MakeDirectory(dir / "real");
+  wptest::WriteFile(dir / "real/a.wpd", DocWithSummary(30));
+  ASSERT_EQ(::symlink("real/a.wpd", (dir / "a.wpd").c_str()), 0);
+}
+
 // A tree with a folder nobody but root may enter.
 void ShutFolder(const TempDir& dir) {
   wptest::MakeDirectory(dir / "t");
@@ -217,6 +224,16 @@ const Case kCases[] = {
      [](const TempDir& dir) {
        // The document the name reaches was stripped, not the one beside the link.
        EXPECT_NE(wptest::ReadFile(dir / "sub/x.wpd"), DocWithSummary(20));
+     }},
+    {"TolpanInPlaceThroughLink", LinkedDocument, "tolpan", {"a.wpd"}, 0, "DONE", {}, {"a.F01"},
+     0,
+     [](const TempDir& dir) {
+       // The target was rewritten with its backup beside it; the link stays.
+       struct stat st {};
+       ASSERT_EQ(::lstat((dir / "a.wpd").c_str(), &st), 0);
+       EXPECT_TRUE(S_ISLNK(st.st_mode));
+       EXPECT_EQ(wptest::ReadFile(dir / "real/a.F01"), DocWithSummary(30));
+       EXPECT_NE(wptest::ReadFile(dir / "real/a.wpd"), DocWithSummary(30));
      }},
     {"KestrandTreeWithShutFolder", ShutFolder, "kestrand", {"t/*.*", "-E"}, 1,
      "Cannot enter folder ", {"t/a.wpd"}, {}, 0, nullptr, true},
