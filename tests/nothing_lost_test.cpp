@@ -176,6 +176,44 @@ void ShutFolder(const TempDir& dir) {
   ASSERT_EQ(::chmod((dir / "t/shut").c_str(), 0), 0);
 }
 
+// deep/ holds a chain of folders whose names together pass the longest
+// name the system takes, with a document at its bottom. Made and removed
+// by descriptor, since no name reaches its bottom.
+constexpr int kDeepLevels = 25;
+const std::string kDeepName(200, 'd');
+
+void DeepTree(const TempDir& dir) {
+  wptest::MakeDirectory(dir / "deep");
+  int at = ::open((dir / "deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(at, 0);
+  for (int level = 0; level < kDeepLevels; ++level) {
+    ASSERT_EQ(::mkdirat(at, kDeepName.c_str(), 0755), 0);
+    const int next = ::openat(at, kDeepName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    at = next;
+    ASSERT_GE(at, 0);
+  }
+  const Bytes doc = DocWithSummary();
+  const int file = ::openat(at, "x.wpd", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(::write(file, doc.data(), doc.size()), static_cast<ssize_t>(doc.size()));
+  ::close(file);
+  ::close(at);
+}
+
+void RemoveDeepTree(const TempDir& dir) {
+  std::vector<int> chain{::open((dir / "deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  while (chain.back() >= 0 && static_cast<int>(chain.size()) <= kDeepLevels) {
+    chain.push_back(::openat(chain.back(), kDeepName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (chain.back() >= 0) ::unlinkat(chain.back(), "x.wpd", 0);
+  for (std::size_t k = chain.size() - 1; k > 0; --k) {
+    ::close(chain[k]);
+    if (chain[k - 1] >= 0) ::unlinkat(chain[k - 1], kDeepName.c_str(), AT_REMOVEDIR);
+  }
+  ::close(chain[0]);
+}
+
 void Fifo(const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0); }
 
 const std::string kEfbigLine = std::string(": ") + std::strerror(EFBIG);
@@ -239,6 +277,10 @@ const Case kCases[] = {
      "Cannot enter folder ", {"t/a.wpd"}, {}, 0, nullptr, true},
     {"GarnelotTreeWithShutFolder", ShutFolder, "garnelot", {"t/*.*", "-E", "-onew.mrg"}, 1,
      "Cannot enter folder ", {"t/a.wpd", "old.mrg"}, {}, 0, nullptr, true},
+    {"KestrandTreeDeeperThanPathLimit", DeepTree, "kestrand", {"deep/*.*", "-E"}, 1,
+     "Cannot enter folder ", {}, {}, 0, RemoveDeepTree},
+    {"GarnelotTreeDeeperThanPathLimit", DeepTree, "garnelot", {"deep/*.*", "-E", "-onew.mrg"}, 1,
+     "Cannot enter folder ", {"old.mrg"}, {}, 0, RemoveDeepTree},
     {"TolpanInRemovedFolder", nullptr, "tolpan", {"doc.wpd", "-K"}, 1,
      "Cannot find the current folder", {"doc.wpd"}, {}, 0, nullptr, false, true},
     {"GarnelotInRemovedFolder", nullptr, "garnelot", {"doc.wpd", "-oold.mrg"}, 1,
