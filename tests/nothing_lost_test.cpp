@@ -148,6 +148,19 @@ void BigDocument(const TempDir& dir) {
   wptest::WriteFile(dir / "big.wpd", b.Build());
 }
 
+// A summary larger than the merger takes into memory, really in the file
+// (a sparse one).
+void HugeSummary(const TempDir& dir) {
+  wptest::Wp6Builder b;
+  wptest::Wp6Packet summary;
+  summary.type = 18;
+  summary.data = wptest::SummaryRecord(5, "Author", wptest::SummaryText("a"));
+  summary.size = 17 << 20;
+  b.Add(summary);
+  wptest::WriteFile(dir / "huge.wpd", b.Build());
+  ASSERT_EQ(::truncate((dir / "huge.wpd").c_str(), 18 << 20), 0);
+}
+
 void Overlapping(const TempDir& dir) { wptest::WriteFile(dir / "ovl.wpd", OverlappingDoc()); }
 
 // dir/x.wpd is a document the user never names; link/.. is sub, where the
@@ -225,6 +238,10 @@ const Case kCases[] = {
      {"doc.wpd", "@/dev/zero", "-U", "-oold.mrg"}, 1, "Insufficient memory", {"old.mrg"}, {}},
     {"GarnelotConfigurationThatNeverEnds", nullptr, "garnelot",
      {"doc.wpd", "-oold.mrg", "-g/dev/zero"}, 1, "Insufficient memory", {"old.mrg"}, {}},
+    {"GarnelotSummaryBeyondMemoryBudget", HugeSummary, "garnelot", {"huge.wpd", "-oold.mrg"}, 1,
+     "Insufficient memory", {"old.mrg"}, {}},
+    {"GarnelotUpdateSummaryBeyondMemoryBudget", HugeSummary, "garnelot",
+     {"doc.wpd", "huge.wpd", "-U", "-oold.mrg"}, 1, "Insufficient memory", {"old.mrg"}, {}},
     {"GarnelotUpdatePastFileSizeLimit", ManyDocuments, "garnelot", {"d/*.wpd", "-U", "-oold.mrg"},
      EFBIG, "old.mrg" + kEfbigLine, {"old.mrg", "d/doc0.wpd"}, {}, 4096},
     {"GarnelotNewFilePastFileSizeLimit", ManyDocuments, "garnelot", {"d/*.wpd", "-oold.mrg"},
