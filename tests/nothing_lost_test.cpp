@@ -190,8 +190,8 @@ void ShutFolder(const TempDir& dir) {
 }
 
 // deep/ holds a chain of folders whose names together pass the longest
-// name the system takes, with a document at its bottom. Made and removed
-// by descriptor, since no name reaches its bottom.
+// name the system takes in one call, with a document at its bottom. Made
+// and removed by descriptor, since no single call reaches its bottom.
 constexpr int kDeepLevels = 25;
 const std::string kDeepName(200, 'd');
 
@@ -294,10 +294,11 @@ const Case kCases[] = {
      "Cannot enter folder ", {"t/a.wpd"}, {}, 0, nullptr, true},
     {"GarnelotTreeWithShutFolder", ShutFolder, "garnelot", {"t/*.*", "-E", "-onew.mrg"}, 1,
      "Cannot enter folder ", {"t/a.wpd", "old.mrg"}, {}, 0, nullptr, true},
-    {"KestrandTreeDeeperThanPathLimit", DeepTree, "kestrand", {"deep/*.*", "-E"}, 1,
-     "Cannot enter folder ", {}, {}, 0, RemoveDeepTree},
-    {"GarnelotTreeDeeperThanPathLimit", DeepTree, "garnelot", {"deep/*.*", "-E", "-onew.mrg"}, 1,
-     "Cannot enter folder ", {"old.mrg"}, {}, 0, RemoveDeepTree},
+    // The depth of a tree does not matter: the document at its bottom is found.
+    {"KestrandTreeDeeperThanPathLimit", DeepTree, "kestrand", {"deep/*.*", "-E"}, 0,
+     kDeepName + "/x.wpd\n Prefix", {}, {}, 0, RemoveDeepTree},
+    {"GarnelotTreeDeeperThanPathLimit", DeepTree, "garnelot", {"deep/*.*", "-E", "-onew.mrg"}, 0,
+     "Added 1 summaries to ", {"old.mrg"}, {}, 0, RemoveDeepTree},
     {"TolpanInRemovedFolder", nullptr, "tolpan", {"doc.wpd", "-K"}, 1,
      "Cannot find the current folder", {"doc.wpd"}, {}, 0, nullptr, false, true},
     {"GarnelotInRemovedFolder", nullptr, "garnelot", {"doc.wpd", "-oold.mrg"}, 1,
