@@ -40,15 +40,16 @@ Bytes DocWithSummary(std::size_t author_length = 40) {
   return b.Build();
 }
 
-// A document whose index names the same 4000 bytes a hundred times: each
-// entry lies inside the file, together they hold far more than the file.
-Bytes OverlappingDoc() {
-  const auto build = [](std::uint32_t shared_offset) {
+// A file whose index names the same 4000 bytes a hundred times, in packets
+// of `type`: each entry lies inside the file, together they hold far more
+// than the file.
+Bytes OverlappingDoc(std::uint8_t type = 0x55) {
+  const auto build = [type](std::uint32_t shared_offset) {
     wptest::Wp6Builder b;
-    b.Add(0x55, Bytes(4000, 9));
+    b.Add(type, Bytes(4000, 9));
     for (int i = 0; i < 100; ++i) {
       wptest::Wp6Packet packet;
-      packet.type = 0x55;
+      packet.type = type;
       packet.size = 4000;
       packet.offset = shared_offset;
       b.Add(packet);
@@ -162,6 +163,10 @@ void HugeSummary(const TempDir& dir) {
 }
 
 void Overlapping(const TempDir& dir) { wptest::WriteFile(dir / "ovl.wpd", OverlappingDoc()); }
+// The same in a macro's run packets.
+void OverlappingMacro(const TempDir& dir) {
+  wptest::WriteFile(dir / "ovl.wcm", OverlappingDoc(0x0A));
+}
 
 // dir/x.wpd is a document the user never names; link/.. is sub, where the
 // document the user names as sub/x.wpd lives.
@@ -267,6 +272,8 @@ const Case kCases[] = {
      {"ovl.wpd"}, {"out.wpd"}},
     {"TolpanInPlaceOverlappingPackets", Overlapping, "tolpan", {"ovl.wpd"}, EIO, "ovl.wpd",
      {"ovl.wpd"}, {"ovl.F01"}},
+    {"DremlockOverlappingPackets", OverlappingMacro, "dremlock", {"ovl.wcm", "out.wcm"}, EIO,
+     "ovl.wcm", {"ovl.wcm"}, {"out.wcm"}},
     {"VeltrakOverlappingPackets", Overlapping, "veltrak", {"ovl.wpd", "out.wpd", "-FE"}, 1, "",
      {"ovl.wpd"}, {"out.wpd"}},
     {"TolpanOutputPipeNobodyReads", Fifo, "tolpan", {"doc.wpd", "fifo"}, 1,
