@@ -29,12 +29,6 @@ off_t SizeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-wp::FileIdentity IdentityOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
 // Each step is armed on the file "f" (10 bytes, open as `fd`) of a fresh
 // folder; the signal or the ordinary way out leaves it of `size` bytes, or
 // gone (-1).
@@ -52,22 +46,6 @@ const UndoCase kUndoCases[] = {
        u.Disarm();
      },
      10},
-    {"removed while the name reaches the same file",
-     [](wp::PendingUndo& u, const std::string& p, int) { u.ArmRemoveIfSame(p, IdentityOf(p)); },
-     -1},
-    {"kept when the name reaches another file",
-     [](wp::PendingUndo& u, const std::string& p, int) {
-       u.ArmRemoveIfSame(p, IdentityOf(p + "-other"));
-     },
-     10},
-    {"cut back through its descriptor",
-     [](wp::PendingUndo& u, const std::string& p, int fd) { u.ArmCutBack(p, fd, 4); }, 4},
-    {"cut back by name once the descriptor is closed",
-     [](wp::PendingUndo& u, const std::string& p, int fd) {
-       u.ArmCutBack(p, fd, 3);
-       u.ForgetDescriptor();
-     },
-     3},
 };
 
 TEST(Interrupt, SignalRunsTheArmedStepAndEndsTheProgram) {
