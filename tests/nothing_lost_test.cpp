@@ -234,6 +234,22 @@ void RemoveDeepTree(const TempDir& dir) {
 
 void Fifo(const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0); }
 
+// A named pipe with a reader, standing for /dev/null or a terminal: what
+// the program writes waits in the pipe until ReadFifo takes it.
+int g_fifo_reader = -1;
+void FifoWithReader(const TempDir& dir) {
+  Fifo(dir);
+  g_fifo_reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(g_fifo_reader, 0);
+}
+Bytes ReadFifo() {
+  Bytes got(1 << 16);
+  const ssize_t n = ::read(g_fifo_reader, got.data(), got.size());
+  ::close(g_fifo_reader);
+  got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return got;
+}
+
 const std::string kEfbigLine = std::string(": ") + std::strerror(EFBIG);
 
 const Case kCases[] = {
@@ -279,6 +295,15 @@ const Case kCases[] = {
     {"TolpanOutputPipeNobodyReads", Fifo, "tolpan", {"doc.wpd", "fifo"}, 1,
      "Cannot create output file for ", {"doc.wpd"}, {}, 0,
      [](const TempDir& dir) { EXPECT_TRUE(IsFifo(dir / "fifo")); }},
+    {"TolpanOutputPipeWithReader", FifoWithReader, "tolpan", {"doc.wpd", "fifo"}, 0, "DONE",
+     {"doc.wpd"}, {}, 0,
+     [](const TempDir& dir) {
+       // Written into, not replaced by a regular file.
+       EXPECT_TRUE(IsFifo(dir / "fifo"));
+       const Bytes got = ReadFifo();
+       ASSERT_GE(got.size(), 4u);
+       EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), (Bytes{0xFF, 'W', 'P', 'C'}));
+     }},
     {"VeltrakDotDotAfterLink", LinkFolder, "veltrak", {"link/../x.wpd", "sub/x.wpd", "-FE"}, 1,
      "Input and output filenames must be different", {"x.wpd", "sub/x.wpd"}, {}},
     {"TolpanDotDotAfterLink", LinkFolder, "tolpan", {"link/../x.wpd", "-K"}, 0, "DONE",
