@@ -163,6 +163,12 @@ int StatAnyLength(const std::string& name, struct stat& st) {
   return ::fstatat(folder.fd(), folder.last().c_str(), &st, 0);
 }
 
+int AccessAnyLength(const std::string& name, int mode) {
+  const FolderOf folder(name);
+  if (!folder.ok()) return -1;
+  return ::faccessat(folder.fd(), folder.last().c_str(), mode, 0);
+}
+
 bool OpenWithoutWaiting(const std::string& name, int flags, File& file) {
   const int fd = OpenAnyLength(name, flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;

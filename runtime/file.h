@@ -51,6 +51,7 @@ class File {
 // folders one by one, each from the one before. -1 with errno on failure.
 int OpenAnyLength(const std::string& name, int flags, unsigned mode = 0);
 int StatAnyLength(const std::string& name, struct stat& st);
+int AccessAnyLength(const std::string& name, int mode);
 
 // Opens an existing file with `flags` (O_RDONLY, O_WRONLY, O_RDWR and the
 // like) without waiting for the other end of a named pipe: a pipe that

@@ -122,7 +122,7 @@ Result<bool> FileRewrite::CheckAndPlan() {
   // Rewriting in place replaces the input, so it needs the right to write
   // the input itself, not only its folder: a file the user may only read
   // is left alone, as an open for reading and writing would refuse it.
-  if ((settings_.backup_mode && ::access(input_name_.c_str(), W_OK) != 0) ||
+  if ((settings_.backup_mode && AccessAnyLength(input_name_, W_OK) != 0) ||
       !OpenForReading(input_name_, input_)) {
     return FailureLine("Cannot fine or process " + input_name_);
   }

@@ -224,7 +224,10 @@ void RemoveDeepTree(const TempDir& dir) {
   while (chain.back() >= 0 && static_cast<int>(chain.size()) <= kDeepLevels) {
     chain.push_back(::openat(chain.back(), kDeepName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   }
-  if (chain.back() >= 0) ::unlinkat(chain.back(), "x.wpd", 0);
+  if (chain.back() >= 0) {
+    ::unlinkat(chain.back(), "x.wpd", 0);
+    ::unlinkat(chain.back(), "x.F01", 0);
+  }
   for (std::size_t k = chain.size() - 1; k > 0; --k) {
     ::close(chain[k]);
     if (chain[k - 1] >= 0) ::unlinkat(chain[k - 1], kDeepName.c_str(), AT_REMOVEDIR);
@@ -331,6 +334,8 @@ const Case kCases[] = {
      kDeepName + "/x.wpd\n Prefix", {}, {}, 0, RemoveDeepTree},
     {"GarnelotTreeDeeperThanPathLimit", DeepTree, "garnelot", {"deep/*.*", "-E", "-onew.mrg"}, 0,
      "Added 1 summaries to ", {"old.mrg"}, {}, 0, RemoveDeepTree},
+    {"TolpanTreeDeeperThanPathLimit", DeepTree, "tolpan", {"deep/*.*", "-E"}, 0,
+     kDeepName + "/x.wpd saved as ", {}, {}, 0, RemoveDeepTree},
     {"TolpanInRemovedFolder", nullptr, "tolpan", {"doc.wpd", "-K"}, 1,
      "Cannot find the current folder", {"doc.wpd"}, {}, 0, nullptr, false, true},
     {"GarnelotInRemovedFolder", nullptr, "garnelot", {"doc.wpd", "-oold.mrg"}, 1,
