@@ -193,6 +193,12 @@ struct PrefixLayout {
 PrefixLayout PlanCompactPrefix(const FileHeader& header, const PacketIndex& index,
                                std::span<const EntryChoice> selection, ExtensionHandling extension);
 
+// Bytes of packet data that the kept entries of `selection` (every entry
+// when it is empty) carry. More than the file holds means entries that
+// share their bytes: copying each would make the file many times larger,
+// so such a file counts as damaged.
+std::uint64_t KeptDataSize(const PacketIndex& index, std::span<const EntryChoice> selection);
+
 // Writes a complete prefix for a new file: the header (document-area offset
 // and, with kDrop, index-area offset 0 set here; other changes such as a new
 // file type made by the caller beforehand), the extension as asked, the

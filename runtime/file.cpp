@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <utility>
+#include <vector>
 
 namespace wp {
 
@@ -97,8 +99,78 @@ bool File::Close() {
   return true;
 }
 
+namespace {
+
+// The folder that holds the last component of `name`, opened for lookups
+// only: the current folder's stand-in for a name the system takes whole.
+class FolderOf {
+ public:
+  explicit FolderOf(const std::string& name) {
+    if (name.size() < PATH_MAX) {
+      last_ = name;
+      return;
+    }
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= name.size()) {
+      std::size_t slash = name.find('/', at);
+      if (slash == std::string::npos) slash = name.size();
+      if (slash > at) parts.push_back(name.substr(at, slash - at));
+      at = slash + 1;
+    }
+    if (parts.empty()) {
+      last_ = name;
+      return;
+    }
+    last_ = parts.back();
+    parts.pop_back();
+    fd_ = ::open(name[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const std::string& part : parts) {
+      if (fd_ < 0) return;
+      const int next = ::openat(fd_, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      const int error = errno;
+      ::close(fd_);
+      fd_ = next;
+      errno = error;
+    }
+  }
+  ~FolderOf() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderOf(const FolderOf&) = delete;
+  FolderOf& operator=(const FolderOf&) = delete;
+
+  bool ok() const { return fd_ != -1; }
+  int fd() const { return fd_; }
+  const std::string& last() const { return last_; }
+
+ private:
+  int fd_ = AT_FDCWD;
+  std::string last_;
+};
+
+}  // namespace
+
+int OpenAnyLength(const std::string& name, int flags, unsigned mode) {
+  const FolderOf folder(name);
+  if (!folder.ok()) return -1;
+  return ::openat(folder.fd(), folder.last().c_str(), flags, static_cast<mode_t>(mode));
+}
+
+int StatAnyLength(const std::string& name, struct stat& st) {
+  const FolderOf folder(name);
+  if (!folder.ok()) return -1;
+  return ::fstatat(folder.fd(), folder.last().c_str(), &st, 0);
+}
+
+int AccessAnyLength(const std::string& name, int mode) {
+  const FolderOf folder(name);
+  if (!folder.ok()) return -1;
+  return ::faccessat(folder.fd(), folder.last().c_str(), mode, 0);
+}
+
 bool OpenWithoutWaiting(const std::string& name, int flags, File& file) {
-  const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenAnyLength(name, flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+struct stat;
+
 namespace wp {
 
 class File {
@@ -43,6 +45,13 @@ class File {
   bool owned_ = true;
   int last_error_ = 0;
 };
+
+// open() and stat() for a name of any length: a name longer than the system
+// takes in one call (a file deep in a tree) is reached by entering its
+// folders one by one, each from the one before. -1 with errno on failure.
+int OpenAnyLength(const std::string& name, int flags, unsigned mode = 0);
+int StatAnyLength(const std::string& name, struct stat& st);
+int AccessAnyLength(const std::string& name, int mode);
 
 // Opens an existing file with `flags` (O_RDONLY, O_WRONLY, O_RDWR and the
 // like) without waiting for the other end of a named pipe: a pipe that

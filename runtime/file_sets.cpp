@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -11,15 +13,11 @@
 
 namespace wp {
 
-std::string ExpandPath(std::string_view path, std::string_view current_directory) {
-  std::string full;
-  if (!path.empty() && path[0] == '/') {
-    full = std::string(path);
-  } else {
-    full = std::string(current_directory);
-    if (full.empty() || full.back() != '/') full += '/';
-    full += path;
-  }
+namespace {
+
+// `full` (absolute) with "." and ".." removed as text: for a name whose
+// folder does not exist, where the file system has nothing to say.
+std::string TextualPath(const std::string& full) {
   const bool trailing_slash = full.size() > 1 && full.back() == '/';
   std::vector<std::string> parts;
   std::size_t at = 0;
@@ -41,13 +39,63 @@ std::string ExpandPath(std::string_view path, std::string_view current_directory
   return out;
 }
 
+}  // namespace
+
+std::string ExpandPath(std::string_view path, std::string_view current_directory) {
+  std::string full;
+  if (!path.empty() && path[0] == '/') {
+    full = std::string(path);
+  } else {
+    full = std::string(current_directory);
+    if (full.empty() || full.back() != '/') full += '/';
+    full += path;
+  }
+  // The folder part as the file system resolves it: ".." after a link
+  // leads to the parent of the link's target, not back over the link. The
+  // last component stays as given (a wildcard, a file still to be made).
+  std::string trimmed = full;
+  const bool trailing_slash = trimmed.size() > 1 && trimmed.back() == '/';
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::size_t slash = trimmed.rfind('/');
+  std::string folder = trimmed.substr(0, slash + 1);
+  std::string last = trimmed.substr(slash + 1);
+  if (last == "." || last == "..") {
+    folder = trimmed;
+    last.clear();
+  }
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return TextualPath(full);
+  std::string out = real;
+  std::free(real);
+  if (!last.empty()) {
+    if (out.back() != '/') out += '/';
+    out += last;
+  }
+  if (trailing_slash && out.back() != '/') out += '/';
+  return out;
+}
+
 std::string ExpandPath(std::string_view path) {
-  std::string cwd = "/";
+  std::string cwd;
   if (char* here = ::getcwd(nullptr, 0)) {
     cwd = here;
     std::free(here);
+  } else {
+    // The current folder is gone: a relative name is left relative, for the
+    // system to resolve (and refuse), never taken from the root.
+    return std::string(path);
   }
   return ExpandPath(path, cwd);
+}
+
+Result<std::string> CurrentDirectory() {
+  char* here = ::getcwd(nullptr, 0);
+  if (here == nullptr) {
+    return FatalFailure(std::string("Cannot find the current folder: ") + std::strerror(errno));
+  }
+  std::string cwd = here;
+  std::free(here);
+  return cwd;
 }
 
 PathParts SplitPath(std::string_view path) {
@@ -162,9 +210,13 @@ Status VisitMatches(const std::vector<DirEntry>& listing, const std::string& dir
 // One directory's matches, then each subdirectory's matches and subtree.
 // The directory is listed once for both searches.
 Status WalkDirectory(FileSystem& fs, const std::string& directory, std::string_view pattern,
-                     std::uint8_t mask, const VisitEntry& visit, SeenDirectories& seen) {
+                     std::uint8_t mask, const VisitEntry& visit, SeenDirectories& seen,
+                     const UnenterableFolder& unenterable, bool subfolder) {
   const auto listing = fs.ListDirectory(directory);
-  if (!listing) return {};
+  if (!listing) {
+    if (subfolder && unenterable) unenterable(directory);
+    return {};
+  }
   if (Status visited = VisitMatches(*listing, directory, pattern, mask, visit); !visited.ok()) {
     return visited;
   }
@@ -176,7 +228,8 @@ Status WalkDirectory(FileSystem& fs, const std::string& directory, std::string_v
     if (auto id = fs.Identify(sub)) {
       if (!seen.insert({id->device, id->inode}).second) continue;
     }
-    if (Status walked = WalkDirectory(fs, sub, pattern, mask, visit, seen); !walked.ok()) {
+    if (Status walked = WalkDirectory(fs, sub, pattern, mask, visit, seen, unenterable, true);
+        !walked.ok()) {
       return walked;
     }
   }
@@ -186,26 +239,32 @@ Status WalkDirectory(FileSystem& fs, const std::string& directory, std::string_v
 }  // namespace
 
 Status WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
-                std::uint8_t mask, const VisitEntry& visit) {
+                std::uint8_t mask, const VisitEntry& visit, const UnenterableFolder& unenterable) {
   std::string dir = directory;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   SeenDirectories seen;
   if (auto id = fs.Identify(dir.empty() ? std::string("./") : dir)) {
     seen.insert({id->device, id->inode});
   }
-  return WalkDirectory(fs, dir, pattern, mask, visit, seen);
+  return WalkDirectory(fs, dir, pattern, mask, visit, seen, unenterable, false);
 }
 
 namespace {
 
 Status CollectIn(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
                  const std::function<Status(const std::string&)>& process, std::size_t budget,
-                 SeenDirectories& seen) {
+                 SeenDirectories& seen, const UnenterableFolder& unenterable, bool subfolder) {
   const PathParts parts = SplitPath(spec);
   const std::string pattern = parts.name + parts.extension;
+  const auto listing = fs.ListDirectory(parts.directory);
+  if (!listing) {
+    if (subfolder && unenterable) unenterable(parts.directory);
+    return {};
+  }
   std::vector<std::string> names;
   std::size_t used = 0;
-  for (const DirEntry& entry : SearchDirectory(fs, parts.directory, pattern, 0)) {
+  for (const DirEntry& entry : *listing) {
+    if (!Delivered(entry, pattern, 0)) continue;
     if (archive_only && (entry.attributes & kAttrArchive) == 0) continue;
     if ((entry.attributes & kAttrReadOnly) != 0) continue;
     used += entry.name.size() + sizeof(std::string);
@@ -218,13 +277,14 @@ Status CollectIn(FileSystem& fs, const std::string& spec, bool archive_only, boo
   names.clear();
   names.shrink_to_fit();
   if (!tree) return {};
-  for (const DirEntry& entry : SearchDirectory(fs, parts.directory, "*.*", kAttrDirectory)) {
-    if (!IsSubdirectory(entry)) continue;
+  for (const DirEntry& entry : *listing) {
+    if (!Delivered(entry, "*.*", kAttrDirectory) || !IsSubdirectory(entry)) continue;
     const std::string sub = parts.directory + entry.name + "/";
     if (auto id = fs.Identify(sub)) {
       if (!seen.insert({id->device, id->inode}).second) continue;
     }
-    Status collected = CollectIn(fs, sub + pattern, archive_only, tree, process, budget, seen);
+    Status collected =
+        CollectIn(fs, sub + pattern, archive_only, tree, process, budget, seen, unenterable, true);
     if (!collected.ok()) return collected;
   }
   return {};
@@ -234,13 +294,13 @@ Status CollectIn(FileSystem& fs, const std::string& spec, bool archive_only, boo
 
 Status CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
                          const std::function<Status(const std::string&)>& process,
-                         std::size_t budget) {
+                         std::size_t budget, const UnenterableFolder& unenterable) {
   SeenDirectories seen;
   const PathParts parts = SplitPath(spec);
   if (auto id = fs.Identify(parts.directory.empty() ? std::string("./") : parts.directory)) {
     seen.insert({id->device, id->inode});
   }
-  return CollectIn(fs, spec, archive_only, tree, process, budget, seen);
+  return CollectIn(fs, spec, archive_only, tree, process, budget, seen, unenterable, false);
 }
 
 bool IsPlainFile(FileSystem& fs, const std::string& name) {
@@ -266,7 +326,8 @@ std::vector<std::string> ParseListFile(std::string_view text) {
   return lines;
 }
 
-Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name) {
+Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name,
+                                                            std::size_t budget) {
   File file;
   if (!OpenForReading(name, file)) return std::optional<std::vector<std::string>>();
   std::string text;
@@ -275,6 +336,9 @@ Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& 
     const auto n = file.Read(buffer);
     if (n < 0) return IoFailure(name, file.last_error());
     if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > budget) {
+      return FatalFailure("Insufficient memory");
+    }
     text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
   }
   return std::optional(ParseListFile(text));

@@ -16,11 +16,20 @@
 
 namespace wp {
 
-// Makes `path` absolute from `current_directory` and removes "." and ".."
-// components textually. Letter case is kept; a trailing "/" stays.
+// Makes `path` absolute from `current_directory`, its folder part resolved
+// as the file system resolves it (links followed, so ".." after a link goes
+// to the parent of its target) and its last component kept as given. A
+// folder that does not exist has its "." and ".." components removed as
+// text. Letter case is kept; a trailing "/" stays.
 std::string ExpandPath(std::string_view path, std::string_view current_directory);
-// The same, from the process's current directory.
+// The same, from the process's current directory; a relative path stays
+// as it is when that directory cannot be found.
 std::string ExpandPath(std::string_view path);
+
+// The process's current folder, absolute; when it cannot be found (it was
+// removed, or lies deeper than a name can reach) a failure saying so, for
+// relative names must never be taken from the root instead.
+Result<std::string> CurrentDirectory();
 
 struct PathParts {
   std::string directory;  // up to and including the last "/"; empty when none
@@ -55,12 +64,17 @@ using VisitEntry = std::function<Status(const DirEntry&, const std::string&)>;
 Status WalkMatches(FileSystem& fs, const std::string& spec, std::uint8_t mask,
                    const VisitEntry& visit);
 
+// Called with a subfolder (ending with "/") that a tree walk cannot enter;
+// the walk goes on with the next one.
+using UnenterableFolder = std::function<void(const std::string&)>;
+
 // Depth first, pre-order: the directory's own matches of `pattern`, then
 // for each subdirectory its matches followed by its whole subtree. Hidden
 // directories are not entered and a directory reached twice (a link loop)
 // is not walked again.
 Status WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
-                std::uint8_t mask, const VisitEntry& visit);
+                std::uint8_t mask, const VisitEntry& visit,
+                const UnenterableFolder& unenterable = nullptr);
 
 // The walk of the rewriting tools. Collects the names of the ordinary files
 // of one directory matching the specification (skipping read-only ones, and
@@ -71,7 +85,8 @@ Status WalkTree(FileSystem& fs, const std::string& directory, std::string_view p
 inline constexpr std::size_t kDefaultCollectBudget = 64u << 20;  // bytes of names per directory
 Status CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
                          const std::function<Status(const std::string&)>& process,
-                         std::size_t budget = kDefaultCollectBudget);
+                         std::size_t budget = kDefaultCollectBudget,
+                         const UnenterableFolder& unenterable = nullptr);
 
 // A single named input of the rewriting tools must exist and carry no
 // attribute other than archive.
@@ -79,8 +94,12 @@ bool IsPlainFile(FileSystem& fs, const std::string& name);
 
 // Reads a list file: one specification per line, at most 255 characters kept,
 // blanks trimmed at both ends, empty lines skipped. Nothing when the file
-// cannot be opened; a failing read fails the run.
-Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name);
+// cannot be opened; a failing read fails the run, and so does a file of
+// more than `budget` bytes (one that never ends, a device), with
+// "Insufficient memory".
+inline constexpr std::size_t kListFileBudget = 16u << 20;
+Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name,
+                                                            std::size_t budget = kListFileBudget);
 // The same over text already read (lines ending "\n" or "\r\n").
 std::vector<std::string> ParseListFile(std::string_view text);
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "runtime/file.h"
+
 namespace wp {
 namespace {
 
@@ -23,7 +25,7 @@ std::uint8_t AttributesOf(const std::string& path, const std::string& name, cons
   if ((st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
   if (!name.empty() && name[0] == '.') attr |= kAttrHidden;
   if (!on_fat) return static_cast<std::uint8_t>(attr | kAttrArchive);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenAnyLength(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return static_cast<std::uint8_t>(attr | kAttrArchive);
   std::uint32_t fat = 0;
   if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0) {
@@ -62,9 +64,17 @@ class HostFs final : public FileSystem {
  public:
   std::optional<std::vector<DirEntry>> ListDirectory(const std::string& directory) override {
     const std::string dir = directory.empty() ? std::string("./") : directory;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return std::nullopt;
-    const bool on_fat = IsOnFat(dir);
+    // Entered folder by folder when the name is too long for one call, so
+    // that the depth of a tree does not matter.
+    const int fd = OpenAnyLength(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    struct statfs fs {};
+    const bool on_fat = ::fstatfs(fd, &fs) == 0 && fs.f_type == kMsdosSuperMagic;
     std::vector<DirEntry> entries;
     const std::string prefix = dir.back() == '/' ? dir : dir + "/";
     while (const dirent* de = ::readdir(d)) {
@@ -84,13 +94,13 @@ class HostFs final : public FileSystem {
 
   std::optional<DirEntry> Stat(const std::string& path) override {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (path.empty() || StatAnyLength(path, st) != 0) return std::nullopt;
     return EntryFrom(path, BaseName(path), st, IsOnFat(path));
   }
 
   std::optional<FileIdentity> Identify(const std::string& path) override {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (path.empty() || StatAnyLength(path, st) != 0) return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
                         static_cast<std::uint64_t>(st.st_ino)};
   }

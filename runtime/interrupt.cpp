@@ -1,8 +1,6 @@
 #include "runtime/interrupt.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,43 +14,12 @@ std::atomic<UndoStep*> g_steps[kMaxSteps];
 std::atomic<bool> g_installed{false};
 std::atomic<void (*)()> g_restore{nullptr};
 static_assert(std::atomic<UndoStep*>::is_always_lock_free);
-static_assert(std::atomic<int>::is_always_lock_free);
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// A broken pipe (standard output closed under -S) ends the program the same way.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
-// Async-signal-safe: unlink, stat, open, ftruncate and close only.
-void RunStep(const UndoStep& step) {
-  switch (step.kind) {
-    case UndoStep::Kind::kRemove:
-      ::unlink(step.path);
-      return;
-    case UndoStep::Kind::kRemoveIfSame: {
-      struct stat st {};
-      if (::stat(step.path, &st) == 0 &&
-          static_cast<std::uint64_t>(st.st_dev) == step.identity.device &&
-          static_cast<std::uint64_t>(st.st_ino) == step.identity.inode) {
-        ::unlink(step.path);
-      }
-      return;
-    }
-    case UndoStep::Kind::kCutBack: {
-      const int fd = step.fd.load();
-      if (fd >= 0) {
-        if (::ftruncate(fd, step.length) != 0) {
-          // The file cannot be written; nothing more can be done.
-        }
-        return;
-      }
-      const int by_name = ::open(step.path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (by_name < 0) return;  // the file is gone
-      if (::ftruncate(by_name, step.length) != 0) {
-        // Nothing more can be done.
-      }
-      ::close(by_name);
-      return;
-    }
-  }
-}
+// Async-signal-safe: unlink only.
+void RunStep(const UndoStep& step) { ::unlink(step.path); }
 
 void OnSignal(int signal_number) {
   if (void (*restore)() = g_restore.exchange(nullptr)) restore();
@@ -115,10 +82,10 @@ void SetSignalRestore(void (*restore)()) {
   g_restore = restore;
 }
 
-bool PendingUndo::Arm(UndoStep::Kind kind, const std::string& path) {
+bool PendingUndo::ArmRemove(const std::string& path) {
+  Disarm();
   if (path.size() >= sizeof step_.path) return false;
   InstallHandlers();
-  step_.kind = kind;
   std::memcpy(step_.path, path.c_str(), path.size() + 1);
   armed_ = true;
   // Published only once complete; a step that finds no free place is still
@@ -128,24 +95,6 @@ bool PendingUndo::Arm(UndoStep::Kind kind, const std::string& path) {
     if (slot.compare_exchange_strong(expected, &step_)) break;
   }
   return true;
-}
-
-bool PendingUndo::ArmRemove(const std::string& path) {
-  Disarm();
-  return Arm(UndoStep::Kind::kRemove, path);
-}
-
-bool PendingUndo::ArmRemoveIfSame(const std::string& path, FileIdentity identity) {
-  Disarm();
-  step_.identity = identity;
-  return Arm(UndoStep::Kind::kRemoveIfSame, path);
-}
-
-bool PendingUndo::ArmCutBack(const std::string& path, int fd, std::int64_t length) {
-  Disarm();
-  step_.fd = fd;
-  step_.length = length;
-  return Arm(UndoStep::Kind::kCutBack, path);
 }
 
 void PendingUndo::Run() {
@@ -161,6 +110,13 @@ void PendingUndo::Disarm() {
   BlockSignals block;
   Withdraw(&step_);
   armed_ = false;
+}
+
+void IgnoreFileSizeSignal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 }  // namespace wp

@@ -1,7 +1,8 @@
 // What a program undoes when it is stopped from outside (Ctrl-C, a hang-up,
-// a termination request) while a file is half-written: a temporary file is
-// removed, a file being added to is cut back to its old length, a new file
-// is removed. The signal then ends the program as it would have.
+// a termination request, a broken pipe) while a file is half-written: its
+// temporary file is removed. The signal then ends the program as it would
+// have. Files under their own names are only ever replaced by renaming a
+// complete temporary file over them, so nothing else needs undoing.
 //
 // The owner of the file arms a PendingUndo and, on its ordinary way out,
 // runs it or disarms it; the signal handler reaches only the plain bytes
@@ -10,20 +11,13 @@
 
 #include <atomic>
 #include <climits>
-#include <cstdint>
 #include <string>
 
-#include "runtime/file_system.h"
 
 namespace wp {
 
-// One undo step, as the signal handler reads it.
+// One undo step, as the signal handler reads it: the file to remove.
 struct UndoStep {
-  enum class Kind : std::uint8_t { kRemove, kRemoveIfSame, kCutBack };
-  Kind kind = Kind::kRemove;
-  std::atomic<int> fd{-1};  // kCutBack: the open file, -1 to go by the path
-  std::int64_t length = 0;  // kCutBack: the length to go back to
-  FileIdentity identity;    // kRemoveIfSame: the file the path must still reach
   char path[PATH_MAX] = {};
 };
 
@@ -35,16 +29,10 @@ class PendingUndo {
   // Disarms: a step still armed here is the owner's to run, not ours.
   ~PendingUndo() { Disarm(); }
 
-  // Arms the step in place of an earlier one; the signal handlers are
-  // installed on first use. False, with nothing armed, for a path longer
-  // than any the system accepts. Remove `path`:
+  // Arms the removal of `path` in place of an earlier step; the signal
+  // handlers are installed on first use. False, with nothing armed, for a
+  // path longer than any the system accepts.
   bool ArmRemove(const std::string& path);
-  // Remove `path` while it still reaches the file `identity`:
-  bool ArmRemoveIfSame(const std::string& path, FileIdentity identity);
-  // Cut the file back to `length`, through `fd` while it is open:
-  bool ArmCutBack(const std::string& path, int fd, std::int64_t length);
-  // The descriptor of a cut-back step is closed: go by the path.
-  void ForgetDescriptor() { step_.fd = -1; }
 
   bool armed() const { return armed_; }
   // Runs an armed step now, safe from the signal, and disarms it.
@@ -53,7 +41,6 @@ class PendingUndo {
   void Disarm();
 
  private:
-  bool Arm(UndoStep::Kind kind, const std::string& path);
 
   UndoStep step_;
   bool armed_ = false;
@@ -64,5 +51,11 @@ class PendingUndo {
 // undo steps. It must be async-signal-safe. nullptr forgets it; either way
 // the handlers are in place from then on, ahead of any a library installs.
 void SetSignalRestore(void (*restore)());
+
+// A file-size limit (ulimit -f) makes a write that passes it fail with
+// EFBIG, an ordinary write error with its line, instead of ending the
+// program by SIGXFSZ with its temporary file left behind. Called first
+// thing by every program.
+void IgnoreFileSizeSignal();
 
 }  // namespace wp

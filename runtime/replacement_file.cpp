@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <vector>
 
 #include "runtime/file_sets.h"
@@ -22,35 +24,64 @@ mode_t CurrentUmask() {
 
 // Flushes a directory entry change to the disk; best effort, as some file
 // systems cannot sync a directory.
-void SyncDirectory(const std::string& directory) {
-  const int fd =
-      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncDirectory(int folder) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
-// Gives `name` the name `backup` as well, without ever replacing a file
-// that took that name meanwhile. A hard link keeps the file under its own
-// name until the new file replaces it; file systems without links (FAT)
-// get an exclusive rename. Sets `moved` when `name` is gone.
-bool MakeBackup(const std::string& name, const std::string& backup, bool& moved) {
+// Gives `name` the name `backup` as well, both in `folder`, without ever
+// replacing a file that took that name meanwhile. A hard link keeps the
+// file under its own name until the new file replaces it; file systems
+// without links (FAT) get an exclusive rename. Sets `moved` when `name` is
+// gone.
+bool MakeBackup(int folder, const std::string& name, const std::string& backup, bool& moved) {
   moved = false;
-  if (::link(name.c_str(), backup.c_str()) == 0) return true;
+  if (::linkat(folder, name.c_str(), folder, backup.c_str(), 0) == 0) return true;
   if (errno == EEXIST) return false;
-  if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) == 0) {
+  if (::renameat2(folder, name.c_str(), folder, backup.c_str(), RENAME_NOREPLACE) == 0) {
     moved = true;
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS) return false;
   struct stat st {};
-  if (::stat(backup.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+  if (::fstatat(folder, backup.c_str(), &st, 0) == 0 && !S_ISDIR(st.st_mode)) {
     errno = EEXIST;
     return false;
   }
-  if (::rename(name.c_str(), backup.c_str()) != 0) return false;
+  if (::renameat(folder, name.c_str(), folder, backup.c_str()) != 0) return false;
   moved = true;
   return true;
+}
+
+// The last component of a name.
+std::string LastComponent(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Makes a new file of a fresh ".wputils-" name in `folder`, as mkostemp
+// would, but relative to the folder so that its depth does not matter.
+int MakeTemporary(int folder, std::string& base) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+      const unsigned long mix = static_cast<unsigned long>(::getpid()) * 7919u +
+                                static_cast<unsigned long>(::time(nullptr)) +
+                                static_cast<unsigned long>(attempt) * 104729u;
+      for (std::size_t k = 0; k < sizeof random; ++k) {
+        random[k] = static_cast<unsigned char>(mix >> (k * 5));
+      }
+    }
+    base = ".wputils-";
+    for (unsigned char r : random) base += kLetters[r % (sizeof kLetters - 1)];
+    const int fd = ::openat(folder, base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -68,20 +99,25 @@ bool ReplacementFile::Create(const std::string& name, const ReplacementOptions& 
   }
   mode_t mode = 0666 & ~CurrentUmask();
   struct stat existing {};
-  const bool exists = ::stat(target_.c_str(), &existing) == 0;
+  const bool exists = StatAnyLength(target_, existing) == 0;
   if (exists) {
-    if (S_ISDIR(existing.st_mode) || ::access(target_.c_str(), W_OK) != 0) return false;
+    if (S_ISDIR(existing.st_mode)) return false;
     if (options.write_into_special && !S_ISREG(existing.st_mode)) return OpenDirect();
     mode = existing.st_mode & 07777;
   }
 
-  directory_ = SplitPath(ExpandPath(target_)).directory;
-  const std::string pattern = directory_ + ".wputils-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+  const std::string full = ExpandPath(target_);
+  directory_ = SplitPath(full).directory;
+  target_base_ = LastComponent(full);
+  folder_ = File(OpenAnyLength(directory_.empty() ? std::string(".") : directory_,
+                               O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_.is_open()) return false;
+  if (exists && ::faccessat(folder_.fd(), target_base_.c_str(), W_OK, 0) != 0) return false;
+  std::string base;
+  const int fd = MakeTemporary(folder_.fd(), base);
   if (fd < 0) return false;
-  temporary_ = buffer.data();
+  temporary_base_ = base;
+  temporary_ = directory_ + base;
   undo_.ArmRemove(temporary_);
   file_ = File(fd);
   // The owner first: a change of owner clears the set-user-ID and
@@ -116,22 +152,27 @@ Status ReplacementFile::Commit(const std::string& backup) {
   if (!file_.Sync() || !file_.Close()) return IoFailure(name_, file_.last_error());
   if (!backup.empty()) {
     bool moved = false;
-    if (!MakeBackup(target_, backup, moved)) return IoFailure(name_, errno);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    // The backup is named beside the file it keeps.
+    const std::string backup_base = LastComponent(backup);
+    const int folder = folder_.fd();
+    if (!MakeBackup(folder, target_base_, backup_base, moved)) return IoFailure(name_, errno);
+    if (::renameat(folder, temporary_base_.c_str(), folder, target_base_.c_str()) != 0) {
       const int error = errno;
       if (moved) {
-        ::rename(backup.c_str(), target_.c_str());
+        ::renameat(folder, backup_base.c_str(), folder, target_base_.c_str());
       } else {
-        ::unlink(backup.c_str());
+        ::unlinkat(folder, backup_base.c_str(), 0);
       }
       return IoFailure(name_, error);
     }
-  } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  } else if (::renameat(folder_.fd(), temporary_base_.c_str(), folder_.fd(),
+                        target_base_.c_str()) != 0) {
     return IoFailure(name_, errno);
   }
   undo_.Disarm();
   temporary_.clear();
-  SyncDirectory(directory_);
+  SyncDirectory(folder_.fd());
+  folder_.Close();
   return {};
 }
 
@@ -140,12 +181,10 @@ void ReplacementFile::Discard() {
   direct_ = false;
   if (temporary_.empty()) return;
   // The step that a signal would run, run now (safe from the signal).
-  if (undo_.armed()) {
-    undo_.Run();
-  } else {
-    ::unlink(temporary_.c_str());
-  }
+  undo_.Disarm();
+  ::unlinkat(folder_.fd(), temporary_base_.c_str(), 0);
   temporary_.clear();
+  folder_.Close();
 }
 
 }  // namespace wp

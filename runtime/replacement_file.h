@@ -68,6 +68,11 @@ class ReplacementFile {
   std::string target_;     // the name the file gets: `name_`, or where its link leads
   std::string temporary_;  // empty when there is nothing to remove
   std::string directory_;  // folder of both, "" for the current one
+  // The folder, open for lookups, and the names in it: the file is made,
+  // renamed and removed relative to it, so that its depth does not matter.
+  File folder_;
+  std::string target_base_;
+  std::string temporary_base_;
   File file_;
   bool direct_ = false;
   PendingUndo undo_;  // removes the temporary file when a signal stops the program

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -93,12 +94,21 @@ Result<bool> FileRewrite::Run() {
 // output name must reach another file.
 Result<bool> FileRewrite::ChooseNames() {
   if (settings_.backup_mode) {
-    const auto backup = FindBackupName(fs_, input_name_, settings_.backup_letter);
+    // A link stands for the file it leads to: that file is rewritten, and
+    // its backup made beside it; the link stays as it was.
+    output_name_ = input_name_;
+    struct stat link_info {};
+    if (::lstat(input_name_.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+      if (char* target = ::realpath(input_name_.c_str(), nullptr)) {
+        output_name_ = target;
+        std::free(target);
+      }
+    }
+    const auto backup = FindBackupName(fs_, output_name_, settings_.backup_letter);
     if (!backup) {
       return FailureLine("Cannot make backup file for " + input_name_ + ". Not fixing it.");
     }
     backup_name_ = *backup;
-    output_name_ = input_name_;
     return true;
   }
   if (SameFile(fs_, input_name_, settings_.output_name)) {
@@ -112,7 +122,7 @@ Result<bool> FileRewrite::CheckAndPlan() {
   // Rewriting in place replaces the input, so it needs the right to write
   // the input itself, not only its folder: a file the user may only read
   // is left alone, as an open for reading and writing would refuse it.
-  if ((settings_.backup_mode && ::access(input_name_.c_str(), W_OK) != 0) ||
+  if ((settings_.backup_mode && AccessAnyLength(input_name_, W_OK) != 0) ||
       !OpenForReading(input_name_, input_)) {
     return FailureLine("Cannot fine or process " + input_name_);
   }
@@ -134,6 +144,10 @@ Result<bool> FileRewrite::CreateOutput() {
   ReplacementOptions options;
   // In place the file keeps its owner where the system lets us.
   options.keep_owner = settings_.backup_mode;
+  // A named output that is a link stands for its target; one that is a
+  // device or named pipe is written into, never replaced.
+  options.follow_link = !settings_.backup_mode;
+  options.write_into_special = !settings_.backup_mode;
   if (!output_.Create(output_name_, options)) {
     input_.Close();
     return FailureLine("Cannot create output file for " + input_name_);
@@ -258,8 +272,12 @@ Result<int> RunRewrite(FileSystem& fs, const RewriteSettings& settings, RewriteT
   };
   Status processed;
   if (settings.wildcard) {
-    processed =
-        CollectAndProcess(fs, settings.input_spec, settings.archive_only, settings.tree, process);
+    const UnenterableFolder unenterable = [&](const std::string& folder) {
+      PrintLine("Cannot enter folder " + folder);
+      all_well = false;
+    };
+    processed = CollectAndProcess(fs, settings.input_spec, settings.archive_only, settings.tree,
+                                  process, kDefaultCollectBudget, unenterable);
   } else if (!IsPlainFile(fs, settings.input_spec)) {
     processed = FatalFailure("Problem with file " + settings.input_spec);
   } else {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -436,7 +437,7 @@ TEST_F(GarnelotRun, ListFilesAndTreeWalk) {
   EXPECT_LT(out.find("sub/"), out.find("deeper/"));
 }
 
-TEST_F(GarnelotRun, FailedRunLeavesAnUpdatedFileAsItWasAndRemovesANewOne) {
+TEST_F(GarnelotRun, DamagedInputGetsItsLineAndTheRunGoesOn) {
   // Enough documents for the buffer to be written out before the damaged
   // one, whose summary packet ends beyond the end of the file.
   for (int i = 0; i < 80; ++i) {
@@ -456,32 +457,29 @@ TEST_F(GarnelotRun, FailedRunLeavesAnUpdatedFileAsItWasAndRemovesANewOne) {
   const Bytes old = wptest::ReadFile(Path("old.wpd"));
 
   RunResult r = Run({"in/*.wpd", "-oold.wpd", "-U"});
-  EXPECT_EQ(r.exit_status, EIO);
-  EXPECT_NE(LastLine(r.console).find(Path("in/zz.wpd")), std::string::npos) << r.console;
-  EXPECT_EQ(wptest::ReadFile(Path("old.wpd")), old);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.out.find(Path("in/zz.wpd") + ": "), std::string::npos) << r.out;
+  EXPECT_EQ(LastLine(r.console), "Added 80 summaries to " + Path("old.wpd"));
+  const Bytes updated = wptest::ReadFile(Path("old.wpd"));
+  EXPECT_GT(updated.size(), old.size() + 10000);
+  EXPECT_TRUE(std::equal(old.begin(), old.end(), updated.begin()));
 
   r = Run({"in/*.wpd", "-onew.wpd"});
-  EXPECT_EQ(r.exit_status, EIO);
-  EXPECT_FALSE(Exists(Path("new.wpd")));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(LastLine(r.console), "Added 80 summaries to " + Path("new.wpd"));
+  EXPECT_TRUE(Exists(Path("new.wpd")));
 
   // An output that is no ordinary file (here a named pipe with a reader,
-  // like /dev/null or a terminal) stays in place after a failed run.
+  // like /dev/null or a terminal) is written into and stays in place.
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
   const int reader = ::open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   r = Run({"in/*.wpd", "-opipe"});
   ::close(reader);
-  EXPECT_EQ(r.exit_status, EIO);
+  EXPECT_EQ(r.exit_status, 1);
   struct stat pipe_stat {};
   EXPECT_EQ(::lstat(Path("pipe").c_str(), &pipe_stat), 0);
   EXPECT_TRUE(S_ISFIFO(pipe_stat.st_mode));
-
-  // Without the damaged file both runs complete.
-  ASSERT_EQ(::unlink(Path("in/zz.wpd").c_str()), 0);
-  r = Run({"in/*.wpd", "-oold.wpd", "-U"});
-  EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(LastLine(r.console), "Added 80 summaries to " + Path("old.wpd"));
-  EXPECT_GT(wptest::ReadFile(Path("old.wpd")).size(), old.size() + 10000);
 }
 
 TEST_F(GarnelotRun, DamagedSummariesNeverStopTheRun) {

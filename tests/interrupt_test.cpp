@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/file_checks.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
@@ -26,12 +27,6 @@ using wptest::TempDir;
 off_t SizeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
-
-wp::FileIdentity IdentityOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 // Each step is armed on the file "f" (10 bytes, open as `fd`) of a fresh
@@ -51,22 +46,6 @@ const UndoCase kUndoCases[] = {
        u.Disarm();
      },
      10},
-    {"removed while the name reaches the same file",
-     [](wp::PendingUndo& u, const std::string& p, int) { u.ArmRemoveIfSame(p, IdentityOf(p)); },
-     -1},
-    {"kept when the name reaches another file",
-     [](wp::PendingUndo& u, const std::string& p, int) {
-       u.ArmRemoveIfSame(p, IdentityOf(p + "-other"));
-     },
-     10},
-    {"cut back through its descriptor",
-     [](wp::PendingUndo& u, const std::string& p, int fd) { u.ArmCutBack(p, fd, 4); }, 4},
-    {"cut back by name once the descriptor is closed",
-     [](wp::PendingUndo& u, const std::string& p, int fd) {
-       u.ArmCutBack(p, fd, 3);
-       u.ForgetDescriptor();
-     },
-     3},
 };
 
 TEST(Interrupt, SignalRunsTheArmedStepAndEndsTheProgram) {
@@ -144,34 +123,31 @@ TEST(Interrupt, StoppedUpdateLeavesTheMergeFileAsItWas) {
   ASSERT_EQ(::mkfifo((dir / "list").c_str(), 0600), 0);
   const int writer = ::open((dir / "list").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  const std::string program = wptest::ProgramPath("garnelot");
-  const std::string in = dir / "d*.wpd", list = "@" + dir.path() + "/list",
-                    out = "-o" + dir.path() + "/out.wpd";
-  const pid_t pid = ::fork();
+  const pid_t pid = wptest::StartDetached(
+      "garnelot", {dir / "d*.wpd", "@" + dir.path() + "/list", "-U", "-o" + dir.path() + "/out.wpd"});
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::setsid();
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(program.c_str(), program.c_str(), in.c_str(), list.c_str(), "-U", out.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  // Records reach the disk before the list is read.
+  // Records reach the disk, in the new file beside the merge file, before
+  // the list is read.
+  const auto new_file_size = [&dir] {
+    for (const std::string& name : wptest::ListNames(dir.path())) {
+      if (name.rfind(".wputils-", 0) == 0) return SizeOf(dir / name);
+    }
+    return off_t{-1};
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (SizeOf(dir / "out.wpd") <= static_cast<off_t>(before.size()) &&
+  while (new_file_size() <= static_cast<off_t>(before.size()) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
   }
-  EXPECT_GT(SizeOf(dir / "out.wpd"), static_cast<off_t>(before.size()));
+  EXPECT_GT(new_file_size(), static_cast<off_t>(before.size()));
   ::kill(pid, SIGINT);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ::close(writer);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(wptest::ReadFile(dir / "out.wpd"), before);
+  // The new file went with the run.
+  EXPECT_EQ(new_file_size(), -1);
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 std::string ProgramPath(const std::string& program);
 
+// Starts `program` in a session of its own with standard input, output and
+// error on /dev/null, for a test that stops it at a moment of its choice;
+// the caller waits for it. -1 when it cannot be started.
+int StartDetached(const std::string& program, const std::vector<std::string>& args);
+
 // A fresh directory, removed with all it holds when the object goes.
 class TempDir {
  public:

@@ -1,5 +1,6 @@
 #include "tools/macro-compactor/macro_compactor.h"
 
+#include <cerrno>
 #include <string_view>
 
 #include "runtime/console.h"
@@ -69,6 +70,13 @@ Result<bool> MacroCompactor::Plan(const std::string& input_name, File& input) {
   if (!index->has_value() || !FindPacket(**index, kPacketMacroRun)) return false;
   index_ = std::move(**index);
   selection_ = KeepPlan(index_, options_);
+  // Entries that share their bytes would multiply them in the output: the
+  // file is damaged, and nothing has been written yet.
+  const std::int64_t length = input.Size();
+  if (length < 0) return IoFailure(input_name, input.last_error());
+  if (KeptDataSize(index_, selection_) > static_cast<std::uint64_t>(length)) {
+    return IoFailure(input_name, EIO);
+  }
   return true;
 }
 

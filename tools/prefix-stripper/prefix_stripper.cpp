@@ -112,6 +112,13 @@ Result<bool> PrefixStripper::Plan(const std::string& input_name, File& input) {
     }
   }
   selection_ = StripPlan(index_, options_, strip_styles_here_, deleted_only, first_words);
+  // Entries that share their bytes would multiply them in the output: the
+  // file is damaged, and nothing has been written yet.
+  const std::int64_t length = input.Size();
+  if (length < 0) return IoFailure(input_name, input.last_error());
+  if (KeptDataSize(index_, selection_) > static_cast<std::uint64_t>(length)) {
+    return IoFailure(input_name, EIO);
+  }
   return true;
 }
 

@@ -4,11 +4,16 @@
 #include <vector>
 
 #include "runtime/console.h"
+#include "runtime/file_sets.h"
+#include "runtime/interrupt.h"
 #include "tools/reference-swapper/reference_swapper.h"
 
 int main(int argc, char** argv) {
+  wp::IgnoreFileSizeSignal();
   wp::OpenConsole();
   wp::ShowBanner(stdout, "VELTRAK-- Version 1.0", "1993");
+  // Relative names need the current folder.
+  if (const auto here = wp::CurrentDirectory(); !here.ok()) wp::FatalExit(here.failure());
   const std::vector<std::string> args(argv + 1, argv + argc);
   return wp::veltrak::Run(wp::HostFileSystem(), args);
 }

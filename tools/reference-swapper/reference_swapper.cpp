@@ -128,6 +128,12 @@ Status Swapper::CopyPrefix() {
   const PrefixLayout layout =
       PlanCompactPrefix(header_, read->index, {}, ExtensionHandling::kAsRead);
   if (layout.status != CopyStatus::kOk) return FatalFailure(std::string(kInputProblems));
+  // Entries that share their bytes would multiply them in the output.
+  const std::int64_t length = input_.Size();
+  if (length < 0) return IoFailure(input_name_, input_.last_error());
+  if (KeptDataSize(read->index, {}) > static_cast<std::uint64_t>(length)) {
+    return FatalFailure(std::string(kInputProblems));
+  }
   if (!out_.Write(layout.bytes)) return IoFailure(output_name_, out_.last_error());
   for (const WrittenEntry& written : layout.written) {
     if (written.entry.size <= 0) continue;

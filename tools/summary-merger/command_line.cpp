@@ -27,8 +27,13 @@ CommandLine Error(std::string message) {
   return result;
 }
 
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<Bytes> ReadWholeFile(const std::string& name) {
+// A configuration file holds a few lines; one that never ends (a device)
+// must not take all memory.
+constexpr std::size_t kConfigurationBudget = 1u << 20;
+
+// The whole file, or nothing when it cannot be opened or read; `too_large`
+// set when it holds more than the budget.
+std::optional<Bytes> ReadWholeFile(const std::string& name, bool& too_large) {
   File file;
   if (!OpenForReading(name, file)) return std::nullopt;
   Bytes bytes;
@@ -36,6 +41,10 @@ std::optional<Bytes> ReadWholeFile(const std::string& name) {
   while (true) {
     const std::ptrdiff_t got = file.Read(block);
     if (got < 0) return std::nullopt;
+    if (bytes.size() + static_cast<std::size_t>(got) > kConfigurationBudget) {
+      too_large = true;
+      return std::nullopt;
+    }
     bytes.insert(bytes.end(), block, block + got);
     if (got < static_cast<std::ptrdiff_t>(sizeof block)) break;
   }
@@ -177,7 +186,9 @@ Configuration ParseConfiguration(std::string_view text, const std::string& name)
 
 Result<WantedFields> ReadWantedFields(const std::string& config_name) {
   if (config_name.empty()) return DefaultWantedFields();
-  const std::optional<Bytes> text = ReadWholeFile(config_name);
+  bool too_large = false;
+  const std::optional<Bytes> text = ReadWholeFile(config_name, too_large);
+  if (too_large) return FatalFailure("Insufficient memory");
   if (!text) return FatalFailure("Problem reading " + config_name);
   const Configuration config = ParseConfiguration(
       std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), config_name);

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "runtime/console.h"
+#include "runtime/interrupt.h"
 #include "tools/summary-merger/summary_merger.h"
 
 int main(int argc, char** argv) {
+  wp::IgnoreFileSizeSignal();
   wp::OpenConsole();
   wp::ShowBanner(wp::ConsoleDevice(), wp::garnelot::kTitle, wp::garnelot::kYears);
   const std::vector<std::string> args(argv + 1, argv + argc);

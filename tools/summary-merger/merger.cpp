@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -13,7 +14,7 @@
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
-#include "runtime/interrupt.h"
+#include "runtime/replacement_file.h"
 #include "tools/summary-merger/volume_label.h"
 
 namespace wp::garnelot {
@@ -33,22 +34,23 @@ class Merger {
   }
   Merger(const Merger&) = delete;
   Merger& operator=(const Merger&) = delete;
-  // An output that is not complete is put back as it was.
-  ~Merger() { undo_.Run(); }
 
   Status OpenOutput();
   Status MergeSpecification(const std::string& spec);
-  // Writes out the buffer and closes the output; the output is complete.
+  // Writes out the buffer and puts the new merge file in place.
   Status Finish();
   std::uint64_t count() const { return count_; }
+  // Whether some input or folder got a failure line of its own.
+  bool any_damaged() const { return any_damaged_; }
 
  private:
-  Status OpenForUpdate(std::int64_t& old_length);
+  Status CopyOldFile(const std::string& name);
+  bool IsOutput(const struct stat& st) const;
   Status MergeFile(const DirEntry& entry, const std::string& directory);
   Status WriteRecord(File& file, const std::string& full_name, const DirEntry& entry,
                      const FileHeader& header);
   Result<std::optional<LoadedSummary>> LoadSummary(File& file, const std::string& full_name,
-                                                   const FileHeader& header);
+                                                   const FileHeader& header, bool& damaged);
   Result<Bytes> ReadTopOfFile(File& file, const std::string& full_name, const FileHeader& header);
   Status WriteOut();
 
@@ -56,12 +58,15 @@ class Merger {
   const Options& options_;
   const WantedFields& wanted_;
   AbstractChoice choice_;
-  File output_;
-  FileIdentity output_identity_;
-  PendingUndo undo_;  // what puts the output back as it was
+  // The new merge file, under a temporary name until the run has succeeded:
+  // whatever stops the run before, the old one stays as it was.
+  ReplacementFile output_;
+  std::optional<FileIdentity> old_identity_;  // the merge file already there
+  std::optional<FileIdentity> new_identity_;  // the one being written
   Bytes buffer_;
   std::string label_;
   std::uint64_t count_ = 0;
+  bool any_damaged_ = false;
 };
 
 Status Merger::OpenOutput() {
@@ -69,60 +74,94 @@ Status Merger::OpenOutput() {
   const auto existing = fs_.Stat(name);
   const bool update = options_.update_output && existing &&
                       (existing->attributes & (kAttrDirectory | kAttrVolumeLabel)) == 0;
-  std::int64_t old_length = 0;
+  struct stat old_stat {};
+  if (::stat(name.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode)) {
+    old_identity_ = IdentityOf(old_stat);
+  }
+  ReplacementOptions replacement;
+  replacement.follow_link = true;
+  replacement.write_into_special = !update;
+  replacement.keep_owner = true;
   if (update) {
-    if (Status opened = OpenForUpdate(old_length); !opened.ok()) return opened;
+    if (Status copied = CopyOldFile(name); !copied.ok()) return copied;
   } else {
-    if (!OpenForWriting(name, output_)) return FatalFailure("Unable to create output file");
+    if (!output_.Create(name, replacement)) return FatalFailure("Unable to create output file");
     buffer_.assign(kNewFileStart.begin(), kNewFileStart.end());
   }
   struct stat st {};
-  if (::fstat(output_.fd(), &st) != 0) return IoFailure(name, errno);
-  output_identity_ = IdentityOf(st);
-  // Only an ordinary file is cut back or removed; a device or named pipe
-  // that the records went to (/dev/null, a terminal) stays where it is.
-  if (S_ISREG(st.st_mode)) {
-    if (update) {
-      undo_.ArmCutBack(name, output_.fd(), old_length);
-    } else {
-      undo_.ArmRemoveIfSame(name, output_identity_);
+  if (::fstat(output_.file().fd(), &st) != 0) return IoFailure(name, errno);
+  new_identity_ = IdentityOf(st);
+  return {};
+}
+
+// The old merge file's bytes go to the new file first (copied in the
+// kernel where it can), the new records after them. A named pipe or device
+// named as the file to update holds no merge file and must not hold the run
+// either.
+Status Merger::CopyOldFile(const std::string& name) {
+  File old;
+  if (!OpenWithoutWaiting(name, O_RDONLY, old)) return FatalFailure("Unable to create output file");
+  struct stat st {};
+  if (::fstat(old.fd(), &st) != 0) return IoFailure(name, errno);
+  const std::string not_merge_file = "File to update is not secondary merge file";
+  if (!S_ISREG(st.st_mode)) return FatalFailure(not_merge_file);
+  FileHeader header;
+  const Result<bool> whole = ReadHeader(old, name, header);
+  if (!whole.ok() || !*whole || !IsWp6Document(header)) return FatalFailure(not_merge_file);
+  ReplacementOptions replacement;
+  replacement.follow_link = true;
+  replacement.keep_owner = true;
+  if (!output_.Create(name, replacement)) return FatalFailure("Unable to create output file");
+  const std::int64_t length = old.Size();
+  if (length < 0) return IoFailure(name, old.last_error());
+  const int in = old.fd();
+  const int out = output_.file().fd();
+  loff_t from = 0;
+  bool in_kernel = true;
+  while (from < length) {
+    if (in_kernel) {
+      const ssize_t copied = ::copy_file_range(in, &from, out, nullptr,
+                                               static_cast<std::size_t>(length - from), 0);
+      if (copied > 0) continue;
+      if (copied == 0) return IoFailure(name, EIO);  // the file shrank under us
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+        return IoFailure(name, errno);
+      }
+      in_kernel = false;
+      if (!old.Seek(static_cast<std::uint64_t>(from))) return IoFailure(name, old.last_error());
     }
+    Bytes block(static_cast<std::size_t>(std::min<std::int64_t>(length - from, 1 << 16)));
+    const std::ptrdiff_t got = old.Read(block);
+    if (got < 0) return IoFailure(name, old.last_error());
+    if (got == 0) return IoFailure(name, EIO);
+    block.resize(static_cast<std::size_t>(got));
+    if (!output_.file().Write(block)) return IoFailure(name, output_.file().last_error());
+    from += got;
+  }
+  if (!output_.file().Seek(static_cast<std::uint64_t>(length))) {
+    return IoFailure(name, output_.file().last_error());
   }
   return {};
 }
 
-// A named pipe or device named as the file to update holds no merge file
-// and must not hold the run either.
-Status Merger::OpenForUpdate(std::int64_t& old_length) {
-  const std::string& name = options_.output_name;
-  if (!OpenWithoutWaiting(name, O_RDWR | O_APPEND, output_)) {
-    return FatalFailure("Unable to create output file");
-  }
-  struct stat st {};
-  if (::fstat(output_.fd(), &st) != 0) return IoFailure(name, errno);
-  const std::string not_merge_file = "File to update is not secondary merge file";
-  if (!S_ISREG(st.st_mode)) return FatalFailure(not_merge_file);
-  FileHeader header;
-  const Result<bool> whole = ReadHeader(output_, name, header);
-  if (!whole.ok() || !*whole || !IsWp6Document(header)) return FatalFailure(not_merge_file);
-  old_length = output_.Size();
-  if (old_length < 0) return IoFailure(name, output_.last_error());
-  return {};
+bool Merger::IsOutput(const struct stat& st) const {
+  const FileIdentity identity = IdentityOf(st);
+  return identity == old_identity_ || identity == new_identity_;
 }
 
 Status Merger::WriteOut() {
   if (buffer_.empty()) return {};
-  if (!output_.Write(buffer_)) return IoFailure(options_.output_name, output_.last_error());
+  if (!output_.file().Write(buffer_)) {
+    return IoFailure(options_.output_name, output_.file().last_error());
+  }
   buffer_.clear();
   return {};
 }
 
 Status Merger::Finish() {
   if (Status written = WriteOut(); !written.ok()) return written;
-  undo_.ForgetDescriptor();
-  if (!output_.Close()) return IoFailure(options_.output_name, output_.last_error());
-  undo_.Disarm();
-  return {};
+  return output_.Commit();
 }
 
 Status Merger::MergeSpecification(const std::string& spec) {
@@ -133,7 +172,12 @@ Status Merger::MergeSpecification(const std::string& spec) {
     return MergeFile(entry, directory);
   };
   if (options_.tree_walk) {
-    return WalkTree(fs_, parts.directory, parts.name + parts.extension, 0, visit);
+    const UnenterableFolder unenterable = [this](const std::string& folder) {
+      const std::string line = "Cannot enter folder " + folder + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      any_damaged_ = true;
+    };
+    return WalkTree(fs_, parts.directory, parts.name + parts.extension, 0, visit, unenterable);
   }
   return WalkMatches(fs_, expanded, 0, visit);
 }
@@ -144,9 +188,10 @@ Status Merger::MergeFile(const DirEntry& entry, const std::string& directory) {
   if (full_name == options_.output_name) return {};
   File file;
   if (!OpenForReadingWithRetry(full_name, file)) return {};
-  // The output is never read as an input, whatever name reaches it.
+  // The output, old or new, is never read as an input, whatever name
+  // reaches it.
   struct stat st {};
-  if (::fstat(file.fd(), &st) == 0 && IdentityOf(st) == output_identity_) return {};
+  if (::fstat(file.fd(), &st) == 0 && IsOutput(st)) return {};
   FileHeader header;
   const Result<bool> whole = ReadHeader(file, full_name, header);
   if (!whole.ok()) return whole.failure();
@@ -160,7 +205,7 @@ Status Merger::MergeFile(const DirEntry& entry, const std::string& directory) {
 }
 
 Result<std::optional<LoadedSummary>> Merger::LoadSummary(File& file, const std::string& full_name,
-                                                         const FileHeader& header) {
+                                                         const FileHeader& header, bool& damaged) {
   FileReader reader(file);
   const Result<IndexReadResult> read =
       ReadIndex(reader, full_name, header, ExtensionMode::kSkip, ReadStyle::kCounted);
@@ -172,10 +217,11 @@ Result<std::optional<LoadedSummary>> Merger::LoadSummary(File& file, const std::
   const std::int64_t file_size = file.Size();
   if (file_size < 0) return IoFailure(full_name, file.last_error());
   // The size is taken as stored, unsigned: a packet that ends beyond the end
-  // of the file is a read failure that ends the run.
+  // of the file is damage in that file, not a failing disk.
   const std::uint64_t size = static_cast<std::uint32_t>(entry->size);
   if (entry->offset + size > static_cast<std::uint64_t>(file_size)) {
-    return IoFailure(full_name, EIO);
+    damaged = true;
+    return std::optional<LoadedSummary>();
   }
   if (size > kSummaryMemoryBudget) return FatalFailure("Insufficient memory");
   // Checked against the file's length above: the packet is read in one piece.
@@ -183,7 +229,10 @@ Result<std::optional<LoadedSummary>> Merger::LoadSummary(File& file, const std::
   if (!file.Seek(entry->offset)) return IoFailure(full_name, file.last_error());
   const std::ptrdiff_t got = file.Read(packet);
   if (got < 0) return IoFailure(full_name, file.last_error());
-  if (static_cast<std::size_t>(got) < packet.size()) return IoFailure(full_name, EIO);
+  if (static_cast<std::size_t>(got) < packet.size()) {
+    damaged = true;  // the file was cut short meanwhile
+    return std::optional<LoadedSummary>();
+  }
   return std::optional<LoadedSummary>(MakeLoadedSummary(std::move(packet)));
 }
 
@@ -203,8 +252,16 @@ Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEn
   const bool password = IsPasswordProtected(header);
   std::optional<LoadedSummary> summary;
   if (!password) {
-    Result<std::optional<LoadedSummary>> loaded = LoadSummary(file, full_name, header);
+    bool damaged = false;
+    Result<std::optional<LoadedSummary>> loaded = LoadSummary(file, full_name, header, damaged);
     if (!loaded.ok()) return loaded.failure();
+    if (damaged) {
+      // A failure line of its own; the run goes on with the next file.
+      const std::string line = full_name + ": damaged file, its summary runs past its end\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      any_damaged_ = true;
+      return {};
+    }
     summary = std::move(*loaded);
   }
   const bool written = summary || password || options_.include_all;
@@ -240,8 +297,8 @@ std::string NoSummaryLine(const std::string& full_name, std::uint64_t size,
   return full_name + " " + std::to_string(size) + " " + PackedDateText(packed_time);
 }
 
-Result<std::uint64_t> MergeInputs(FileSystem& fs, const Options& options,
-                                  const WantedFields& wanted) {
+Result<MergeOutcome> MergeInputs(FileSystem& fs, const Options& options,
+                                 const WantedFields& wanted) {
   Merger merger(fs, options, wanted);
   if (Status opened = merger.OpenOutput(); !opened.ok()) return opened.failure();
   for (const std::string& input : options.inputs) {
@@ -263,7 +320,7 @@ Result<std::uint64_t> MergeInputs(FileSystem& fs, const Options& options,
   if (Status flushed = FlushStandardOutput(); !flushed.ok()) return flushed.failure();
   // The output is complete before its count is reported.
   if (Status finished = merger.Finish(); !finished.ok()) return finished.failure();
-  return merger.count();
+  return MergeOutcome{merger.count(), merger.any_damaged()};
 }
 
 }  // namespace wp::garnelot

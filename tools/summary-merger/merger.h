@@ -1,9 +1,9 @@
-// The merge itself: the merge file opened once (made new, or with -U opened
-// to add to), then one record per WordPerfect 6.0 document of every input
-// specification and list file, buffered and written out in blocks. A run
-// that does not complete leaves the merge file as it was: an updated file
-// is cut back to its old length, a new file is removed; the same happens
-// when the program is stopped by a signal.
+// The merge itself: a new merge file written under a temporary name beside
+// the output (with -U beginning with a copy of the old one), one record per
+// WordPerfect 6.0 document of every input specification and list file,
+// buffered and written out in blocks, then flushed and renamed over the
+// output. Until that rename nothing touches the old merge file, so a run
+// that fails or is stopped, by any signal, leaves it as it was.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +25,14 @@ inline constexpr std::size_t kSummaryMemoryBudget = 16u << 20;
 std::string NoSummaryLine(const std::string& full_name, std::uint64_t size,
                           std::uint32_t packed_time);
 
+struct MergeOutcome {
+  std::uint64_t count = 0;  // records added
+  bool any_damaged = false;  // some input or folder got a failure line and was left out
+};
+
 // Merges every input of `options` into the output; gives the number of
 // records added once the output is complete.
-Result<std::uint64_t> MergeInputs(FileSystem& fs, const Options& options,
-                                  const WantedFields& wanted);
+Result<MergeOutcome> MergeInputs(FileSystem& fs, const Options& options,
+                                 const WantedFields& wanted);
 
 }  // namespace wp::garnelot

@@ -1,10 +1,9 @@
 #include "tools/summary-merger/summary_merger.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "runtime/console.h"
+#include "runtime/file_sets.h"
 #include "tools/summary-merger/command_line.h"
 #include "tools/summary-merger/merger.h"
 
@@ -36,9 +35,9 @@ constexpr int kRevisionDate = 39;
 }  // namespace
 
 int Run(FileSystem& fs, std::span<const std::string> args) {
-  char cwd[4096];
-  const std::string current = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
-  const CommandLine command = ParseCommandLine(args, current);
+  const Result<std::string> current = CurrentDirectory();
+  if (!current.ok()) FatalExit(current.failure());
+  const CommandLine command = ParseCommandLine(args, *current);
   if (command.outcome == ParseOutcome::kUsage) {
     for (std::string_view line : kUsageLines) ShowConsoleLine(line);
     return 0;
@@ -51,10 +50,11 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   (*wanted)[kRevisionDate] = false;
   if (options.top_for_missing) options.include_all = true;
 
-  const Result<std::uint64_t> count = MergeInputs(fs, options, *wanted);
-  if (!count.ok()) FatalExit(count.failure());
-  ShowConsoleLine("Added " + std::to_string(*count) + " summaries to " + options.output_name);
-  return 0;
+  const Result<MergeOutcome> merged = MergeInputs(fs, options, *wanted);
+  if (!merged.ok()) FatalExit(merged.failure());
+  ShowConsoleLine("Added " + std::to_string(merged->count) + " summaries to " +
+                  options.output_name);
+  return merged->any_damaged ? 1 : 0;
 }
 
 }  // namespace wp::garnelot

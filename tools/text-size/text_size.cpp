@@ -46,11 +46,19 @@ Status ReportFile(const DirEntry& entry, const std::string& directory) {
   return {};
 }
 
-// Every file of the specification, from the folder down with -E.
-Status ReportFiles(FileSystem& fs, const std::string& spec, bool tree) {
+// Every file of the specification, from the folder down with -E; a
+// subfolder that cannot be entered gets a line and sets `unentered`.
+Status ReportFiles(FileSystem& fs, const std::string& spec, bool tree, bool& unentered) {
   const PathParts parts = SplitPath(spec);
   const std::string pattern = parts.name + parts.extension;
-  if (tree) return WalkTree(fs, parts.directory, pattern, kAttrAllKinds, ReportFile);
+  if (tree) {
+    const UnenterableFolder unenterable = [&unentered](const std::string& folder) {
+      const std::string line = "Cannot enter folder " + folder + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      unentered = true;
+    };
+    return WalkTree(fs, parts.directory, pattern, kAttrAllKinds, ReportFile, unenterable);
+  }
   return WalkMatches(fs, parts.directory + pattern, kAttrAllKinds, ReportFile);
 }
 
@@ -81,10 +89,11 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   if (args.empty()) UsageExit(kUsage);
   const Result<OptionGroups> options = ParseOptionGroups(args.subspan(1), "E");
   if (!options.ok()) FatalExit(options.failure());
-  Status reported = ReportFiles(fs, ExpandPath(args[0]), options->Has('E'));
+  bool unentered = false;
+  Status reported = ReportFiles(fs, ExpandPath(args[0]), options->Has('E'), unentered);
   if (reported.ok()) reported = FlushStandardOutput();
   if (!reported.ok()) FatalExit(reported.failure());
-  return 0;
+  return unentered ? 1 : 0;
 }
 
 }  // namespace wp::kestrand
