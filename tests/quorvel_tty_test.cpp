@@ -343,7 +343,9 @@ TEST_F(QuorvelTerminal, PipedStreamOfTwoDocuments) {
   WaitRow(2, "one Line 0001");
   EXPECT_EQ(Row(1).rfind("File: (piped or redirected)", 0), 0u) << Row(1);
   // Alt-F and P have nothing to do in piped input.
-  EXPECT_TRUE(Beeped("Escape f", "w", "Enter line width"));
+  // (M-f comes in one write; Esc and f sent apart may be taken for Esc
+  // alone, which quits, on a loaded machine.)
+  EXPECT_TRUE(Beeped("M-f", "w", "Enter line width"));
   session_->Keys("Enter");
   WaitStatus(kOnly);
   session_->Keys("n");
