@@ -49,9 +49,8 @@ class QuorvelTerminal : public ::testing::Test {
     // met by the next.
     session_ = std::make_unique<TerminalSession>(
         dir_ / ("tmux" + std::to_string(++sessions_) + ".sock"), columns, rows,
-        "trap true INT TERM; cd " + ShellQuoted(dir_.path()) + "; " + line +
-            " 2> err.txt; echo $? > status.tmp; stty -a > stty.txt; mv status.tmp status;"
-            " exec sleep 100000");
+        "cd " + ShellQuoted(dir_.path()) + "; " + wptest::RecordedCommand(dir_.path(), line) +
+            "; exec sleep 100000");
   }
 
   std::string Write(const std::string& name, const wp::Bytes& bytes) {
@@ -100,26 +99,14 @@ class QuorvelTerminal : public ::testing::Test {
     return session_->TakeBell();
   }
 
-  struct Ending {
-    int status = -1;
-    std::string err;
-  };
+  using Ending = wptest::CommandEnding;
   Ending Finish() {
-    Ending ending;
-    EXPECT_TRUE(wptest::Eventually([&] { return std::filesystem::exists(dir_ / "status"); }))
-        << session_->Screen();
-    if (!std::filesystem::exists(dir_ / "status")) return ending;
-    ending.status = std::stoi(wptest::ReadText(dir_ / "status"));
-    ending.err = wptest::ReadText(dir_ / "err.txt");
-    return ending;
+    ending_ = wptest::WaitForCommandEnd(dir_.path());
+    EXPECT_TRUE(ending_.ended) << session_->Screen();
+    return ending_;
   }
 
-  void ExpectTerminalRestored() {
-    const std::string modes = wptest::ReadText(dir_ / "stty.txt");
-    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
-    EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
-    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
-  }
+  void ExpectTerminalRestored() { EXPECT_EQ(wptest::TerminalModeProblems(ending_.modes), ""); }
 
   // Quit leaves the banner on the console as the last thing shown.
   void ExpectQuitWithBanner() {
@@ -132,6 +119,7 @@ class QuorvelTerminal : public ::testing::Test {
   }
 
   TempDir dir_;
+  Ending ending_;
   int sessions_ = 0;
   std::unique_ptr<TerminalSession> session_;
 };
@@ -342,7 +330,9 @@ TEST_F(QuorvelTerminal, PipedStreamOfTwoDocuments) {
   WaitRow(2, "one Line 0001");
   EXPECT_EQ(Row(1).rfind("File: (piped or redirected)", 0), 0u) << Row(1);
   // Alt-F and P have nothing to do in piped input.
-  EXPECT_TRUE(Beeped("Escape f", "w", "Enter line width"));
+  // (M-f comes in one write; Esc and f sent apart may be taken for Esc
+  // alone, which quits, on a loaded machine.)
+  EXPECT_TRUE(Beeped("M-f", "w", "Enter line width"));
   session_->Keys("Enter");
   WaitStatus(kOnly);
   session_->Keys("n");
@@ -391,6 +381,7 @@ TEST_F(QuorvelTerminal, EveryQuitKeyGivesTheTerminalBack) {
   for (const char* key : {"Escape", "q", "Q", "F7"}) {
     SCOPED_TRACE(key);
     std::filesystem::remove(dir_ / "status");
+    ending_ = {};
     session_.reset();
     Start("quorvel quit.wpd");
     WaitRow(2, NumberedLine(1));
@@ -418,6 +409,7 @@ TEST_F(QuorvelTerminal, ErrorsAfterTheScreenIsUpArePrintedAfterItIsGivenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir_ / "status");
+    ending_ = {};
     session_.reset();
     Start(c.command);
     WaitRow(2, NumberedLine(1));

@@ -12,7 +12,9 @@
 
 namespace wptest {
 
-bool HasTmux() { return std::system("command -v tmux > /dev/null 2>&1") == 0; }
+bool HasTmux() {
+  return std::system("command -v tmux > /dev/null 2>&1") == 0;
+}
 
 std::string ShellQuoted(const std::string& text) {
   std::string out = "'";
@@ -24,12 +26,17 @@ TerminalSession::TerminalSession(const std::string& socket, int columns, int row
                                  const std::string& command)
     : socket_(socket) {
   // One invocation: the option is set before the window's command starts.
-  Run("-f /dev/null start-server \\; set-option -g remain-on-exit on \\; new-session -d -s t -x " +
+  // The bells the window rings are counted in the option @bells.
+  Run("-f /dev/null start-server \\; set-option -g remain-on-exit on \\; set-option -g @bells 0 "
+      "\\; set-hook -g alert-bell \"set-option -gF @bells '#{e|+:#{@bells},1}'\" "
+      "\\; new-session -d -s t -x " +
       std::to_string(columns) + " -y " + std::to_string(rows) + " " +
       ShellQuoted("LC_ALL=C.UTF-8; export LC_ALL; " + command));
 }
 
-TerminalSession::~TerminalSession() { Run("kill-server"); }
+TerminalSession::~TerminalSession() {
+  Run("kill-server");
+}
 
 std::string TerminalSession::Run(const std::string& arguments) const {
   const std::string line = "tmux -S " + ShellQuoted(socket_) + " " + arguments + " 2>/dev/null";
@@ -50,13 +57,17 @@ std::vector<std::string> TerminalSession::Rows() const {
   return rows;
 }
 
-std::string TerminalSession::Screen() const { return Run("capture-pane -p -t t"); }
+std::string TerminalSession::Screen() const {
+  return Run("capture-pane -p -t t");
+}
 
 std::string TerminalSession::ScreenWithAttributes() const {
   return Run("capture-pane -p -e -t t");
 }
 
-void TerminalSession::Keys(const std::string& keys) const { Run("send-keys -t t " + keys); }
+void TerminalSession::Keys(const std::string& keys) const {
+  Run("send-keys -t t " + keys);
+}
 
 void TerminalSession::Type(const std::string& text) const {
   Run("send-keys -t t -l " + ShellQuoted(text));
@@ -71,13 +82,10 @@ bool TerminalSession::Ended() const {
 }
 
 bool TerminalSession::TakeBell() const {
-  if (Run("display-message -p -t t:0 '#{window_bell_flag}'").rfind("1", 0) != 0) return false;
-  // A visit to another window clears the mark.
-  if (Run("list-windows -t t -F '#{window_index}'").find('1') == std::string::npos) {
-    Run("new-window -d -t t:1 'sleep 100000'");
-  }
-  Run("select-window -t t:1 \\; select-window -t t:0");
-  return true;
+  const int rung = std::atoi(Run("display-message -p -t t '#{@bells}'").c_str());
+  const bool new_bell = rung > bells_taken_;
+  bells_taken_ = rung;
+  return new_bell;
 }
 
 int TerminalSession::CommandPid() const {

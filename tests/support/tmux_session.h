@@ -40,7 +40,7 @@ class TerminalSession {
   void Resize(int columns, int rows) const;
   // The command has ended.
   bool Ended() const;
-  // The terminal bell has rung since the last call; the mark is cleared.
+  // The terminal bell has rung since the last call.
   bool TakeBell() const;
   // Process id of the command, 0 when unknown.
   int CommandPid() const;
@@ -56,6 +56,7 @@ class TerminalSession {
  private:
   std::string Run(const std::string& arguments) const;
   std::string socket_;
+  mutable int bells_taken_ = 0;
 };
 
 // A command line for TerminalSession that records in `directory` what the
