@@ -158,11 +158,11 @@ TEST_F(QuorvelTerminal, PagingKeysTitlesAndStatusOfEachMode) {
   WaitRow(2, NumberedLine(1));
   EXPECT_EQ(Row(1).rfind("File: three.wpd", 0), 0u) << Row(1);
   EXPECT_EQ(Row(1).substr(69), "P. 1");
-  EXPECT_EQ(Status(), kFirst);
+  WaitStatus(kFirst);
   EXPECT_EQ(Row(25).find(kFirst), (80 - std::string(kFirst).size()) / 2);
 
   EXPECT_TRUE(Beeped("PageUp", "PageDown", NumberedLine(24)));
-  EXPECT_EQ(Status(), kMiddle);
+  WaitStatus(kMiddle);
   EXPECT_FALSE(Beeped("", "Space", NumberedLine(47)));
   WaitStatus(kLast);
   EXPECT_TRUE(Beeped("PageDown", "PageUp", NumberedLine(24)));
