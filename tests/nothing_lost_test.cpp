@@ -341,6 +341,8 @@ const Case kCases[] = {
     {"GarnelotInRemovedFolder", nullptr, "garnelot", {"doc.wpd", "-oold.mrg"}, 1,
      "Cannot find the current folder", {"old.mrg"}, {}, 0,
      [](const TempDir&) { EXPECT_EQ(SizeOf("/old.mrg"), -1); }, false, true},
+    {"QuorvelInRemovedFolder", nullptr, "quorvel", {"doc.wpd"}, 1,
+     "Cannot find the current folder", {"doc.wpd"}, {}, 0, nullptr, false, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

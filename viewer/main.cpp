@@ -2,12 +2,16 @@
 #include <string>
 #include <vector>
 
+#include "runtime/console.h"
+#include "runtime/file_sets.h"
 #include "runtime/file_system.h"
 #include "runtime/interrupt.h"
 #include "viewer/shell/quorvel.h"
 
 int main(int argc, char** argv) {
   wp::IgnoreFileSizeSignal();
+  // Relative names need the current folder.
+  if (const auto here = wp::CurrentDirectory(); !here.ok()) wp::FatalExit(here.failure());
   const std::vector<std::string> args(argv + 1, argv + argc);
   return wp::quorvel::Run(wp::HostFileSystem(), args);
 }
