@@ -144,8 +144,8 @@ TEST(QuorvelCorpus, TheWholeCorpusPipedAtOnce) {
 // them, and the least each must keep.
 struct Exception {
   const char* name;
-  double floor;          // of all words
-  double beyond_floor;   // of the words with a letter beyond ASCII
+  double floor;         // of all words
+  double beyond_floor;  // of the words with a letter beyond ASCII
   const char* reason;
 };
 constexpr Exception kExceptions[] = {

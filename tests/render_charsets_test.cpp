@@ -31,10 +31,12 @@ Bytes Text(Gen gen, std::string_view notation) {
     if (c == '{') {
       const std::size_t comma = notation.find(',', i);
       const std::size_t close = notation.find('}', i);
-      const auto set = static_cast<std::uint8_t>(std::stoi(std::string(notation.substr(i + 1, comma - i - 1))));
-      const auto number =
-          static_cast<std::uint8_t>(std::stoi(std::string(notation.substr(comma + 1, close - comma - 1))));
-      const Bytes code = gen == Gen::k6 ? wptest::Wp6Char(set, number) : wptest::Wp5Char(set, number);
+      const auto set =
+          static_cast<std::uint8_t>(std::stoi(std::string(notation.substr(i + 1, comma - i - 1))));
+      const auto number = static_cast<std::uint8_t>(
+          std::stoi(std::string(notation.substr(comma + 1, close - comma - 1))));
+      const Bytes code =
+          gen == Gen::k6 ? wptest::Wp6Char(set, number) : wptest::Wp5Char(set, number);
       out.insert(out.end(), code.begin(), code.end());
       i = close + 1;
       continue;
@@ -71,7 +73,9 @@ std::size_t Characters(std::string_view utf8) {
   return n;
 }
 
-const char* Name(Gen gen) { return gen == Gen::k6 ? "6.0" : "5.x"; }
+const char* Name(Gen gen) {
+  return gen == Gen::k6 ? "6.0" : "5.x";
+}
 
 // One page holding characters of several sets, row for row; the sets named
 // here agree between the generations.
@@ -84,12 +88,9 @@ TEST(CharsetPage, CharactersOfSeveralSetsRowForRow) {
       "Hebrew: {9,0}{9,25}, in code page 437 too: {1,23}{1,27}{4,11}\n"
       "Nothing to show: [{0,5}] [{15,1}]\n";
   const std::vector<std::string> expected = {
-      "Português: São João, ações, ÃNGULO Õ",
-      "Greek: αβγ Ω, Cyrillic: Жж",
-      "Typography: “quoted” – — 5€ x™",
-      "Box and maths: │─┘ ≤ ∞ √",
-      "Hebrew: אש, in code page 437 too: ßá£",
-      "Nothing to show: [¿] [¿]",
+      "Português: São João, ações, ÃNGULO Õ",  "Greek: αβγ Ω, Cyrillic: Жж",
+      "Typography: “quoted” – — 5€ x™",        "Box and maths: │─┘ ≤ ∞ √",
+      "Hebrew: אש, in code page 437 too: ßá£", "Nothing to show: [¿] [¿]",
   };
   for (const Gen gen : {Gen::k6, Gen::k5}) {
     EXPECT_THAT(Rows(gen, document), ElementsAreArray(expected)) << Name(gen);
@@ -103,12 +104,11 @@ TEST(CharsetPage, GenerationsKeepTheirOwnSets) {
     const char* notation;
     const char* row;
   } cases[] = {
-      {Gen::k6, "{5,0}{5,3}", "♡♤"},  // white suits in 6.0
-      {Gen::k5, "{5,0}{5,3}", "♥♠"},  // black ones in 5.x
-      {Gen::k6, "{2,115}", "ʃ"},      // 6.0 set 2: phonetic
-      {Gen::k5, "{2,115}", "¿"},
-      {Gen::k6, "{11,5}", "ｦ"},       // half-width kana
-      {Gen::k5, "{11,5}", "¿"},       // full-width kana take two columns
+      {Gen::k6, "{5,0}{5,3}", "♡♤"},                            // white suits in 6.0
+      {Gen::k5, "{5,0}{5,3}", "♥♠"},                            // black ones in 5.x
+      {Gen::k6, "{2,115}", "ʃ"},                                // 6.0 set 2: phonetic
+      {Gen::k5, "{2,115}", "¿"},     {Gen::k6, "{11,5}", "ｦ"},  // half-width kana
+      {Gen::k5, "{11,5}", "¿"},                                 // full-width kana take two columns
   };
   for (const auto& c : cases) {
     EXPECT_THAT(Rows(c.gen, c.notation), ElementsAreArray({std::string(c.row)}))
@@ -119,8 +119,9 @@ TEST(CharsetPage, GenerationsKeepTheirOwnSets) {
 // A character is one column: lines of extended characters wrap exactly as
 // the same lines of plain letters do.
 TEST(CharsetPage, LinesWrapAsWithPlainLetters) {
-  const char* const letters = "{1,77}{1,77}{1,77} {8,1}{8,1}{8,1}{8,1} {10,14}{10,14} "
-                              "{4,34}{4,34}{4,34}{4,34}{4,34} {1,83} {9,0}{9,0}{9,0}";
+  const char* const letters =
+      "{1,77}{1,77}{1,77} {8,1}{8,1}{8,1}{8,1} {10,14}{10,14} "
+      "{4,34}{4,34}{4,34}{4,34}{4,34} {1,83} {9,0}{9,0}{9,0}";
   const char* const plain = "aaa bbbb cc ddddd e fff";
   for (const Gen gen : {Gen::k6, Gen::k5}) {
     for (const int width : {4, 6, 9, 12}) {
@@ -128,7 +129,8 @@ TEST(CharsetPage, LinesWrapAsWithPlainLetters) {
       const auto reference = Rows(gen, plain, width);
       ASSERT_EQ(rows.size(), reference.size()) << Name(gen) << " width " << width;
       for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(Characters(rows[i]), reference[i].size()) << Name(gen) << " width " << width << " row " << i;
+        EXPECT_EQ(Characters(rows[i]), reference[i].size())
+            << Name(gen) << " width " << width << " row " << i;
       }
     }
   }
