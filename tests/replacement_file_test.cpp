@@ -65,6 +65,49 @@ TEST(ReplacementFile, CommitPutsTheFileInPlaceWithTheOldMode) {
   }
 }
 
+// A file is flushed to the disk before it replaces another, and only then:
+// a new name takes its file at the speed of a copy.
+TEST(ReplacementFile, FlushedOnlyWhenItReplacesAFile) {
+  enum class Before { kNothing, kFile, kFileAfterCreate };
+  const struct {
+    const char* what;
+    Before before;
+    const char* backup;  // "" for none
+    int flushes;
+  } cases[] = {
+      {"new output", Before::kNothing, "", 0},
+      {"existing output", Before::kFile, "", 1},
+      {"in place, the old file kept as the backup", Before::kFile, "doc.F01", 1},
+      {"a file takes the new name while the output is written", Before::kFileAfterCreate, "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (c.before == Before::kFile) wptest::WriteFile(dir / "doc", std::string("old"));
+    int flushes = 0;
+    bool flushed_before_rename = true;
+    wp::ReplacementOptions options;
+    options.sync_file = [&](wp::File& file) {
+      ++flushes;
+      // Still under its temporary name: the flush comes before the rename.
+      flushed_before_rename = flushed_before_rename && ReadText(dir / "doc") != "new text";
+      return file.Sync();
+    };
+    wp::ReplacementFile out;
+    ASSERT_TRUE(out.Create(dir / "doc", options));
+    ASSERT_TRUE(Write(out, "new text"));
+    if (c.before == Before::kFileAfterCreate) wptest::WriteFile(dir / "doc", std::string("old"));
+    const std::string backup = *c.backup != '\0' ? dir / c.backup : std::string();
+    ASSERT_TRUE(out.Commit(backup).ok());
+    EXPECT_EQ(flushes, c.flushes);
+    EXPECT_TRUE(flushed_before_rename);
+    EXPECT_EQ(ReadText(dir / "doc"), "new text");
+    if (*c.backup != '\0') {
+      EXPECT_EQ(ReadText(dir / c.backup), "old");
+    }
+  }
+}
+
 TEST(ReplacementFile, UnfinishedFileLeavesNothingBehind) {
   TempDir dir;
   wptest::WriteFile(dir / "doc", std::string("old"));
