@@ -179,16 +179,12 @@ bool OpenWithoutWaiting(const std::string& name, int flags, File& file, struct s
     errno = EISDIR;
     return false;
   }
-  // An ordinary file never waits, with the flag or without it; anything
-  // else gets its waiting reads and writes back.
-  if (!S_ISREG(st.st_mode)) {
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return false;
-    }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
   }
   file = File(fd);
   return true;
