@@ -145,7 +145,12 @@ Status ReplacementFile::SetTimes(const timespec (&times)[2]) {
   return {};
 }
 
-bool ReplacementFile::SyncFile() { return sync_file_ ? sync_file_(file_) : file_.Sync(); }
+bool ReplacementFile::SyncFile() {
+  if (sync_file_) return sync_file_(file_);
+  if (file_.Sync()) return true;
+  errno = file_.last_error();
+  return false;
+}
 
 bool ReplacementFile::RenameOntoNewName() {
   const int folder = folder_.fd();
@@ -183,7 +188,8 @@ Status ReplacementFile::Commit(const std::string& backup) {
     }
     if (errno != EEXIST) return IoFailure(name_, errno);
   }
-  if (!SyncFile() || !file_.Close()) return IoFailure(name_, file_.last_error());
+  if (!SyncFile()) return IoFailure(name_, errno);
+  if (!file_.Close()) return IoFailure(name_, file_.last_error());
   if (!backup.empty()) {
     bool moved = false;
     // The backup is named beside the file it keeps.

@@ -39,8 +39,9 @@ struct ReplacementOptions {
   // The new file gets the owner of the file it replaces where the system
   // lets us; otherwise it is ours, with that file's mode.
   bool keep_owner = false;
-  // Flushes the new file to the disk before it replaces another; empty for
-  // File::Sync. Tests count the flushes through it.
+  // Flushes the new file to the disk before it replaces another; false with
+  // errno set when it fails. Empty for File::Sync; tests count and fail the
+  // flushes through it.
   std::function<bool(File&)> sync_file;
 };
 
@@ -74,6 +75,7 @@ class ReplacementFile {
 
  private:
   bool OpenDirect();
+  // False with errno set when the flush fails.
   bool SyncFile();
   // The rename onto a name that holds no file; false with errno EEXIST
   // when a file has it, or another error.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,29 @@ TEST(ReplacementFile, FlushedOnlyWhenItReplacesAFile) {
       EXPECT_EQ(ReadText(dir / c.backup), "old");
     }
   }
+}
+
+// A flush that fails stops the commit before the rename: the name keeps
+// the old file and the temporary one goes.
+TEST(ReplacementFile, FailedFlushLeavesTheOldFile) {
+  TempDir dir;
+  wptest::WriteFile(dir / "doc", std::string("old"));
+  wp::ReplacementOptions options;
+  options.sync_file = [](wp::File&) {
+    errno = EIO;
+    return false;
+  };
+  {
+    wp::ReplacementFile out;
+    ASSERT_TRUE(out.Create(dir / "doc", options));
+    ASSERT_TRUE(Write(out, "new text"));
+    const wp::Status committed = out.Commit();
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.failure().error_number, EIO);
+    EXPECT_EQ(committed.failure().file, dir / "doc");
+  }
+  EXPECT_EQ(ReadText(dir / "doc"), "old");
+  EXPECT_EQ(ListNames(dir.path()), std::vector<std::string>{"doc"});
 }
 
 TEST(ReplacementFile, UnfinishedFileLeavesNothingBehind) {
