@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build test demo package install asan clang clean
+.PHONY: all deps build test demo bench package install asan clang clean
 
 all: build
 
@@ -38,6 +38,12 @@ demo: build
 	$(BUILD)/bin/make_sample_tree $(BUILD)/sample 12 4
 	$(BUILD)/bin/kestrand '$(BUILD)/sample/*.*' -E
 	$(BUILD)/bin/quorvel '$(BUILD)/samples/*.*'
+
+# Times each program beside its peer (cp, find | xargs head, cat, wpd2text)
+# with hyperfine and prints one table: program, peer, ratio, peak memory.
+bench: build
+	@bash scripts/install-deps.sh hyperfine jq
+	bash bench/run_all.sh $(BUILD)
 
 asan: deps
 	cmake -S . -B $(BUILD)-asan -DWPUTILS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)

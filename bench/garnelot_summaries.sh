@@ -1,21 +1,19 @@
 #!/usr/bin/env bash
-# Times `garnelot '<dir>/*.wpd' -o<out>` over 5,000 generated WordPerfect 6.0
-# documents with summaries, beside `cat` of the same files to /dev/null, and
-# reports the ratio and the peak memory of both (/usr/bin/time -v).
+# Times `garnelot '<dir>/*.wpd' -o<out>` over COUNT (5,000) generated
+# WordPerfect 6.0 documents with summaries beside `cat` of the same files
+# to /dev/null, in one hyperfine call.
 #   bench/garnelot_summaries.sh [BUILD_DIR] [COUNT]
 set -euo pipefail
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 count=${2:-5000}
-work=$(mktemp -d)
+source "$(dirname "$0")/hyperfine.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/wputils-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$build/bin/make_summary_docs" "$work/docs" "$count"
-source "$(dirname "$0")/timing.sh"
-cat_all() { cat "$work"/docs/*.wpd >/dev/null; }
-peak_kb() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}'; }
-g=$(time_of "$build/bin/garnelot" "$work/docs/*.wpd" "-o$work/out.wpd")
-c=$(time_of cat_all)
-added=$("$build/bin/garnelot" "$work/docs/*.wpd" "-o$work/out.wpd" 2>&1 | grep '^Added')
-echo "$added ($(stat -c %s "$work/out.wpd") bytes)"
-echo "garnelot: ${g}s   cat to /dev/null: ${c}s   ratio: $(echo "scale=2; $g / $c" | bc)"
-echo "peak memory: garnelot $(peak_kb "$build/bin/garnelot" "$work/docs/*.wpd" "-o$work/out.wpd") KB," \
-     "cat $(peak_kb bash -c "cat '$work'/docs/*.wpd") KB"
+"$build/bin/garnelot" "$work/docs/*.wpd" "-o$work/out.wpd" 2>&1 | grep '^Added' || true
+
+q_out=$(quoted "$work/out.wpd")
+compare garnelot_summaries "rm -f $q_out" \
+  "cat FILES" "cat $(quoted "$work/docs")/*.wpd > /dev/null" \
+  "garnelot FILES -oOUT" \
+  "$(quoted "$build/bin/garnelot") $(quoted "$work/docs/*.wpd") -o$q_out > /dev/null 2>&1"

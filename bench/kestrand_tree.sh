@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Times `kestrand '<tree>/*.*' -E` beside `find <tree> -type f` on a tree of
-# 20,000 small files, a fifth of them WordPerfect headers.
+# Times `kestrand '<tree>/*.*' -E` beside `find <tree> -type f -print0 |
+# xargs -0 head -qc16` (which opens each file and reads its first bytes, as
+# kestrand must) in one hyperfine call, on a tree of 20,000 small files in
+# 100 folders, a fifth of them WordPerfect documents.
 #   bench/kestrand_tree.sh [BUILD_DIR]
 set -euo pipefail
-build=${1:-build}
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-"$build/bin/make_sample_tree" "$tree/t" 20000 200
-source "$(dirname "$0")/timing.sh"
-k=$(time_of "$build/bin/kestrand" "$tree/t/*.*" -E)
-f=$(time_of find "$tree/t" -type f)
-reported=$("$build/bin/kestrand" "$tree/t/*.*" -E | grep -c '^ Total')
-echo "files reported by kestrand: $reported"
-echo "kestrand -E: ${k}s   find -type f: ${f}s   ratio: $(echo "scale=2; $k / $f" | bc)"
+build=$(cd "${1:-build}" && pwd)
+source "$(dirname "$0")/hyperfine.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/wputils-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+tree="$work/t"
+"$build/bin/make_sample_tree" "$tree" 20000 200
+echo "documents reported by kestrand: $("$build/bin/kestrand" "$tree/*.*" -E | grep -c '^ Total')"
+
+q_tree=$(quoted "$tree")
+compare kestrand_tree "" \
+  "find | xargs head -qc16" "find $q_tree -type f -print0 | xargs -0 head -qc16 > /dev/null" \
+  "kestrand -E" "$(quoted "$build/bin/kestrand") $(quoted "$tree/*.*") -E > /dev/null"

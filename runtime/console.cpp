@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "runtime/terminal_text.h"
+
 namespace wp {
 namespace {
 
@@ -50,8 +52,7 @@ void ShowBanner(std::FILE* out, std::string_view title, std::string_view years) 
 
 void ShowConsoleLine(std::string_view line) {
   std::FILE* con = ConsoleDevice();
-  std::fwrite(line.data(), 1, line.size(), con);
-  std::fputs("\n", con);
+  WriteTextLine(con, line);
   std::fflush(con);
 }
 

@@ -21,7 +21,8 @@ std::FILE* ConsoleDevice();
 // Writes the six banner lines to `out`.
 void ShowBanner(std::FILE* out, std::string_view title, std::string_view years);
 
-// Writes `line` and a line end on the console.
+// Writes `line` and a line end on the console; on a terminal its unsafe
+// bytes are shown escaped (runtime/terminal_text.h).
 void ShowConsoleLine(std::string_view line);
 // The last line of a rewriting run, on the console.
 void ShowDone();

@@ -169,10 +169,11 @@ int AccessAnyLength(const std::string& name, int mode) {
   return ::faccessat(folder.fd(), folder.last().c_str(), mode, 0);
 }
 
-bool OpenWithoutWaiting(const std::string& name, int flags, File& file) {
+bool OpenWithoutWaiting(const std::string& name, int flags, File& file, struct stat* info) {
   const int fd = OpenAnyLength(name, flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  struct stat st {};
+  struct stat own {};
+  struct stat& st = info != nullptr ? *info : own;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
@@ -204,9 +205,9 @@ bool OpenForWriting(const std::string& name, File& file) {
   return true;
 }
 
-bool OpenForReadingWithRetry(const std::string& name, File& file) {
+bool OpenForReadingWithRetry(const std::string& name, File& file, struct stat* info) {
   for (int attempt = 0; attempt < 10; ++attempt) {
-    if (OpenWithoutWaiting(name, O_RDONLY, file)) return true;
+    if (OpenWithoutWaiting(name, O_RDONLY, file, info)) return true;
     if (errno == ENOENT || errno == EISDIR || errno == ENOTDIR || errno == ELOOP) return false;
   }
   return false;

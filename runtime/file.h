@@ -57,14 +57,15 @@ int AccessAnyLength(const std::string& name, int mode);
 // like) without waiting for the other end of a named pipe: a pipe that
 // nobody writes to reads as empty, one that nobody reads fails with ENXIO.
 // Reads and writes block as usual afterwards. A directory is never opened
-// (EISDIR).
-bool OpenWithoutWaiting(const std::string& name, int flags, File& file);
+// (EISDIR). With `info`, the status of the opened file is given there.
+bool OpenWithoutWaiting(const std::string& name, int flags, File& file,
+                        struct stat* info = nullptr);
 // Opens an existing file for reading, as above. An empty name stands for
 // standard input.
 bool OpenForReading(const std::string& name, File& file);
 // Creates the file, or truncates it, for writing.
 bool OpenForWriting(const std::string& name, File& file);
 // Like OpenForReading, read only, with up to ten immediate attempts.
-bool OpenForReadingWithRetry(const std::string& name, File& file);
+bool OpenForReadingWithRetry(const std::string& name, File& file, struct stat* info = nullptr);
 
 }  // namespace wp

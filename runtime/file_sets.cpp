@@ -172,10 +172,20 @@ bool Delivered(const DirEntry& entry, std::string_view pattern, std::uint8_t mas
 
 }  // namespace
 
+namespace {
+
+std::optional<std::vector<DirEntry>> List(FileSystem& fs, const std::string& directory,
+                                          EntryDetail detail) {
+  return detail == EntryDetail::kKinds ? fs.ListKinds(directory) : fs.ListDirectory(directory);
+}
+
+}  // namespace
+
 std::vector<DirEntry> SearchDirectory(FileSystem& fs, const std::string& directory,
-                                      std::string_view pattern, std::uint8_t mask) {
+                                      std::string_view pattern, std::uint8_t mask,
+                                      EntryDetail detail) {
   std::vector<DirEntry> found;
-  auto listing = fs.ListDirectory(directory);
+  auto listing = List(fs, directory, detail);
   if (!listing) return found;
   for (DirEntry& entry : *listing) {
     if (Delivered(entry, pattern, mask)) found.push_back(std::move(entry));
@@ -184,10 +194,10 @@ std::vector<DirEntry> SearchDirectory(FileSystem& fs, const std::string& directo
 }
 
 Status WalkMatches(FileSystem& fs, const std::string& spec, std::uint8_t mask,
-                   const VisitEntry& visit) {
+                   const VisitEntry& visit, EntryDetail detail) {
   const PathParts parts = SplitPath(spec);
   for (const DirEntry& entry :
-       SearchDirectory(fs, parts.directory, parts.name + parts.extension, mask)) {
+       SearchDirectory(fs, parts.directory, parts.name + parts.extension, mask, detail)) {
     if (Status visited = visit(entry, parts.directory); !visited.ok()) return visited;
   }
   return {};
@@ -211,8 +221,8 @@ Status VisitMatches(const std::vector<DirEntry>& listing, const std::string& dir
 // The directory is listed once for both searches.
 Status WalkDirectory(FileSystem& fs, const std::string& directory, std::string_view pattern,
                      std::uint8_t mask, const VisitEntry& visit, SeenDirectories& seen,
-                     const UnenterableFolder& unenterable, bool subfolder) {
-  const auto listing = fs.ListDirectory(directory);
+                     const UnenterableFolder& unenterable, bool subfolder, EntryDetail detail) {
+  const auto listing = List(fs, directory, detail);
   if (!listing) {
     if (subfolder && unenterable) unenterable(directory);
     return {};
@@ -228,7 +238,8 @@ Status WalkDirectory(FileSystem& fs, const std::string& directory, std::string_v
     if (auto id = fs.Identify(sub)) {
       if (!seen.insert({id->device, id->inode}).second) continue;
     }
-    if (Status walked = WalkDirectory(fs, sub, pattern, mask, visit, seen, unenterable, true);
+    if (Status walked =
+            WalkDirectory(fs, sub, pattern, mask, visit, seen, unenterable, true, detail);
         !walked.ok()) {
       return walked;
     }
@@ -239,14 +250,15 @@ Status WalkDirectory(FileSystem& fs, const std::string& directory, std::string_v
 }  // namespace
 
 Status WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
-                std::uint8_t mask, const VisitEntry& visit, const UnenterableFolder& unenterable) {
+                std::uint8_t mask, const VisitEntry& visit, const UnenterableFolder& unenterable,
+                EntryDetail detail) {
   std::string dir = directory;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   SeenDirectories seen;
   if (auto id = fs.Identify(dir.empty() ? std::string("./") : dir)) {
     seen.insert({id->device, id->inode});
   }
-  return WalkDirectory(fs, dir, pattern, mask, visit, seen, unenterable, false);
+  return WalkDirectory(fs, dir, pattern, mask, visit, seen, unenterable, false, detail);
 }
 
 namespace {

@@ -50,11 +50,17 @@ bool SameFile(FileSystem& fs, const std::string& a, const std::string& b);
 
 bool IsSubdirectory(const DirEntry& entry);
 
+// What a search needs of each entry: all that FileSystem::ListDirectory
+// gives, or names and kinds alone (FileSystem::ListKinds), which the host
+// answers without asking each file.
+enum class EntryDetail { kFull, kKinds };
+
 // Entries of `directory` whose names match `pattern` and whose attributes are
 // allowed by `mask`: ordinary files always, hidden, system, volume-label and
 // directory entries only when their bit is in the mask. Sorted by name.
 std::vector<DirEntry> SearchDirectory(FileSystem& fs, const std::string& directory,
-                                      std::string_view pattern, std::uint8_t mask);
+                                      std::string_view pattern, std::uint8_t mask,
+                                      EntryDetail detail = EntryDetail::kFull);
 
 // Called with an entry and the directory it was found in (ending with "/");
 // a failure stops the walk and is its result.
@@ -62,7 +68,7 @@ using VisitEntry = std::function<Status(const DirEntry&, const std::string&)>;
 
 // One directory: every entry matching `spec` goes to `visit`.
 Status WalkMatches(FileSystem& fs, const std::string& spec, std::uint8_t mask,
-                   const VisitEntry& visit);
+                   const VisitEntry& visit, EntryDetail detail = EntryDetail::kFull);
 
 // Called with a subfolder (ending with "/") that a tree walk cannot enter;
 // the walk goes on with the next one.
@@ -74,7 +80,8 @@ using UnenterableFolder = std::function<void(const std::string&)>;
 // is not walked again.
 Status WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
                 std::uint8_t mask, const VisitEntry& visit,
-                const UnenterableFolder& unenterable = nullptr);
+                const UnenterableFolder& unenterable = nullptr,
+                EntryDetail detail = EntryDetail::kFull);
 
 // The walk of the rewriting tools. Collects the names of the ordinary files
 // of one directory matching the specification (skipping read-only ones, and

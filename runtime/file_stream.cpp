@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "runtime/terminal_text.h"
+
 namespace wp {
 
 std::ptrdiff_t FileWriter::CopyDirect(ByteReader& in, std::uint64_t size) {
@@ -44,7 +46,7 @@ Result<IndexReadResult> ReadIndex(FileReader& reader, const std::string& name,
 }
 
 void ShowPasswordProtected(const std::string& name) {
-  std::printf("%s is password protected -- no processing\n", name.c_str());
+  WriteTextLine(stdout, name + " is password protected -- no processing");
 }
 
 }  // namespace wp

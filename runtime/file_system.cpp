@@ -60,9 +60,48 @@ DirEntry EntryFrom(const std::string& path, const std::string& name, const struc
   return e;
 }
 
+// The kind of entry `de` from the listing alone: 1 for a directory, 0 for
+// anything else, -1 when the listing does not tell (a link, or a file
+// system that gives no types).
+int DirectoryFromType(const dirent& de) {
+  switch (de.d_type) {
+    case DT_DIR:
+      return 1;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      return -1;
+    default:
+      return 0;
+  }
+}
+
 class HostFs final : public FileSystem {
  public:
   std::optional<std::vector<DirEntry>> ListDirectory(const std::string& directory) override {
+    return List(directory, /*kinds_only=*/false);
+  }
+
+  std::optional<std::vector<DirEntry>> ListKinds(const std::string& directory) override {
+    return List(directory, /*kinds_only=*/true);
+  }
+
+  std::optional<DirEntry> Stat(const std::string& path) override {
+    struct stat st {};
+    if (path.empty() || StatAnyLength(path, st) != 0) return std::nullopt;
+    return EntryFrom(path, BaseName(path), st, IsOnFat(path));
+  }
+
+  std::optional<FileIdentity> Identify(const std::string& path) override {
+    struct stat st {};
+    if (path.empty() || StatAnyLength(path, st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+  }
+
+ private:
+  // With `kinds_only`, an entry whose type the listing gives is not asked
+  // about (FAT keeps hidden and system bits in each file: asked always).
+  static std::optional<std::vector<DirEntry>> List(const std::string& directory, bool kinds_only) {
     const std::string dir = directory.empty() ? std::string("./") : directory;
     // Entered folder by folder when the name is too long for one call, so
     // that the depth of a tree does not matter.
@@ -80,6 +119,15 @@ class HostFs final : public FileSystem {
     while (const dirent* de = ::readdir(d)) {
       const std::string name = de->d_name;
       if (name == "." || name == "..") continue;
+      const int kind = kinds_only && !on_fat ? DirectoryFromType(*de) : -1;
+      if (kind >= 0) {
+        DirEntry e;
+        e.name = name;
+        e.attributes = static_cast<std::uint8_t>(kAttrArchive | (kind == 1 ? kAttrDirectory : 0) |
+                                                 (name[0] == '.' ? kAttrHidden : 0));
+        entries.push_back(std::move(e));
+        continue;
+      }
       const std::string path = prefix + name;
       struct stat st {};
       // Relative to the open directory: no walk of the whole path per entry.
@@ -90,19 +138,6 @@ class HostFs final : public FileSystem {
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
-  }
-
-  std::optional<DirEntry> Stat(const std::string& path) override {
-    struct stat st {};
-    if (path.empty() || StatAnyLength(path, st) != 0) return std::nullopt;
-    return EntryFrom(path, BaseName(path), st, IsOnFat(path));
-  }
-
-  std::optional<FileIdentity> Identify(const std::string& path) override {
-    struct stat st {};
-    if (path.empty() || StatAnyLength(path, st) != 0) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
-                        static_cast<std::uint64_t>(st.st_ino)};
   }
 };
 

@@ -40,6 +40,14 @@ class FileSystem {
   // Every entry of `directory` except "." and "..", sorted by name in byte
   // order; nothing when the directory cannot be read.
   virtual std::optional<std::vector<DirEntry>> ListDirectory(const std::string& directory) = 0;
+  // The same entries for a walk that needs no more than their names and
+  // kinds: the directory, hidden, system and volume-label attributes are
+  // as ListDirectory gives them; size, time and the read-only and archive
+  // attributes may be left out. The host answers from the directory
+  // listing alone where it can, without asking each file.
+  virtual std::optional<std::vector<DirEntry>> ListKinds(const std::string& directory) {
+    return ListDirectory(directory);
+  }
   // The entry for one path (links followed), or nothing when it does not exist.
   virtual std::optional<DirEntry> Stat(const std::string& path) = 0;
   virtual std::optional<FileIdentity> Identify(const std::string& path) = 0;

@@ -89,6 +89,7 @@ int MakeTemporary(int folder, std::string& base) {
 bool ReplacementFile::Create(const std::string& name, const ReplacementOptions& options) {
   Discard();
   name_ = target_ = name;
+  sync_file_ = options.sync_file;
   if (name.empty() || name.back() == '/') return false;
   struct stat link_info {};
   if (options.follow_link && ::lstat(name.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
@@ -100,6 +101,7 @@ bool ReplacementFile::Create(const std::string& name, const ReplacementOptions& 
   mode_t mode = 0666 & ~CurrentUmask();
   struct stat existing {};
   const bool exists = StatAnyLength(target_, existing) == 0;
+  replaces_ = exists;
   if (exists) {
     if (S_ISDIR(existing.st_mode)) return false;
     if (options.write_into_special && !S_ISREG(existing.st_mode)) return OpenDirect();
@@ -143,13 +145,51 @@ Status ReplacementFile::SetTimes(const timespec (&times)[2]) {
   return {};
 }
 
+bool ReplacementFile::SyncFile() {
+  if (sync_file_) return sync_file_(file_);
+  if (file_.Sync()) return true;
+  errno = file_.last_error();
+  return false;
+}
+
+bool ReplacementFile::RenameOntoNewName() {
+  const int folder = folder_.fd();
+  if (::renameat2(folder, temporary_base_.c_str(), folder, target_base_.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // No exclusive rename on this file system: it counts as taken, so that
+  // the file is flushed and the plain rename used.
+  errno = EEXIST;
+  return false;
+}
+
 Status ReplacementFile::Commit(const std::string& backup) {
   if (direct_) {
     direct_ = false;
     if (!file_.Close()) return IoFailure(name_, file_.last_error());
     return {};
   }
-  if (!file_.Sync() || !file_.Close()) return IoFailure(name_, file_.last_error());
+  if (backup.empty() && !replaces_) {
+    // A new name: no flush, unless a file has taken the name meanwhile.
+    if (RenameOntoNewName()) {
+      undo_.Disarm();
+      temporary_.clear();
+      if (!file_.Close()) {
+        // The new file is not whole: its name goes again.
+        const int error = file_.last_error();
+        ::unlinkat(folder_.fd(), target_base_.c_str(), 0);
+        folder_.Close();
+        return IoFailure(name_, error);
+      }
+      folder_.Close();
+      return {};
+    }
+    if (errno != EEXIST) return IoFailure(name_, errno);
+  }
+  if (!SyncFile()) return IoFailure(name_, errno);
+  if (!file_.Close()) return IoFailure(name_, file_.last_error());
   if (!backup.empty()) {
     bool moved = false;
     // The backup is named beside the file it keeps.

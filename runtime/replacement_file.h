@@ -1,9 +1,16 @@
 // A new file that appears under its name only once it is complete: written
-// under a temporary name in the folder of its final name, flushed to the
-// disk, then renamed into place, so that no failure leaves a document
-// missing from its own name or a half-written file under it. The rewriting
-// tools replace their input this way (with or without a backup) or write a
-// new file; veltrak writes its output.
+// under a temporary name in the folder of its final name, then renamed into
+// place, so that no failure leaves a document missing from its own name or
+// a half-written file under it. The rewriting tools replace their input
+// this way (with or without a backup) or write a new file; veltrak writes
+// its output.
+//
+// When the rename replaces a file (the input rewritten in place, an output
+// name that already holds a file), the new file is flushed to the disk
+// first: a crash must never leave the name with neither the old content nor
+// the new. A new name replaces nothing, so the new file takes it without
+// that flush, as `cp` writes a copy: the rename refuses to replace a file,
+// and should one have taken the name meanwhile the flush is made after all.
 //
 // Until it is in place the temporary file is removed when the object goes
 // (on every way out of the run) and when the program is stopped by a signal.
@@ -12,6 +19,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <functional>
 #include <string>
 
 #include "runtime/failure.h"
@@ -31,6 +39,10 @@ struct ReplacementOptions {
   // The new file gets the owner of the file it replaces where the system
   // lets us; otherwise it is ours, with that file's mode.
   bool keep_owner = false;
+  // Flushes the new file to the disk before it replaces another; false with
+  // errno set when it fails. Empty for File::Sync; tests count and fail the
+  // flushes through it.
+  std::function<bool(File&)> sync_file;
 };
 
 class ReplacementFile {
@@ -51,8 +63,8 @@ class ReplacementFile {
   // Gives the new file the access and modification times `times`.
   Status SetTimes(const timespec (&times)[2]);
 
-  // Flushes the new file to the disk, closes it and renames it to its name.
-  // With `backup`, the file under the name gets that name as well first (a
+  // Closes the new file and renames it to its name, flushed to the disk
+  // first when it replaces a file (see above). With `backup`, the file under the name gets that name as well first (a
   // hard link, or where the file system has none an exclusive rename), and
   // keeps only its own name again if the rename fails. A device or pipe
   // written directly is only closed. Failures name the name as given.
@@ -63,6 +75,11 @@ class ReplacementFile {
 
  private:
   bool OpenDirect();
+  // False with errno set when the flush fails.
+  bool SyncFile();
+  // The rename onto a name that holds no file; false with errno EEXIST
+  // when a file has it, or another error.
+  bool RenameOntoNewName();
 
   std::string name_;       // as given, for messages
   std::string target_;     // the name the file gets: `name_`, or where its link leads
@@ -75,6 +92,8 @@ class ReplacementFile {
   std::string temporary_base_;
   File file_;
   bool direct_ = false;
+  bool replaces_ = false;  // a file had the name when the new one was made
+  std::function<bool(File&)> sync_file_;
   PendingUndo undo_;  // removes the temporary file when a signal stops the program
 };
 

@@ -12,14 +12,14 @@
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
 #include "runtime/replacement_file.h"
+#include "runtime/terminal_text.h"
 
 namespace wp {
 namespace {
 
-void PrintLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-}
+// One line of the run on standard output, its names shown safely on a
+// terminal.
+void PrintLine(const std::string& line) { WriteTextLine(stdout, line); }
 
 // Argument 2 is the output name unless it is an option group. Option groups
 // begin with "-" or "/"; since "/" also begins every absolute POSIX path, a

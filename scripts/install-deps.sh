@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when any
-# of them is missing.
+# of them is missing, and the packages named as arguments (`make bench`
+# asks for hyperfine and jq this way).
 set -euo pipefail
 packages=(cmake g++ clang make libgtest-dev libncurses-dev tmux less libwpd-tools bc time mandoc dpkg-dev file)
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -110,13 +110,16 @@ std::string MakeTree(const TempDir& dir, const std::vector<std::string>& files) 
 }
 
 std::vector<std::string> WalkOrder(const std::string& root, const std::string& pattern,
-                                   std::uint8_t mask) {
+                                   std::uint8_t mask,
+                                   wp::EntryDetail detail = wp::EntryDetail::kFull) {
   std::vector<std::string> seen;
-  const wp::Status walked = wp::WalkTree(wp::HostFileSystem(), root, pattern, mask,
-                                         [&](const wp::DirEntry& e, const std::string& d) {
-                                           seen.push_back(d.substr(root.size()) + e.name);
-                                           return wp::Status();
-                                         });
+  const wp::Status walked = wp::WalkTree(
+      wp::HostFileSystem(), root, pattern, mask,
+      [&](const wp::DirEntry& e, const std::string& d) {
+        seen.push_back(d.substr(root.size()) + e.name + (wp::IsSubdirectory(e) ? "/" : ""));
+        return wp::Status();
+      },
+      nullptr, detail);
   EXPECT_TRUE(walked.ok());
   return seen;
 }
@@ -179,6 +182,55 @@ TEST(WalkTree, SymbolicLinkLoopIsNotFollowedTwice) {
   ASSERT_EQ(::symlink("self", (dir / "self").c_str()), 0);  // dangling link loop
   const auto seen = WalkOrder(root, "*.wp", 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"a/f.wp"}));
+}
+
+// A folder holding one entry of every kind that a walk must tell apart.
+std::string MakeEveryKind(const TempDir& dir) {
+  const std::string root =
+      MakeTree(dir, {"plain.wp", "ro.wp", ".hidden.wp", "d/", "d/in.wp", ".hd/", ".hd/no.wp"});
+  ::chmod((dir / "ro.wp").c_str(), 0444);
+  EXPECT_EQ(::symlink("d", (dir / "to-dir").c_str()), 0);
+  EXPECT_EQ(::symlink("plain.wp", (dir / "to-file.wp").c_str()), 0);
+  EXPECT_EQ(::symlink("nowhere", (dir / "dangling.wp").c_str()), 0);
+  EXPECT_EQ(::mkfifo((dir / "pipe.wp").c_str(), 0644), 0);
+  return root;
+}
+
+// The listing of names and kinds answers what a walk asks as the full
+// listing does: which entries there are, which are folders and which are
+// hidden; links count as what they lead to, and a dangling one is left out.
+TEST(HostFileSystem, KindsListingAgreesWithTheFullOne) {
+  TempDir dir;
+  const std::string root = MakeEveryKind(dir);
+  auto& fs = wp::HostFileSystem();
+  const auto full = fs.ListDirectory(root);
+  const auto kinds = fs.ListKinds(root);
+  ASSERT_TRUE(full && kinds);
+  constexpr std::uint8_t kKindBits = wp::kAttrDirectory | wp::kAttrHidden | wp::kAttrSystem |
+                                     wp::kAttrVolumeLabel;
+  const auto described = [&](const std::vector<wp::DirEntry>& entries) {
+    std::vector<std::string> out;
+    for (const wp::DirEntry& e : entries) {
+      out.push_back(e.name + " " + std::to_string(e.attributes & kKindBits));
+    }
+    return out;
+  };
+  EXPECT_EQ(described(*kinds), described(*full));
+  EXPECT_EQ(described(*kinds),
+            (std::vector<std::string>{".hd 18", ".hidden.wp 2", "d 16", "pipe.wp 0", "plain.wp 0",
+                                      "ro.wp 0", "to-dir 16", "to-file.wp 0"}));
+}
+
+TEST(WalkTree, SameWalkFromNamesAndKindsAlone) {
+  TempDir dir;
+  const std::string root = MakeEveryKind(dir);
+  for (const std::uint8_t mask : {std::uint8_t{0}, wp::kAttrAllKinds}) {
+    SCOPED_TRACE(static_cast<int>(mask));
+    EXPECT_EQ(WalkOrder(root, "*.*", mask, wp::EntryDetail::kKinds),
+              WalkOrder(root, "*.*", mask, wp::EntryDetail::kFull));
+  }
+  EXPECT_EQ(WalkOrder(root, "*.wp", 0, wp::EntryDetail::kKinds),
+            (std::vector<std::string>{"pipe.wp", "plain.wp", "ro.wp", "to-file.wp", "d/in.wp"}));
 }
 
 TEST(WalkTree, UnreadableOrMissingDirectoryIsEmpty) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,72 @@ TEST(ReplacementFile, CommitPutsTheFileInPlaceWithTheOldMode) {
     }
     EXPECT_EQ(ListNames(dir.path()), c.names);
   }
+}
+
+// A file is flushed to the disk before it replaces another, and only then:
+// a new name takes its file at the speed of a copy.
+TEST(ReplacementFile, FlushedOnlyWhenItReplacesAFile) {
+  enum class Before { kNothing, kFile, kFileAfterCreate };
+  const struct {
+    const char* what;
+    Before before;
+    const char* backup;  // "" for none
+    int flushes;
+  } cases[] = {
+      {"new output", Before::kNothing, "", 0},
+      {"existing output", Before::kFile, "", 1},
+      {"in place, the old file kept as the backup", Before::kFile, "doc.F01", 1},
+      {"a file takes the new name while the output is written", Before::kFileAfterCreate, "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (c.before == Before::kFile) wptest::WriteFile(dir / "doc", std::string("old"));
+    int flushes = 0;
+    bool flushed_before_rename = true;
+    wp::ReplacementOptions options;
+    options.sync_file = [&](wp::File& file) {
+      ++flushes;
+      // Still under its temporary name: the flush comes before the rename.
+      flushed_before_rename = flushed_before_rename && ReadText(dir / "doc") != "new text";
+      return file.Sync();
+    };
+    wp::ReplacementFile out;
+    ASSERT_TRUE(out.Create(dir / "doc", options));
+    ASSERT_TRUE(Write(out, "new text"));
+    if (c.before == Before::kFileAfterCreate) wptest::WriteFile(dir / "doc", std::string("old"));
+    const std::string backup = *c.backup != '\0' ? dir / c.backup : std::string();
+    ASSERT_TRUE(out.Commit(backup).ok());
+    EXPECT_EQ(flushes, c.flushes);
+    EXPECT_TRUE(flushed_before_rename);
+    EXPECT_EQ(ReadText(dir / "doc"), "new text");
+    if (*c.backup != '\0') {
+      EXPECT_EQ(ReadText(dir / c.backup), "old");
+    }
+  }
+}
+
+// A flush that fails stops the commit before the rename: the name keeps
+// the old file and the temporary one goes.
+TEST(ReplacementFile, FailedFlushLeavesTheOldFile) {
+  TempDir dir;
+  wptest::WriteFile(dir / "doc", std::string("old"));
+  wp::ReplacementOptions options;
+  options.sync_file = [](wp::File&) {
+    errno = EIO;
+    return false;
+  };
+  {
+    wp::ReplacementFile out;
+    ASSERT_TRUE(out.Create(dir / "doc", options));
+    ASSERT_TRUE(Write(out, "new text"));
+    const wp::Status committed = out.Commit();
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.failure().error_number, EIO);
+    EXPECT_EQ(committed.failure().file, dir / "doc");
+  }
+  EXPECT_EQ(ReadText(dir / "doc"), "old");
+  EXPECT_EQ(ListNames(dir.path()), std::vector<std::string>{"doc"});
 }
 
 TEST(ReplacementFile, UnfinishedFileLeavesNothingBehind) {

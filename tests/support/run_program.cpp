@@ -25,11 +25,26 @@ std::string ProgramPath(const std::string& program) {
   return std::string(WPUTILS_BIN_DIR) + "/" + program;
 }
 
-int StartDetached(const std::string& program, const std::vector<std::string>& args) {
-  const std::string path = ProgramPath(program);
+std::vector<char*> ArgumentVector(const std::string& path, const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  return argv;
+}
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline, int pid,
+                     const std::string& program) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (left.count() > 0) return static_cast<int>(left.count());
+  ::kill(pid, SIGKILL);
+  ADD_FAILURE() << program << " did not finish in time";
+  return -1;
+}
+
+int StartDetached(const std::string& program, const std::vector<std::string>& args) {
+  const std::string path = ProgramPath(program);
+  std::vector<char*> argv = ArgumentVector(path, args);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
@@ -56,9 +71,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<std::string> env_store;
   for (char** e = environ; *e != nullptr; ++e) env_store.emplace_back(*e);
   for (const std::string& e : options.environment) env_store.push_back(e);
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgumentVector(path, args);
   std::vector<char*> envp;
   for (std::string& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -118,14 +131,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       fds[n] = {in_fd, POLLOUT, 0};
       in_i = n++;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ::kill(pid, SIGKILL);
-      ADD_FAILURE() << program << " did not finish in time";
-      break;
-    }
-    if (::poll(fds, n, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    const int left = MillisecondsLeft(deadline, pid, program);
+    if (left < 0) break;
+    if (::poll(fds, n, left) < 0 && errno != EINTR) break;
     auto drain = [&](int i, int fd, bool& open, std::string& into) {
       if (i < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) return;
       const ssize_t got = ::read(fd, buffer, sizeof buffer);

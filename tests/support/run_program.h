@@ -2,6 +2,7 @@
 // terminal so that its console text arrives on standard error.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const RunOptions& options = {});
 
 std::string ProgramPath(const std::string& program);
+
+// The argument vector of execv for `path` and `args`, ending with a null
+// pointer; it points into both, which must outlive it.
+std::vector<char*> ArgumentVector(const std::string& path, const std::vector<std::string>& args);
+
+// Milliseconds left until `deadline` for the run of `program` (process
+// `pid`); when none are, the process is killed, the test fails and the
+// result is -1.
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline, int pid,
+                     const std::string& program);
 
 // Starts `program` in a session of its own with standard input, output and
 // error on /dev/null, for a test that stops it at a moment of its choice;

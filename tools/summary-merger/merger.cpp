@@ -15,6 +15,7 @@
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
 #include "runtime/replacement_file.h"
+#include "runtime/terminal_text.h"
 #include "tools/summary-merger/volume_label.h"
 
 namespace wp::garnelot {
@@ -173,8 +174,7 @@ Status Merger::MergeSpecification(const std::string& spec) {
   };
   if (options_.tree_walk) {
     const UnenterableFolder unenterable = [this](const std::string& folder) {
-      const std::string line = "Cannot enter folder " + folder + "\n";
-      std::fwrite(line.data(), 1, line.size(), stdout);
+      WriteTextLine(stdout, "Cannot enter folder " + folder);
       any_damaged_ = true;
     };
     return WalkTree(fs_, parts.directory, parts.name + parts.extension, 0, visit, unenterable);
@@ -257,8 +257,7 @@ Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEn
     if (!loaded.ok()) return loaded.failure();
     if (damaged) {
       // A failure line of its own; the run goes on with the next file.
-      const std::string line = full_name + ": damaged file, its summary runs past its end\n";
-      std::fwrite(line.data(), 1, line.size(), stdout);
+      WriteTextLine(stdout, full_name + ": damaged file, its summary runs past its end");
       any_damaged_ = true;
       return {};
     }
@@ -266,8 +265,7 @@ Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEn
   }
   const bool written = summary || password || options_.include_all;
   if (!summary && options_.stdout_info) {
-    const std::string line = NoSummaryLine(full_name, entry.size, entry.packed_time) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    WriteTextLine(stdout, NoSummaryLine(full_name, entry.size, entry.packed_time));
   }
   if (!written) return {};
   ++count_;

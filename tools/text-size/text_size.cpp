@@ -1,5 +1,7 @@
 #include "tools/text-size/text_size.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
 #include "runtime/option_groups.h"
+#include "runtime/terminal_text.h"
 
 namespace wp::kestrand {
 namespace {
@@ -31,16 +34,20 @@ std::int32_t As32(std::int64_t v) {
 }
 
 Status ReportFile(const DirEntry& entry, const std::string& directory) {
+  // A folder is never opened as a file.
+  if ((entry.attributes & kAttrDirectory) != 0) return {};
   const std::string full_name = directory + entry.name;
   File file;
-  if (!OpenForReadingWithRetry(full_name, file)) return {};
+  struct stat info {};
+  if (!OpenForReadingWithRetry(full_name, file, &info)) return {};
   FileHeader header;
   const Result<bool> whole = ReadHeader(file, full_name, header);
   if (!whole.ok()) return whole.failure();
   if (!*whole || !HasWpSignature(header) || header.file_type != kFileTypeDocument) return {};
-  const std::int64_t size = file.Size();
-  if (size < 0) return IoFailure(full_name, file.last_error());
-  const std::string block = FormatReport(full_name, header.document_area_offset, size);
+  // The size as the file stood when it was opened.
+  const std::int64_t size = info.st_size;
+  const std::string block =
+      FormatReport(ForStream(stdout, full_name), header.document_area_offset, size);
   std::fwrite(block.data(), 1, block.size(), stdout);
   if (!file.Close()) return IoFailure(full_name, file.last_error());
   return {};
@@ -53,13 +60,13 @@ Status ReportFiles(FileSystem& fs, const std::string& spec, bool tree, bool& une
   const std::string pattern = parts.name + parts.extension;
   if (tree) {
     const UnenterableFolder unenterable = [&unentered](const std::string& folder) {
-      const std::string line = "Cannot enter folder " + folder + "\n";
-      std::fwrite(line.data(), 1, line.size(), stdout);
+      WriteTextLine(stdout, "Cannot enter folder " + folder);
       unentered = true;
     };
-    return WalkTree(fs, parts.directory, pattern, kAttrAllKinds, ReportFile, unenterable);
+    return WalkTree(fs, parts.directory, pattern, kAttrAllKinds, ReportFile, unenterable,
+                    EntryDetail::kKinds);
   }
-  return WalkMatches(fs, parts.directory + pattern, kAttrAllKinds, ReportFile);
+  return WalkMatches(fs, parts.directory + pattern, kAttrAllKinds, ReportFile, EntryDetail::kKinds);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "runtime/console.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
+#include "runtime/terminal_text.h"
 #include "viewer/render/summary_page.h"
 #include "viewer/shell/document.h"
 #include "viewer/shell/input_selection.h"
@@ -55,13 +56,13 @@ int FinishRun(const ViewOutcome& end) {
   switch (end.kind) {
     case ViewOutcome::Kind::kIoError: {
       std::FILE* console = ConsoleDevice();
-      std::fprintf(console, "%s: %s\n", end.name.c_str(), std::strerror(end.error));
+      WriteTextLine(console, end.name + ": " + std::strerror(end.error));
       std::fflush(console);
       return end.error > 0 && end.error < 256 ? end.error : 1;
     }
     case ViewOutcome::Kind::kFatal: {
       std::FILE* console = ConsoleDevice();
-      std::fprintf(console, "%s\n", end.line.c_str());
+      WriteTextLine(console, end.line);
       std::fflush(console);
       return 1;
     }
@@ -81,7 +82,7 @@ ScreenStatus OpenScreen(const Settings& settings, std::unique_ptr<Screen>& scree
   const ScreenStatus status = Screen::Open(config, screen, reason);
   if (status != ScreenStatus::kReady) {
     std::FILE* console = ConsoleDevice();
-    std::fprintf(console, "%s\n", reason.c_str());
+    WriteTextLine(console, reason);
     std::fflush(console);
   }
   return status;

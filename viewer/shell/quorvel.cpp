@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/file.h"
+#include "runtime/terminal_text.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/screen_page.h"
 #include "viewer/render/summary_page.h"
@@ -31,9 +32,9 @@ constexpr std::string_view kWindowOverrun =
 // document is taken to be stuck.
 constexpr int kMaxPagesWithoutProgress = 10000;
 
+// One line of the run; the names in it are shown safely on a terminal.
 void WriteLine(std::FILE* out, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fputc('\n', out);
+  WriteTextLine(out, text);
   std::fflush(out);
 }
 

@@ -1,0 +1,102 @@
+// Names and text from files on a terminal: control bytes and bytes that
+// are not UTF-8 are shown escaped, valid UTF-8 is kept; into a pipe every
+// byte stays as it is.
+#include "runtime/terminal_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/terminal_run.h"
+#include "tests/support/wp_builder.h"
+
+namespace {
+
+using wptest::TempDir;
+
+TEST(EscapeForTerminal, Table) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain ASCII", "report.wpd", "report.wpd"},
+      {"empty", "", ""},
+      {"a backslash stays", "a\\b", "a\\b"},
+      {"ESC and a title sequence", "\033]0;owned\007", "\\033]0;owned\\a"},
+      {"the seven named controls", "\a\b\t\n\v\f\r", "\\a\\b\\t\\n\\v\\f\\r"},
+      {"NUL inside", std::string("a\0b", 3), "a\\000b"},
+      {"other controls in octal", "\001\037", "\\001\\037"},
+      {"DEL", "x\177", "x\\177"},
+      {"two-byte UTF-8 kept", "caf\xC3\xA9", "caf\xC3\xA9"},
+      {"three-byte UTF-8 kept", "\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},
+      {"four-byte UTF-8 kept", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"a stray byte", "a\xFF" "b", "a\\377b"},
+      {"a lone continuation byte", "\x80", "\\200"},
+      {"a sequence cut short at the end", "ok\xE2\x82", "ok\\342\\202"},
+      {"a sequence cut short by ASCII", "\xC3" "A", "\\303A"},
+      {"an overlong slash", "\xC0\xAF", "\\300\\257"},
+      {"an overlong three-byte form", "\xE0\x80\xAF", "\\340\\200\\257"},
+      {"a surrogate", "\xED\xA0\x80", "\\355\\240\\200"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\\364\\220\\200\\200"},
+      {"a C1 control (CSI)", "\xC2\x9B" "2J", "\\302\\2332J"},
+      {"the first character past the C1 controls", "\xC2\xA0", "\xC2\xA0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wp::EscapeForTerminal(c.text), c.shown) << c.what;
+  }
+}
+
+// A name that would retitle the terminal, ring its bell, break the line and
+// carry a byte that is no UTF-8, around a letter that is.
+const std::string kHostileName = "a\033]0;x\007b\n\377\xC3\xA9.wpd";
+const std::string kHostileShown = "a\\033]0;x\\ab\\n\\377\xC3\xA9.wpd";
+
+// What a terminal must never receive from a name: a control byte other
+// than the line end, DEL, or the stray byte.
+std::string UnsafeBytesIn(const std::string& output) {
+  std::string unsafe;
+  for (const char ch : output) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || byte == 0xFF) unsafe += ch;
+  }
+  return unsafe;
+}
+
+TEST(TerminalText, HostileNameEscapedOnATerminalAndKeptInAPipe) {
+  TempDir dir;
+  TempDir merged;
+  // A document without a summary, so that garnelot -S lists it.
+  wptest::WriteFile(dir / kHostileName, wptest::Wp6Builder().Document("Hello").Build());
+  const struct {
+    const char* what;
+    const char* program;
+    std::vector<std::string> args;
+    std::string name;  // the name the output names, as it is
+  } cases[] = {
+      {"kestrand's report", "kestrand", {dir / "*.*"}, dir / kHostileName},
+      {"tolpan's backup line", "tolpan", {dir / "*.wpd"}, dir / kHostileName},
+      {"tolpan's failure on the console", "tolpan", {dir / ("gone" + kHostileName)},
+       dir / ("gone" + kHostileName)},
+      {"garnelot's list of documents without a summary", "garnelot",
+       {dir / "*.wpd", "-o" + merged / "m.wpd", "-S"}, dir / kHostileName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const wptest::TerminalRun shown = wptest::RunOnTerminal(c.program, c.args);
+    EXPECT_EQ(UnsafeBytesIn(shown.bytes), "") << shown.bytes;
+    const std::string escaped =
+        c.name.substr(0, c.name.size() - kHostileName.size()) + kHostileShown;
+    EXPECT_NE(shown.bytes.find(escaped), std::string::npos) << shown.bytes;
+
+    const wptest::RunResult piped = wptest::RunProgram(c.program, c.args);
+    EXPECT_EQ(shown.exit_status, piped.exit_status);
+    const std::string both = piped.out + piped.console;
+    EXPECT_NE(both.find(c.name), std::string::npos) << both;
+    EXPECT_EQ(both.find(kHostileShown), std::string::npos) << both;
+  }
+}
+
+}  // namespace
