@@ -80,7 +80,12 @@ void UsageExit(std::span<const std::string_view> lines) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputs("\n", stdout);
   }
-  std::fflush(stdout);
+  // A usage text that never reached its reader is a failure, as with
+  // --help: say so on the console and end with the error's status.
+  if (const Status flushed = FlushStandardOutput(); !flushed.ok()) {
+    ShowConsoleLine(flushed.failure().message);
+    std::exit(flushed.failure().exit_status);
+  }
   std::exit(0);
 }
 

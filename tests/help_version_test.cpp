@@ -120,9 +120,12 @@ TEST_P(InfoOptions, VersionIntoAFullDeviceFailsWithALine) {
   const Program& p = GetParam();
   wptest::RunOptions to_full;
   to_full.output_path = "/dev/full";
-  const auto r = RunProgram(p.name, {"--version"}, to_full);
-  EXPECT_NE(r.exit_status, 0);
-  EXPECT_NE(r.console.find("standard output"), std::string::npos) << r.console;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--help"}}) {
+    const auto r = RunProgram(p.name, args, to_full);
+    EXPECT_NE(r.exit_status, 0) << args[0];
+    EXPECT_NE(r.console.find("standard output"), std::string::npos) << args[0] << r.console;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, InfoOptions, testing::ValuesIn(kPrograms),
