@@ -1,0 +1,201 @@
+#include "formats/summary_text.h"
+
+#include "formats/charset.h"
+#include "formats/text_stream.h"
+
+namespace wp {
+namespace {
+
+// The one WordPerfect character whose code page 437 byte is the same as
+// the byte MapChar gives for characters without one: the inverted question
+// mark, set 4 number 8.
+constexpr std::uint8_t kInvertedQuestionSet = 4;
+constexpr std::uint8_t kInvertedQuestionNumber = 8;
+
+void AppendChar(std::string& out, std::uint8_t set, std::uint8_t number) {
+  AppendUtf8(out, SummaryCharToUnicode(set, number));
+}
+
+bool IsWp6HardLineEnd(std::uint8_t code) {
+  return code == 0x87 || (code >= 0xB4 && code <= 0xB9) || (code >= 0xC7 && code <= 0xCC);
+}
+
+bool IsWp6SoftLineEnd(std::uint8_t code) {
+  return code == 0xBA || code == 0xBB || (code >= 0xBD && code <= 0xC6) ||
+         (code >= 0xCD && code <= 0xCF);
+}
+
+// A 6.0 single-byte code 0x80-0xCF.
+void AppendWp6SingleByteCode(std::string& out, std::uint8_t code) {
+  if (code == 0x80 || code == 0x81 || IsWp6SoftLineEnd(code)) {
+    out.push_back(' ');
+  } else if (code == 0x84) {
+    out.push_back('-');
+  } else if (IsWp6HardLineEnd(code)) {
+    out.push_back('\n');
+  }
+  // Soft hyphens (0x83, 0x85) and the other codes show nothing.
+}
+
+// A 5.x single-byte code or control byte; false when it shows nothing.
+bool AppendWp5SingleByte(std::string& out, std::uint8_t code) {
+  switch (code) {
+    case 0x0A:
+    case 0x0C:
+    case 0x8C:
+      out.push_back('\n');
+      return true;
+    case 0x99:  // a line end that also ends the page
+      out.append("\n\n");
+      return true;
+    case 0x0B:
+    case 0x0D:
+    case 0x90:
+    case 0x91:
+    case 0x94:
+    case 0x95:
+    case 0xA0:
+      out.push_back(' ');
+      return true;
+    case 0xA9:
+    case 0xAA:
+    case 0xAB:
+      out.push_back('-');
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Length of the UTF-8 sequence that starts at text[at] when it is
+// well-formed (no overlong forms, no surrogates, nothing above U+10FFFF);
+// 0 otherwise.
+std::size_t Utf8SequenceLength(ByteSpan text, std::size_t at) {
+  const std::uint8_t b = text[at];
+  if (b < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (text[at + 1] < low || text[at + 1] > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (text[at + i] < 0x80 || text[at + i] > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+char32_t SummaryCharToUnicode(std::uint8_t set, std::uint8_t number) {
+  const std::uint8_t screen = MapChar(set, number);
+  if (screen == kUnmappedChar &&
+      !(set == kInvertedQuestionSet && number == kInvertedQuestionNumber)) {
+    return 0xFFFD;
+  }
+  return Cp437ToUnicode(screen);
+}
+
+std::string Wp6TextToUtf8(ByteSpan text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::uint8_t b = text[at];
+    const auto length = Wp6ItemLength(text, at);
+    if (!length || at + *length > text.size()) break;
+    switch (ClassifyWp6Byte(b)) {
+      case Wp6ByteClass::kReserved:
+        break;
+      case Wp6ByteClass::kDefaultExtended:
+        AppendChar(out, 1, Wp6DefaultChars[b]);
+        break;
+      case Wp6ByteClass::kAscii:
+        out.push_back(static_cast<char>(b));
+        break;
+      case Wp6ByteClass::kSingleByteCode:
+        AppendWp6SingleByteCode(out, b);
+        break;
+      case Wp6ByteClass::kVariableLengthCode:
+        if (b == 0xD0) out.push_back('\n');  // the line and page end group
+        if (b == 0xE0) out.push_back(' ');   // the tab group
+        break;
+      case Wp6ByteClass::kFixedLengthCode:
+        if (b == 0xF0) AppendChar(out, text[at + 2], text[at + 1]);
+        break;
+    }
+    at += *length;
+  }
+  return out;
+}
+
+std::string Wp5TextToUtf8(ByteSpan text, std::size_t max_chars) {
+  std::string out;
+  std::size_t chars = 0;
+  std::size_t at = 0;
+  while (at < text.size() && chars < max_chars) {
+    const std::uint8_t b = text[at];
+    if (b == 0) break;
+    const auto length = Wp5ItemLength(text, at);
+    if (!length || at + *length > text.size()) break;
+    switch (ClassifyWp5Byte(b)) {
+      case Wp5ByteClass::kSpace:
+      case Wp5ByteClass::kAscii:
+        out.push_back(static_cast<char>(b));
+        ++chars;
+        break;
+      case Wp5ByteClass::kFixedLengthCode:
+        if (b == kWp5FirstFixedCode) {
+          AppendChar(out, text[at + 2], text[at + 1]);
+          ++chars;
+        }
+        break;
+      case Wp5ByteClass::kControl:
+      case Wp5ByteClass::kSingleByteCode:
+        if (AppendWp5SingleByte(out, b)) ++chars;
+        break;
+      default:
+        break;
+    }
+    at += *length;
+  }
+  return out;
+}
+
+bool IsValidUtf8(ByteSpan text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = Utf8SequenceLength(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string ToValidUtf8(ByteSpan text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = Utf8SequenceLength(text, at);
+    if (length == 0) {
+      AppendUtf8(out, 0xFFFD);
+      ++at;
+    } else {
+      out.append(reinterpret_cast<const char*>(text.data() + at), length);
+      at += length;
+    }
+  }
+  return out;
+}
+
+}  // namespace wp

@@ -1,0 +1,39 @@
+// Summary and document text as UTF-8, for the outputs that today's tools
+// read: WordPerfect characters, 6.0 text bytes (merge text included) and 5.x
+// text-stream bytes decoded to Unicode, with line ends kept as "\n". Pure:
+// bytes in, text out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "formats/bytes.h"
+
+namespace wp {
+
+// The Unicode scalar value of character `number` of WordPerfect character
+// set `set`; U+FFFD for a character without one. Every WordPerfect
+// character decoded to UTF-8 passes through here.
+char32_t SummaryCharToUnicode(std::uint8_t set, std::uint8_t number);
+
+// 6.0 text bytes as UTF-8: characters, the default accented letters
+// 0x01-0x20, extended characters F0 n s F0, spaces and hyphens; line-end
+// codes (single bytes and the D0 group) become "\n", soft line ends a
+// blank. Other codes are stepped over; a code cut by the end of `text` ends
+// the decoding.
+std::string Wp6TextToUtf8(ByteSpan text);
+
+// 5.x text-stream bytes as UTF-8, up to the first zero byte: characters,
+// extended characters C0 n s C0, hard line ends as "\n", soft line ends and
+// hard spaces as blanks, hyphen codes as "-". Other codes are stepped
+// over. At most `max_chars` characters are produced.
+std::string Wp5TextToUtf8(ByteSpan text, std::size_t max_chars = SIZE_MAX);
+
+// Whether `text` is well-formed UTF-8.
+bool IsValidUtf8(ByteSpan text);
+// `text` with every byte that is not part of a well-formed UTF-8 sequence
+// replaced by U+FFFD.
+std::string ToValidUtf8(ByteSpan text);
+
+}  // namespace wp
