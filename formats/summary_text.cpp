@@ -1,5 +1,8 @@
 #include "formats/summary_text.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "formats/charset.h"
 #include "formats/text_stream.h"
 
@@ -37,34 +40,21 @@ void AppendWp6SingleByteCode(std::string& out, std::uint8_t code) {
   // Soft hyphens (0x83, 0x85) and the other codes show nothing.
 }
 
-// A 5.x single-byte code or control byte; false when it shows nothing.
-bool AppendWp5SingleByte(std::string& out, std::uint8_t code) {
-  switch (code) {
-    case 0x0A:
-    case 0x0C:
-    case 0x8C:
-      out.push_back('\n');
-      return true;
-    case 0x99:  // a line end that also ends the page
-      out.append("\n\n");
-      return true;
-    case 0x0B:
-    case 0x0D:
-    case 0x90:
-    case 0x91:
-    case 0x94:
-    case 0x95:
-    case 0xA0:
-      out.push_back(' ');
-      return true;
-    case 0xA9:
-    case 0xAA:
-    case 0xAB:
-      out.push_back('-');
-      return true;
-    default:
-      return false;
+bool IsOneOf(std::uint8_t code, std::initializer_list<std::uint8_t> codes) {
+  for (std::uint8_t c : codes) {
+    if (c == code) return true;
   }
+  return false;
+}
+
+// What a 5.x single-byte code or control byte shows: line ends (0x99 also
+// ends the page: two), soft line ends and hard spaces as blanks, hyphens.
+std::string_view Wp5SingleByteText(std::uint8_t code) {
+  if (IsOneOf(code, {0x0A, 0x0C, 0x8C})) return "\n";
+  if (code == 0x99) return "\n\n";
+  if (IsOneOf(code, {0x0B, 0x0D, 0x90, 0x91, 0x94, 0x95, 0xA0})) return " ";
+  if (IsOneOf(code, {0xA9, 0xAA, 0xAB})) return "-";
+  return {};
 }
 
 // Length of the UTF-8 sequence that starts at text[at] when it is
@@ -163,7 +153,10 @@ std::string Wp5TextToUtf8(ByteSpan text, std::size_t max_chars) {
         break;
       case Wp5ByteClass::kControl:
       case Wp5ByteClass::kSingleByteCode:
-        if (AppendWp5SingleByte(out, b)) ++chars;
+        if (const std::string_view shown = Wp5SingleByteText(b); !shown.empty()) {
+          out.append(shown);
+          ++chars;
+        }
         break;
       default:
         break;

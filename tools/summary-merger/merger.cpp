@@ -94,9 +94,13 @@ class Merger {
   Result<std::optional<Wp5Summary>> LoadWp5Summary(File& file, const std::string& full_name,
                                                    const FileHeader& header,
                                                    SummaryDamage& damage);
-  Result<Bytes> ReadTopOfFile(File& file, const std::string& full_name, const FileHeader& header);
+  Result<Bytes> ReadTopOfFile(File& file, const std::string& full_name, const FileHeader& header,
+                              bool needed);
   RecordFacts FactsOf(const std::string& full_name, const DirEntry& entry, bool password) const;
-  void NoteMissingSummary(const std::string& full_name, const DirEntry& entry);
+  // Whether a document gets a record (counted then); with -S a document
+  // without a summary gets its line.
+  bool TakesRecord(bool has_summary, bool password, bool damaged, const std::string& full_name,
+                   const DirEntry& entry);
   Status AppendExport(const ExportRecord& record);
   bool Exporting() const { return options_.format != OutputFormat::kMerge; }
   Status WriteOut();
@@ -412,9 +416,11 @@ Result<std::optional<Wp5Summary>> Merger::LoadWp5Summary(File& file, const std::
   return std::optional<Wp5Summary>(ReadWp5Summary(*packet, SIZE_MAX));
 }
 
-// The first block of the document area, for the top-of-file text.
+// The first block of the document area, for the top-of-file text; nothing
+// read when it is not `needed`.
 Result<Bytes> Merger::ReadTopOfFile(File& file, const std::string& full_name,
-                                    const FileHeader& header) {
+                                    const FileHeader& header, bool needed) {
+  if (!needed) return Bytes();
   return ReadBytesAt(file, full_name, header.document_area_offset, kTopOfFileBlock);
 }
 
@@ -430,8 +436,14 @@ RecordFacts Merger::FactsOf(const std::string& full_name, const DirEntry& entry,
   return facts;
 }
 
-void Merger::NoteMissingSummary(const std::string& full_name, const DirEntry& entry) {
-  if (options_.stdout_info) Say(NoSummaryLine(full_name, entry.size, entry.packed_time));
+bool Merger::TakesRecord(bool has_summary, bool password, bool damaged,
+                         const std::string& full_name, const DirEntry& entry) {
+  if (!has_summary && options_.stdout_info) {
+    Say(NoSummaryLine(full_name, entry.size, entry.packed_time));
+  }
+  if (!has_summary && !password && !damaged && !options_.include_all) return false;
+  ++count_;
+  return true;
 }
 
 Status Merger::AppendExport(const ExportRecord& record) {
@@ -460,25 +472,19 @@ Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEn
     }
     summary = std::move(*loaded);
   }
-  const bool written = summary || password || options_.include_all;
-  if (!summary) NoteMissingSummary(full_name, entry);
-  if (!written) return {};
-  ++count_;
+  if (!TakesRecord(summary.has_value(), password, false, full_name, entry)) return {};
   const RecordFacts facts = FactsOf(full_name, entry, password);
   const LoadedSummary* loaded = summary ? &*summary : nullptr;
-  Bytes top_of_file;
-  if (NeedsTopOfFile(facts, loaded, wanted_, choice_)) {
-    Result<Bytes> block = ReadTopOfFile(file, full_name, header);
-    if (!block.ok()) return block.failure();
-    top_of_file = std::move(*block);
-  }
+  const Result<Bytes> top_of_file = ReadTopOfFile(
+      file, full_name, header, NeedsTopOfFile(facts, loaded, wanted_, choice_));
+  if (!top_of_file.ok()) return top_of_file.failure();
   if (Exporting()) {
     ExportRecord record = StartExportRecord(facts, mtime);
     if (damage.past_end) record.warnings.emplace_back(kPastEndWarning);
-    FillWp6Fields(facts, loaded, ids_, choice_, top_of_file, record);
+    FillWp6Fields(facts, loaded, ids_, choice_, *top_of_file, record);
     return AppendExport(record);
   }
-  AppendRecord(facts, loaded, wanted_, choice_, top_of_file, buffer_);
+  AppendRecord(facts, loaded, wanted_, choice_, *top_of_file, buffer_);
   if (buffer_.size() > kFlushThreshold) return WriteOut();
   return {};
 }
@@ -496,23 +502,19 @@ Status Merger::WriteWp5Record(File& file, const std::string& full_name, const Di
     if (!loaded.ok()) return loaded.failure();
     summary = std::move(*loaded);
   }
-  const bool written = summary || password || options_.include_all || !damage.warnings.empty();
-  if (!summary) NoteMissingSummary(full_name, entry);
-  if (!written) return {};
-  ++count_;
+  if (!TakesRecord(summary.has_value(), password, !damage.warnings.empty(), full_name, entry)) {
+    return {};
+  }
   const RecordFacts facts = FactsOf(full_name, entry, password);
   const Wp5Summary* loaded = summary ? &*summary : nullptr;
-  Bytes top_of_file;
-  if (NeedsWp5TopOfFile(facts, loaded, ids_, choice_)) {
-    Result<Bytes> block = ReadTopOfFile(file, full_name, header);
-    if (!block.ok()) return block.failure();
-    top_of_file = std::move(*block);
-  }
+  const Result<Bytes> top_of_file = ReadTopOfFile(
+      file, full_name, header, NeedsWp5TopOfFile(facts, loaded, ids_, choice_));
+  if (!top_of_file.ok()) return top_of_file.failure();
   ExportRecord record = StartExportRecord(facts, mtime);
   record.version = header.minor_version == 0 ? "5.0" : "5.1";
   if (damage.past_end) record.warnings.emplace_back(kPastEndWarning);
   record.warnings.insert(record.warnings.end(), damage.warnings.begin(), damage.warnings.end());
-  FillWp5Fields(facts, loaded, ids_, choice_, top_of_file, record);
+  FillWp5Fields(facts, loaded, ids_, choice_, *top_of_file, record);
   return AppendExport(record);
 }
 
