@@ -15,8 +15,8 @@ namespace {
 constexpr std::uint8_t kInvertedQuestionSet = 4;
 constexpr std::uint8_t kInvertedQuestionNumber = 8;
 
-void AppendChar(std::string& out, std::uint8_t set, std::uint8_t number) {
-  AppendUtf8(out, SummaryCharToUnicode(set, number));
+void AppendChar(std::string& out, WpCharTable table, std::uint8_t set, std::uint8_t number) {
+  AppendUtf8(out, SummaryCharToUnicode(table, set, number));
 }
 
 bool IsWp6HardLineEnd(std::uint8_t code) {
@@ -89,7 +89,8 @@ std::size_t Utf8SequenceLength(ByteSpan text, std::size_t at) {
 
 }  // namespace
 
-char32_t SummaryCharToUnicode(std::uint8_t set, std::uint8_t number) {
+char32_t SummaryCharToUnicode(WpCharTable table, std::uint8_t set, std::uint8_t number) {
+  if (const char32_t c = WpCharToUnicode(table, set, number); c != 0) return c;
   const std::uint8_t screen = MapChar(set, number);
   if (screen == kUnmappedChar &&
       !(set == kInvertedQuestionSet && number == kInvertedQuestionNumber)) {
@@ -109,7 +110,7 @@ std::string Wp6TextToUtf8(ByteSpan text) {
       case Wp6ByteClass::kReserved:
         break;
       case Wp6ByteClass::kDefaultExtended:
-        AppendChar(out, 1, Wp6DefaultChars[b]);
+        AppendChar(out, WpCharTable::kWp6, 1, Wp6DefaultChars[b]);
         break;
       case Wp6ByteClass::kAscii:
         out.push_back(static_cast<char>(b));
@@ -122,7 +123,7 @@ std::string Wp6TextToUtf8(ByteSpan text) {
         if (b == 0xE0) out.push_back(' ');   // the tab group
         break;
       case Wp6ByteClass::kFixedLengthCode:
-        if (b == 0xF0) AppendChar(out, text[at + 2], text[at + 1]);
+        if (b == 0xF0) AppendChar(out, WpCharTable::kWp6, text[at + 2], text[at + 1]);
         break;
     }
     at += *length;
@@ -147,7 +148,7 @@ std::string Wp5TextToUtf8(ByteSpan text, std::size_t max_chars) {
         break;
       case Wp5ByteClass::kFixedLengthCode:
         if (b == kWp5FirstFixedCode) {
-          AppendChar(out, text[at + 2], text[at + 1]);
+          AppendChar(out, WpCharTable::kWp5, text[at + 2], text[at + 1]);
           ++chars;
         }
         break;

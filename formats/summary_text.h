@@ -9,13 +9,16 @@
 #include <string>
 
 #include "formats/bytes.h"
+#include "formats/wp_unicode.h"
 
 namespace wp {
 
 // The Unicode scalar value of character `number` of WordPerfect character
-// set `set`; U+FFFD for a character without one. Every WordPerfect
-// character decoded to UTF-8 passes through here.
-char32_t SummaryCharToUnicode(std::uint8_t set, std::uint8_t number);
+// set `set` in the sets of `table`'s generation: the character table's,
+// else the code page 437 character the screen shows; U+FFFD for a
+// character without either. Every WordPerfect character decoded to UTF-8
+// passes through here.
+char32_t SummaryCharToUnicode(WpCharTable table, std::uint8_t set, std::uint8_t number);
 
 // 6.0 text bytes as UTF-8: characters, the default accented letters
 // 0x01-0x20, extended characters F0 n s F0, spaces and hyphens; line-end
