@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build and the tests need, when any
 # of them is missing.
 set -euo pipefail
-packages=(cmake g++ clang make libgtest-dev libncurses-dev tmux less libwpd-tools bc time)
+packages=(cmake g++ clang make libgtest-dev libncurses-dev tmux less libwpd-tools bc time
+          nlohmann-json3-dev jq python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

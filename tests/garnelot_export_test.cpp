@@ -384,6 +384,8 @@ TEST_F(GarnelotExport, DamagedSummariesGiveRecordsWithWarnings) {
        "Ann", std::nullopt, "Creation Date: record too short for a date"},
       {"loop5.wpd", loop5.Build(), std::nullopt, std::nullopt,
        "the packet index loops back on itself"},
+      {"badindex.wpd", Concat({wptest::MakeHeader({.document_area_offset = 40}), Bytes(24, 0)}),
+       std::nullopt, std::nullopt, "the packet index cannot be read"},
       {"pastend5.wpd", past_end5.Build(), "Bo", "", "summary runs past the end of the file"},
   };
   for (const DamageCase& c : cases) Write(c.file, c.bytes);

@@ -352,6 +352,10 @@ Result<std::optional<LoadedSummary>> Merger::LoadSummary(File& file, const std::
   const Result<IndexReadResult> read =
       ReadIndex(reader, full_name, header, ExtensionMode::kSkip, ReadStyle::kCounted);
   if (!read.ok()) return read.failure();
+  if (read->status == IndexStatus::kNoIndex || read->status == IndexStatus::kTruncated) {
+    // The merge file takes such a document as one without a summary.
+    damage.warnings.emplace_back("the packet index cannot be read");
+  }
   if (read->status != IndexStatus::kOk) return std::optional<LoadedSummary>();
   const auto number = FindPacket(read->index, kPacketSummary);
   if (!number) return std::optional<LoadedSummary>();
@@ -472,7 +476,8 @@ Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEn
     }
     summary = std::move(*loaded);
   }
-  if (!TakesRecord(summary.has_value(), password, false, full_name, entry)) return {};
+  const bool damaged = Exporting() && !damage.warnings.empty();
+  if (!TakesRecord(summary.has_value(), password, damaged, full_name, entry)) return {};
   const RecordFacts facts = FactsOf(full_name, entry, password);
   const LoadedSummary* loaded = summary ? &*summary : nullptr;
   const Result<Bytes> top_of_file = ReadTopOfFile(
@@ -481,6 +486,7 @@ Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEn
   if (Exporting()) {
     ExportRecord record = StartExportRecord(facts, mtime);
     if (damage.past_end) record.warnings.emplace_back(kPastEndWarning);
+    record.warnings.insert(record.warnings.end(), damage.warnings.begin(), damage.warnings.end());
     FillWp6Fields(facts, loaded, ids_, choice_, *top_of_file, record);
     return AppendExport(record);
   }
