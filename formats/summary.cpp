@@ -112,18 +112,6 @@ SummaryWalk WalkSummaryFields(ByteSpan packet, UnknownSummaryFields unknown) {
   return walk;
 }
 
-bool SummaryTextEnded(ByteSpan packet, const SummaryField& field) {
-  const std::size_t end = std::min(field.end, packet.size());
-  std::size_t at = field.content;
-  while (at + 2 <= end) {
-    if (packet[at] == 0 && packet[at + 1] == 0) return true;
-    const auto units = SummaryCharUnits(packet, at, end);
-    if (!units) return false;
-    at += 2 * *units;
-  }
-  return false;
-}
-
 std::optional<SummaryDate> ReadSummaryDate(ByteSpan packet, const SummaryField& field) {
   const std::size_t end = std::min(field.end, packet.size());
   if (field.content + 4 > end) return std::nullopt;

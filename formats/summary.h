@@ -60,11 +60,6 @@ struct SummaryWalk {
 SummaryWalk WalkSummaryFields(ByteSpan packet,
                               UnknownSummaryFields unknown = UnknownSummaryFields::kSkip);
 
-// Whether the text content of `field` ends with its zero unit inside the
-// record. A text without one was cut: by the end of the record or the
-// packet, or by a code that does not fit.
-bool SummaryTextEnded(ByteSpan packet, const SummaryField& field);
-
 // Number of 16-bit units taken by the summary character that starts at byte
 // `at` of `text`, looking no further than `end`: 1 for characters, the size
 // held in the low bytes of units 3 and 4 for a variable-length code, the

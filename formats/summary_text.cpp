@@ -1,5 +1,6 @@
 #include "formats/summary_text.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
@@ -38,6 +39,24 @@ void AppendWp6SingleByteCode(std::string& out, std::uint8_t code) {
     out.push_back('\n');
   }
   // Soft hyphens (0x83, 0x85) and the other codes show nothing.
+}
+
+// A 6.0 byte below the codes of more than one byte: a character or a
+// single-byte code.
+void AppendWp6SingleByte(std::string& out, std::uint8_t b) {
+  switch (ClassifyWp6Byte(b)) {
+    case Wp6ByteClass::kDefaultExtended:
+      AppendChar(out, WpCharTable::kWp6, 1, Wp6DefaultChars[b]);
+      break;
+    case Wp6ByteClass::kAscii:
+      out.push_back(static_cast<char>(b));
+      break;
+    case Wp6ByteClass::kSingleByteCode:
+      AppendWp6SingleByteCode(out, b);
+      break;
+    default:
+      break;
+  }
 }
 
 bool IsOneOf(std::uint8_t code, std::initializer_list<std::uint8_t> codes) {
@@ -106,27 +125,62 @@ std::string Wp6TextToUtf8(ByteSpan text) {
     const std::uint8_t b = text[at];
     const auto length = Wp6ItemLength(text, at);
     if (!length || at + *length > text.size()) break;
-    switch (ClassifyWp6Byte(b)) {
-      case Wp6ByteClass::kReserved:
-        break;
-      case Wp6ByteClass::kDefaultExtended:
-        AppendChar(out, WpCharTable::kWp6, 1, Wp6DefaultChars[b]);
-        break;
-      case Wp6ByteClass::kAscii:
-        out.push_back(static_cast<char>(b));
-        break;
-      case Wp6ByteClass::kSingleByteCode:
-        AppendWp6SingleByteCode(out, b);
-        break;
-      case Wp6ByteClass::kVariableLengthCode:
-        if (b == 0xD0) out.push_back('\n');  // the line and page end group
-        if (b == 0xE0) out.push_back(' ');   // the tab group
-        break;
-      case Wp6ByteClass::kFixedLengthCode:
-        if (b == 0xF0) AppendChar(out, WpCharTable::kWp6, text[at + 2], text[at + 1]);
-        break;
+    if (b < kWp6FirstVariableCode) {
+      AppendWp6SingleByte(out, b);
+    } else if (b == 0xD0) {
+      out.push_back('\n');  // the line and page end group
+    } else if (b == 0xE0) {
+      out.push_back(' ');  // the tab group
+    } else if (b == 0xF0) {
+      AppendChar(out, WpCharTable::kWp6, text[at + 2], text[at + 1]);
     }
     at += *length;
+  }
+  return out;
+}
+
+SummaryUtf8 Wp6SummaryTextToUtf8(ByteSpan packet, const SummaryField& field) {
+  SummaryUtf8 out;
+  const std::size_t end = std::min(field.end, packet.size());
+  std::size_t at = field.content;
+  if (end > at) out.text.reserve((end - at) / 2);
+  while (at + 2 <= end) {
+    const std::uint8_t low = packet[at];
+    const std::uint8_t high = packet[at + 1];
+    if (low == 0 && high == 0) {
+      out.ended = true;
+      break;
+    }
+    if (high == 0 && low >= 0x20 && low < 0x7F) {
+      // The common case, a run of blanks and plain characters, copied in
+      // one go. (A blank unit is a blank; the 6.0 text byte 0x20 is not.)
+      std::size_t run = at;
+      while (run + 2 <= end && packet[run + 1] == 0 && packet[run] >= 0x20 && packet[run] < 0x7F) {
+        run += 2;
+      }
+      const std::size_t from = out.text.size();
+      out.text.resize(from + (run - at) / 2);
+      for (std::size_t i = from; at < run; at += 2) out.text[i++] = static_cast<char>(packet[at]);
+      continue;
+    }
+    const auto units = SummaryCharUnits(packet, at, end);
+    if (!units) break;  // a code that does not fit in the record
+    if (high == 0) {
+      if (low < kWp6FirstVariableCode) {
+        AppendWp6SingleByte(out.text, low);
+      } else if (low == 0xD0) {
+        out.text.push_back('\n');
+      } else if (low == 0xE0) {
+        out.text.push_back(' ');
+      } else if (low == 0xF0 && *units >= 4) {
+        AppendChar(out.text, WpCharTable::kWp6, packet[at + 4], packet[at + 2]);
+      }
+    } else if (high <= 14) {
+      AppendChar(out.text, WpCharTable::kWp6, high, low);
+    } else if (high == 0xF9 && low == 0x0A) {
+      out.text.push_back('\n');
+    }
+    at += 2 * *units;
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "formats/bytes.h"
+#include "formats/summary.h"
 #include "formats/wp_unicode.h"
 
 namespace wp {
@@ -26,6 +27,17 @@ char32_t SummaryCharToUnicode(WpCharTable table, std::uint8_t set, std::uint8_t 
 // blank. Other codes are stepped over; a code cut by the end of `text` ends
 // the decoding.
 std::string Wp6TextToUtf8(ByteSpan text);
+
+// The text content of a 6.0 summary field record as UTF-8, read as
+// Wp6TextToUtf8 reads the same text written out as 6.0 text bytes: each
+// unit's character, codes from their low bytes, a hard return (F9 0A) as
+// "\n". `ended` tells whether the text ended with its zero unit inside the
+// record (not cut by the end of the record or by a code that does not fit).
+struct SummaryUtf8 {
+  std::string text;
+  bool ended = false;
+};
+SummaryUtf8 Wp6SummaryTextToUtf8(ByteSpan packet, const SummaryField& field);
 
 // 5.x text-stream bytes as UTF-8, up to the first zero byte: characters,
 // extended characters C0 n s C0, hard line ends as "\n", soft line ends and

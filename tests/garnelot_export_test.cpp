@@ -336,6 +336,13 @@ TEST_F(GarnelotExport, AwkwardNameKeepsItsRowAndItsBytes) {
       // One record, one line.
       const std::string text = wptest::ReadText(Path(out));
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+      // A record of a plain name right after it carries no path bytes.
+      Write("plain.wpd", Wp6Doc(SummaryRecord(5, "Author", SummaryText("Y"))));
+      ASSERT_EQ(Run({"say*", "plain.wpd", "--format=jsonl", "-oboth.jsonl"}).exit_status, 0);
+      auto both = JsonByName("both.jsonl");
+      EXPECT_EQ(both["plain"].count("path_bytes"), 0u);
+      EXPECT_EQ(both[shown].count("path_bytes"), 1u);
+      std::filesystem::remove(Path("plain.wpd"));
     } else {
       const auto records = wptest::ReadCsvRecords(Path(out));
       ASSERT_TRUE(records);

@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
 
 namespace {
 
 using wp::Bytes;
+using wptest::SummaryUnits;
 using wptest::ToBytes;
 
 struct TextCase {
@@ -41,6 +43,39 @@ TEST(Wp6TextToUtf8, CharactersCodesAndLineEnds) {
       {"a variable-length code cut by the end", {'a', 0xD4, 0x00, 0x20, 0x00, 'b'}, "a"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(wp::Wp6TextToUtf8(c.bytes), c.utf8) << c.what;
+}
+
+TEST(Wp6SummaryTextToUtf8, UnitsAndWhereTheTextEnds) {
+  struct UnitCase {
+    const char* what;
+    Bytes content;
+    int length;  // of the record; -1: as built
+    std::string utf8;
+    bool ended;
+  };
+  const UnitCase cases[] = {
+      {"characters, a blank, a hard return",
+       SummaryUnits({'a', 0x20, 'b', 0xF90A, 'c', 0}), -1, "a b\nc", true},
+      {"a character of a set in the high byte (set 1, 41)", SummaryUnits({0x0129, 0}), -1,
+       "\xC3\xA9", true},
+      {"the default accented byte 0x01 and the hard hyphen code", SummaryUnits({0x01, 0x84, 0}),
+       -1, "\xC3\xA5-", true},
+      {"an extended-character code spread over four units",
+       SummaryUnits({0xF0, 41, 1, 0xF0, 'x', 0}), -1, "\xC3\xA9x", true},
+      {"a variable-length code of four units is stepped over",
+       SummaryUnits({0xD4, 0, 4, 0, 'z', 0}), -1, "z", true},
+      {"units of no meaning show nothing", SummaryUnits({0x2041, 0xFF, 'q', 0}), -1, "q", true},
+      {"no zero unit before the record ends", SummaryUnits({'a', 'b'}), -1, "ab", false},
+      {"a code cut by the end of the record", SummaryUnits({'a', 0xF0, 41, 0}), -1, "a", false},
+  };
+  for (const UnitCase& c : cases) {
+    const Bytes packet = wptest::SummaryRecord(5, "N", c.content, 0, c.length);
+    const auto fields = wp::ReadSummaryFields(packet);
+    ASSERT_EQ(fields.size(), 1u) << c.what;
+    const wp::SummaryUtf8 text = wp::Wp6SummaryTextToUtf8(packet, fields[0]);
+    EXPECT_EQ(text.text, c.utf8) << c.what;
+    EXPECT_EQ(text.ended, c.ended) << c.what;
+  }
 }
 
 TEST(Wp5TextToUtf8, CharactersCodesAndLineEnds) {

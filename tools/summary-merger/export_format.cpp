@@ -62,10 +62,9 @@ std::optional<std::string> Wp6StoredField(const LoadedSummary& summary, const Su
     }
     return iso;
   }
-  if (!SummaryTextEnded(summary.packet, field)) warnings.push_back(label + ": text cut short");
-  Bytes merge_text;
-  SummaryToMergeText(summary.packet, field, merge_text);
-  return Wp6TextToUtf8(merge_text);
+  SummaryUtf8 text = Wp6SummaryTextToUtf8(summary.packet, field);
+  if (!text.ended) warnings.push_back(label + ": text cut short");
+  return std::move(text.text);
 }
 
 std::optional<std::string> Wp5Field(const Wp5Summary& s, int id) {
@@ -330,25 +329,41 @@ void AppendCsvRecord(const ExportRecord& record, Bytes& out) {
   AppendText(out, row);
 }
 
-void AppendJsonRecord(const ExportRecord& record, const std::vector<int>& ids, Bytes& out) {
-  nlohmann::ordered_json j;
-  j["volume"] = record.volume;
-  j["folder"] = record.folder;
-  j["name"] = record.name;
-  j["extension"] = record.extension;
+struct JsonLinesWriter::Object {
+  nlohmann::ordered_json json;
+  std::vector<std::string> field_keys;
+};
+
+JsonLinesWriter::JsonLinesWriter(std::vector<int> ids)
+    : ids_(std::move(ids)), object_(std::make_unique<Object>()) {
+  for (int id : ids_) object_->field_keys.emplace_back(SummaryFieldNames(id));
+}
+
+JsonLinesWriter::~JsonLinesWriter() = default;
+
+void JsonLinesWriter::Append(ExportRecord&& record, Bytes& out) {
+  nlohmann::ordered_json& j = object_->json;
+  j["volume"] = std::move(record.volume);
+  j["folder"] = std::move(record.folder);
+  j["name"] = std::move(record.name);
+  j["extension"] = std::move(record.extension);
   j["size"] = record.size;
-  j["mtime"] = record.mtime;
-  for (std::size_t i = 0; i < ids.size() && i < record.fields.size(); ++i) {
-    const std::string key(SummaryFieldNames(ids[i]));
+  j["mtime"] = std::move(record.mtime);
+  for (std::size_t i = 0; i < object_->field_keys.size() && i < record.fields.size(); ++i) {
     if (record.fields[i]) {
-      j[key] = *record.fields[i];
+      j[object_->field_keys[i]] = std::move(*record.fields[i]);
     } else {
-      j[key] = nullptr;
+      j[object_->field_keys[i]] = nullptr;
     }
   }
-  j["version"] = record.version;
-  j["warnings"] = record.warnings;
-  if (record.path_bytes) j["path_bytes"] = *record.path_bytes;
+  j["version"] = std::move(record.version);
+  j["warnings"] = std::move(record.warnings);
+  // Only records whose path is not valid UTF-8 carry its bytes.
+  if (record.path_bytes) {
+    j["path_bytes"] = std::move(*record.path_bytes);
+  } else {
+    j.erase("path_bytes");
+  }
   // Every text is valid UTF-8 already; the replacing handler keeps the
   // writer from ever failing on one that is not.
   AppendText(out, j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));

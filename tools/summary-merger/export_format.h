@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +76,22 @@ std::string CsvHeader(const std::vector<int>& ids);
 // One row: every field quoted with its quotes doubled, CRLF at the end;
 // a line end inside a field stays inside its quotes.
 void AppendCsvRecord(const ExportRecord& record, Bytes& out);
-// One JSON object and "\n".
-void AppendJsonRecord(const ExportRecord& record, const std::vector<int>& ids, Bytes& out);
+// Writes records as JSON objects, one a line. It keeps the object of the
+// last record and fills the next one into it, so that the keys, the same
+// for every record of a run, are made once.
+class JsonLinesWriter {
+ public:
+  explicit JsonLinesWriter(std::vector<int> ids);
+  ~JsonLinesWriter();
+  JsonLinesWriter(const JsonLinesWriter&) = delete;
+  JsonLinesWriter& operator=(const JsonLinesWriter&) = delete;
+  // One object and "\n". The record's texts are moved into it.
+  void Append(ExportRecord&& record, Bytes& out);
+
+ private:
+  struct Object;
+  std::vector<int> ids_;
+  std::unique_ptr<Object> object_;
+};
 
 }  // namespace wp::garnelot

@@ -59,11 +59,14 @@ constexpr std::string_view kPastEndWarning = "summary runs past the end of the f
 class Merger {
  public:
   Merger(FileSystem& fs, const Options& options, const WantedFields& wanted)
-      : fs_(fs), options_(options), wanted_(wanted) {
+      : fs_(fs),
+        options_(options),
+        wanted_(wanted),
+        ids_(ExportFieldIds(wanted)),
+        json_(ids_) {
     choice_.top_if_blank = options.top_if_blank;
     choice_.top_for_missing = options.top_for_missing;
     choice_.replace_abstract = options.replace_abstract;
-    ids_ = ExportFieldIds(wanted);
   }
   Merger(const Merger&) = delete;
   Merger& operator=(const Merger&) = delete;
@@ -101,7 +104,7 @@ class Merger {
   // without a summary gets its line.
   bool TakesRecord(bool has_summary, bool password, bool damaged, const std::string& full_name,
                    const DirEntry& entry);
-  Status AppendExport(const ExportRecord& record);
+  Status AppendExport(ExportRecord&& record);
   bool Exporting() const { return options_.format != OutputFormat::kMerge; }
   Status WriteOut();
 
@@ -110,6 +113,7 @@ class Merger {
   const WantedFields& wanted_;
   AbstractChoice choice_;
   std::vector<int> ids_;  // the wanted fields in record order
+  JsonLinesWriter json_;
   // The new merge file, under a temporary name until the run has succeeded:
   // whatever stops the run before, the old one stays as it was.
   ReplacementFile output_;
@@ -450,11 +454,11 @@ bool Merger::TakesRecord(bool has_summary, bool password, bool damaged,
   return true;
 }
 
-Status Merger::AppendExport(const ExportRecord& record) {
+Status Merger::AppendExport(ExportRecord&& record) {
   if (options_.format == OutputFormat::kCsv) {
     AppendCsvRecord(record, buffer_);
   } else {
-    AppendJsonRecord(record, ids_, buffer_);
+    json_.Append(std::move(record), buffer_);
   }
   if (buffer_.size() > kFlushThreshold) return WriteOut();
   return {};
@@ -488,7 +492,7 @@ Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEn
     if (damage.past_end) record.warnings.emplace_back(kPastEndWarning);
     record.warnings.insert(record.warnings.end(), damage.warnings.begin(), damage.warnings.end());
     FillWp6Fields(facts, loaded, ids_, choice_, *top_of_file, record);
-    return AppendExport(record);
+    return AppendExport(std::move(record));
   }
   AppendRecord(facts, loaded, wanted_, choice_, *top_of_file, buffer_);
   if (buffer_.size() > kFlushThreshold) return WriteOut();
@@ -521,7 +525,7 @@ Status Merger::WriteWp5Record(File& file, const std::string& full_name, const Di
   if (damage.past_end) record.warnings.emplace_back(kPastEndWarning);
   record.warnings.insert(record.warnings.end(), damage.warnings.begin(), damage.warnings.end());
   FillWp5Fields(facts, loaded, ids_, choice_, *top_of_file, record);
-  return AppendExport(record);
+  return AppendExport(std::move(record));
 }
 
 }  // namespace
