@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times `garnelot '<dir>/*.wpd' -o<out>` over 5,000 generated WordPerfect 6.0
 # documents with summaries, beside `cat` of the same files to /dev/null, and
-# reports the ratio and the peak memory of both (/usr/bin/time -v).
+# reports the ratio and the peak memory of both (/usr/bin/time -v); then,
+# with hyperfine, the merge file beside --format=csv and --format=jsonl.
 #   bench/garnelot_summaries.sh [BUILD_DIR] [COUNT]
 set -euo pipefail
 build=${1:-build}
@@ -19,3 +20,10 @@ echo "$added ($(stat -c %s "$work/out.wpd") bytes)"
 echo "garnelot: ${g}s   cat to /dev/null: ${c}s   ratio: $(echo "scale=2; $g / $c" | bc)"
 echo "peak memory: garnelot $(peak_kb "$build/bin/garnelot" "$work/docs/*.wpd" "-o$work/out.wpd") KB," \
      "cat $(peak_kb bash -c "cat '$work'/docs/*.wpd") KB"
+# The CSV and JSON Lines outputs beside the merge file, over the same files.
+if command -v hyperfine >/dev/null; then
+  hyperfine -N --warmup 2 --runs 20 \
+    "$build/bin/garnelot '$work/docs/*.wpd' -o$work/out.wpd" \
+    "$build/bin/garnelot '$work/docs/*.wpd' --format=csv -o$work/out.csv" \
+    "$build/bin/garnelot '$work/docs/*.wpd' --format=jsonl -o$work/out.jsonl"
+fi
