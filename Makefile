@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build test demo asan clang clean
+.PHONY: all deps build test demo package install asan clang clean
 
 all: build
 
@@ -18,6 +18,17 @@ build: deps
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# A Debian package of the programs and their manual pages, in $(BUILD):
+# wputils_VERSION_ARCH.deb (install it with apt-get install ./wputils_*.deb).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs the programs and manual pages under PREFIX (default /usr/local);
+# DESTDIR is honoured, as packagers expect.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Builds a small sample tree and reports its WordPerfect files with kestrand,
 # then opens the sample documents in quorvel (full screen on a terminal;

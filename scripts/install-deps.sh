@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build and the tests need, when any
 # of them is missing.
 set -euo pipefail
-packages=(cmake g++ clang make libgtest-dev libncurses-dev tmux less libwpd-tools bc time
+packages=(cmake g++ clang make libgtest-dev libncurses-dev tmux less libwpd-tools bc time mandoc dpkg-dev file
           nlohmann-json3-dev jq python3)
 missing=()
 for p in "${packages[@]}"; do

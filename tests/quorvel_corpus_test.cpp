@@ -1,6 +1,7 @@
 // quorvel over the real WordPerfect files of the shared corpus: every file
 // is printed without a crash or a hang, and of the words that libwpd's
-// wpd2text finds in a document, quorvel's output holds at least 90 %.
+// wpd2text finds in a document, quorvel's output holds at least 90 %; so
+// it does of the words that hold a letter beyond ASCII.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/charset.h"
 #include "formats/file_header.h"
+#include "formats/wp_unicode.h"
 #include "tests/support/corpus.h"
 #include "tests/support/run_program.h"
+#include "viewer/shell/screen.h"
 
 namespace {
 
@@ -50,6 +54,33 @@ std::set<std::string> WordsOf(const std::string& text) {
     } else if (!word.empty()) {
       words.insert(word);
       word.clear();
+    }
+  }
+  return words;
+}
+
+// Letters of the scripts the corpus is written in: ASCII, Latin-1 and the
+// Latin extensions, Greek, Cyrillic, Hebrew.
+bool IsLetter(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+  return (c >= 0x00C0 && c <= 0x024F && c != 0x00D7 && c != 0x00F7) ||
+         (c >= 0x0370 && c <= 0x04FF) || (c >= 0x05D0 && c <= 0x05EA);
+}
+
+// Distinct runs of letters (UTF-8 text) that hold a letter beyond ASCII,
+// case folded.
+std::set<std::u32string> WordsBeyondAsciiOf(const std::string& utf8) {
+  std::set<std::u32string> words;
+  std::u32string word;
+  bool beyond = false;
+  for (const char32_t c : wp::quorvel::DecodeUtf8(utf8 + " ")) {
+    if (IsLetter(c)) {
+      word.push_back(wp::FoldCase(c));
+      beyond = beyond || c >= 0x80;
+    } else {
+      if (beyond) words.insert(word);
+      word.clear();
+      beyond = false;
     }
   }
   return words;
@@ -113,14 +144,15 @@ TEST(QuorvelCorpus, TheWholeCorpusPipedAtOnce) {
 // them, and the least each must keep.
 struct Exception {
   const char* name;
-  double floor;
+  double floor;         // of all words
+  double beyond_floor;  // of the words with a letter beyond ASCII
   const char* reason;
 };
 constexpr Exception kExceptions[] = {
-    {"TELEFONE.WPT", 0.45,
+    {"TELEFONE.WPT", 0.45, 0.33,
      "most of its words stand in headers, footers and watermarks (0xD6 codes), which the "
      "viewer does not show"},
-    {"FATURA1.WPT", 0.78,
+    {"FATURA1.WPT", 0.78, 0.80,
      "its last rows follow 0x8D bytes behind 0xD4 subgroup 0x10 codes; 0x8D opens hidden text "
      "for the viewer, and nothing closes it"},
 };
@@ -172,6 +204,57 @@ TEST(QuorvelCorpus, RecallOfTheWordsWpd2textFinds) {
     EXPECT_GE(recall, kRecallBar) << name << "; missing:" << missing;
   }
   EXPECT_GT(compared, 0);
+}
+
+// The words with letters beyond ASCII (accented Portuguese words above
+// all) come through as wpd2text prints them: each WordPerfect character
+// reaches the output as its own Unicode character.
+TEST(QuorvelCorpus, RecallOfTheWordsWithLettersBeyondAscii) {
+  const std::vector<std::string> files = CorpusFiles();
+  WPTEST_NEEDS_CORPUS();
+  if (!Output("command -v wpd2text")) {
+    GTEST_SKIP() << "wpd2text is not installed (Debian package libwpd-tools)";
+  }
+  int compared = 0;
+  std::size_t words = 0;
+  for (const std::string& name : files) {
+    const std::string path = wptest::CorpusPath(name);
+    if (!IsReadableDocument(path)) continue;
+    const auto peer = Output("timeout 60 wpd2text " + Quoted(path) + " 2>/dev/null");
+    if (!peer) continue;
+    const std::set<std::u32string> expected = WordsBeyondAsciiOf(*peer);
+    if (expected.empty()) continue;
+    RunOptions options;
+    options.timeout_seconds = kSecondsPerFile;
+    const RunResult r = RunProgram("quorvel", {path}, options);
+    ASSERT_EQ(r.exit_status, 0) << name;
+    const std::set<std::u32string> got = WordsBeyondAsciiOf(r.out);
+    std::size_t found = 0;
+    std::string missing;
+    for (const std::u32string& w : expected) {
+      if (got.count(w) != 0) {
+        ++found;
+      } else if (missing.size() < 200) {
+        missing += " ";
+        for (const char32_t c : w) wp::AppendUtf8(missing, c);
+      }
+    }
+    const double recall = static_cast<double>(found) / static_cast<double>(expected.size());
+    std::cout << "recall beyond ASCII " << std::left << std::setw(28) << name << std::fixed
+              << std::setprecision(3) << recall << " (" << found << " of " << expected.size()
+              << " words)\n";
+    ++compared;
+    words += expected.size();
+    if (const Exception* e = FindException(name)) {
+      EXPECT_GE(recall, e->beyond_floor) << name << " (" << e->reason << "); missing:" << missing;
+      continue;
+    }
+    EXPECT_GE(recall, kRecallBar) << name << "; missing:" << missing;
+  }
+  EXPECT_GT(compared, 0);
+  // The corpus has hundreds of such words; none found would mean the
+  // comparison itself went wrong.
+  EXPECT_GT(words, 100u);
 }
 
 }  // namespace

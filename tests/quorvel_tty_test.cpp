@@ -250,6 +250,53 @@ TEST_F(QuorvelTerminal, SearchAndFindMarkRowsAndAsk) {
   ExpectQuitWithBanner();
 }
 
+// Letters beyond code page 437 are shown as themselves, found in either
+// case by a find typed in UTF-8, and dumped in UTF-8.
+TEST_F(QuorvelTerminal, LettersOfEverySetOnScreenInFindAndInDumps) {
+  // 6.0 extended characters: a with tilde (set 1, 77; capital 76), Greek
+  // sigma (set 8, 37; capital 36).
+  const std::string a_tilde = "\xF0\x4D\x01\xF0";
+  const std::string capital_a_tilde = "\xF0\x4C\x01\xF0";
+  const std::string sigma = "\xF0\x25\x08\xF0";
+  const std::string capital_sigma = "\xF0\x24\x08\xF0";
+  auto text = [&](int n) {
+    if (n == 30) return "S" + a_tilde + "o Jo" + a_tilde + "o " + sigma + "o";
+    if (n == 31) return "JO" + capital_a_tilde + "O " + capital_sigma + "O";
+    if (n == 32) return std::string("Sao Joao so");
+    return NumberedLine(n);
+  };
+  // Page 2 runs from line 24: the lines are its rows 7 to 9.
+  Write("letters.wpd", NumberedLinesDocument(60, {}, text));
+  Start("quorvel letters.wpd");
+  WaitRow(2, NumberedLine(1));
+  session_->Keys("f");
+  Wait("Enter String:");
+  session_->Type("jo\u00E3o \u03C3");
+  Wait("Enter String: jo\u00E3o \u03C3");
+  session_->Keys("Enter");
+  Wait("Continue looking? [Y]");
+  WaitRow(2, NumberedLine(24));
+  EXPECT_EQ(Row(8), "S\u00E3o Jo\u00E3o \u03C3o");
+  EXPECT_EQ(Row(9), "JO\u00C3O \u03A3O");
+  const std::string found = session_->ScreenWithAttributes();
+  EXPECT_EQ(BackgroundAt(found, "S\u00E3o Jo\u00E3o"), "41") << found;
+  EXPECT_EQ(BackgroundAt(found, "JO\u00C3O"), "41") << found;
+  EXPECT_EQ(BackgroundAt(found, "Sao Joao"), "44") << found;
+  session_->Keys("n");
+  WaitStatus(kMiddle);
+  session_->Keys("d");
+  Wait("FileName:");
+  session_->Type("letters.txt");
+  session_->Keys("Enter");
+  WaitStatus(kMiddle);
+  const std::string dump = wptest::ReadText(dir_ / "letters.txt");
+  EXPECT_NE(dump.find("\r\nS\u00E3o Jo\u00E3o \u03C3o\r\nJO\u00C3O \u03A3O\r\nSao Joao so\r\n"),
+            std::string::npos)
+      << dump;
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
 TEST_F(QuorvelTerminal, DumpWritesTheScreenAndAsksToAppend) {
   Write("dump.wpd", NumberedLinesDocument(60));
   Start("quorvel dump.wpd");

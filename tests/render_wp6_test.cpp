@@ -99,10 +99,13 @@ TEST(Wp6BytesTest, LineEndsHyphensAndSpacesWithRewrapOnAndOff) {
 TEST(Wp6BytesTest, CharactersThroughTheWordPerfectSets) {
   const RowsCase cases[] = {
       {"default letters", B({0x01, 0x0D, 0x20}), true, {"\u00E5\u00C7\u00DF"}},
-      {"default unmapped", B({0x0A, 0x16}), true, {"\u00BF\u00BF"}},
+      {"default letters beyond code page 437", B({0x0A, 0x16}), true, {"\u00E3\u00F8"}},
       {"extended set 1", B({0xF0, 23, 1, 0xF0}), true, {"\u00DF"}},
       {"extended box drawing", B({0xF0, 9, 3, 0xF0}), true, {"\u2502"}},
-      {"set 0 is not shown", B({0xF0, 65, 0, 0xF0}), true, {"\u00BF"}},
+      {"set 0 as ASCII", B({0xF0, 65, 0, 0xF0}), true, {"A"}},
+      {"a set 0 control has no character", B({0xF0, 5, 0, 0xF0}), true, {"\u00BF"}},
+      {"beyond the sets", B({0xF0, 65, 15, 0xF0}), true, {"\u00BF"}},
+      {"Cyrillic", B({0xF0, 14, 10, 0xF0}), true, {"\u0416"}},
       {"control glyph", B({0xF0, 18, 5, 0xF0}), true, {"\u25D8"}},
   };
   for (const RowsCase& c : cases) ExpectRows(c);

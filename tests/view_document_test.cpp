@@ -595,12 +595,17 @@ TEST_F(ViewDocumentTest, ArrowsScrollWhileTheQuestionWaits) {
                                 "ask Continue looking? [Y]", Status(kFirst)}));
 }
 
-TEST(PageSearch, OnlyLettersAToZAreFolded) {
+TEST(PageSearch, FindFoldsLettersOfEverySetSearchIsExact) {
   ScreenPage page(25, 80);
   int row = 1;
   WriteRow(page, U"caf\u00E9 au lait", row);
   WriteRow(page, U"CAF\u00C9 AU LAIT", row);
   WriteRow(page, U"Caf\u00E9", row);
+  WriteRow(page, U"S\u00E3o Jo\u00E3o", row);  // São João
+  WriteRow(page, U"S\u00C3O JO\u00C3O", row);  // SÃO JOÃO
+  // Жук Σοφία; then sharp s, times and one half, which have no other case.
+  WriteRow(page, U"\u0416\u0443\u043A \u03A3\u03BF\u03C6\u03AF\u03B1", row);
+  WriteRow(page, U"STRA\u00DFE \u00D7 \u00BD", row);
   struct Case {
     std::u32string text;
     bool ignore_case;
@@ -609,9 +614,18 @@ TEST(PageSearch, OnlyLettersAToZAreFolded) {
   const Case cases[] = {
       {U"caf\u00E9", false, {1}},  // exact: the letters' case must match
       {U"CAF\u00C9", false, {2}},
-      {U"caf\u00E9", true, {1, 3}},  // a find folds a to z only: E-acute stays small
-      {U"caf\u00C9", true, {2}},
-      {U"lait ", true, {1, 2}},  // the blank after the row
+      {U"caf\u00E9", true, {1, 2, 3}},  // a find folds accented letters too
+      {U"caf\u00C9", true, {1, 2, 3}},
+      {U"s\u00E3o", false, {}},
+      {U"s\u00E3o", true, {4, 5}},
+      {U"JO\u00C3O", true, {4, 5}},
+      {U"JO\u00C3O", false, {5}},
+      {U"\u0436\u0423\u041A", true, {6}},  // жУК
+      {U"\u03C3\u039F\u03A6", true, {6}},  // σΟΦ
+      {U"\u0436\u0423\u041A", false, {}},
+      {U"stra\u00DFe \u00D7 \u00BD", true, {7}},  // no case of their own: as they are
+      {U"joao", true, {}},                        // accents are not dropped
+      {U"lait ", true, {1, 2}},                   // the blank after the row
       {U"", true, {}},
   };
   for (const Case& c : cases) {

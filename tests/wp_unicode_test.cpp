@@ -1,11 +1,11 @@
 #include "formats/wp_unicode.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cstdint>
 #include <cwchar>
-#include <locale.h>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,7 +18,9 @@ using wp::WpCharTable;
 
 constexpr WpCharTable kTables[] = {WpCharTable::kWp6, WpCharTable::kWp5};
 
-const char* Name(WpCharTable table) { return table == WpCharTable::kWp6 ? "6.0" : "5.x"; }
+const char* Name(WpCharTable table) {
+  return table == WpCharTable::kWp6 ? "6.0" : "5.x";
+}
 
 // Characters whose Unicode names are known, a few from every set that has
 // any, in both generations where the sets agree.
@@ -30,8 +32,8 @@ TEST(WpCharToUnicode, KnownCharactersOfEverySet) {
   } cases[] = {
       {WpCharTable::kWp6, 0, 65, U'A'},
       {WpCharTable::kWp6, 0, 32, U' '},
-      {WpCharTable::kWp6, 1, 77, U'ã'},   // LATIN SMALL LETTER A WITH TILDE
-      {WpCharTable::kWp6, 1, 76, U'Ã'},   // LATIN CAPITAL LETTER A WITH TILDE
+      {WpCharTable::kWp6, 1, 77, U'ã'},  // LATIN SMALL LETTER A WITH TILDE
+      {WpCharTable::kWp6, 1, 76, U'Ã'},  // LATIN CAPITAL LETTER A WITH TILDE
       {WpCharTable::kWp6, 1, 83, U'õ'},
       {WpCharTable::kWp6, 1, 82, U'Õ'},
       {WpCharTable::kWp6, 1, 39, U'ç'},
@@ -40,8 +42,8 @@ TEST(WpCharToUnicode, KnownCharactersOfEverySet) {
       {WpCharTable::kWp6, 2, 115, U'ʃ'},  // LATIN SMALL LETTER ESH (phonetic)
       {WpCharTable::kWp6, 3, 8, U'─'},    // BOX DRAWINGS LIGHT HORIZONTAL
       {WpCharTable::kWp6, 3, 29, U'╬'},
-      {WpCharTable::kWp6, 4, 33, U'–'},   // EN DASH
-      {WpCharTable::kWp6, 4, 34, U'—'},   // EM DASH
+      {WpCharTable::kWp6, 4, 33, U'–'},  // EN DASH
+      {WpCharTable::kWp6, 4, 34, U'—'},  // EM DASH
       {WpCharTable::kWp6, 4, 32, U'“'},
       {WpCharTable::kWp6, 4, 31, U'”'},
       {WpCharTable::kWp6, 4, 72, U'€'},
@@ -50,7 +52,7 @@ TEST(WpCharToUnicode, KnownCharactersOfEverySet) {
       {WpCharTable::kWp6, 6, 2, U'≤'},
       {WpCharTable::kWp6, 6, 19, U'∞'},
       {WpCharTable::kWp6, 7, 4, U'√'},
-      {WpCharTable::kWp6, 8, 1, U'α'},    // GREEK SMALL LETTER ALPHA
+      {WpCharTable::kWp6, 8, 1, U'α'},  // GREEK SMALL LETTER ALPHA
       {WpCharTable::kWp6, 8, 50, U'Ω'},
       {WpCharTable::kWp6, 9, 0, U'א'},    // HEBREW LETTER ALEF
       {WpCharTable::kWp6, 10, 14, U'Ж'},  // CYRILLIC CAPITAL LETTER ZHE
@@ -62,10 +64,10 @@ TEST(WpCharToUnicode, KnownCharactersOfEverySet) {
       {WpCharTable::kWp5, 1, 82, U'Õ'},
       {WpCharTable::kWp5, 3, 9, U'│'},
       {WpCharTable::kWp5, 4, 72, U'€'},
-      {WpCharTable::kWp5, 5, 0, U'♥'},    // the 5.x suits are black, the 6.0 ones white
+      {WpCharTable::kWp5, 5, 0, U'♥'},  // the 5.x suits are black, the 6.0 ones white
       {WpCharTable::kWp6, 5, 0, U'♡'},
       {WpCharTable::kWp5, 8, 1, U'α'},
-      {WpCharTable::kWp5, 8, 45, U'ϕ'},   // GREEK PHI SYMBOL
+      {WpCharTable::kWp5, 8, 45, U'ϕ'},  // GREEK PHI SYMBOL
       {WpCharTable::kWp5, 9, 25, U'ש'},
       {WpCharTable::kWp5, 10, 14, U'Ж'},
   };
@@ -84,11 +86,14 @@ TEST(WpCharToUnicode, PairsWithoutACharacter) {
     WpCharTable table;
     int set, number;
   } cases[] = {
-      {WpCharTable::kWp6, 0, 0},    {WpCharTable::kWp6, 0, 127}, {WpCharTable::kWp6, 0, 255},
-      {WpCharTable::kWp6, 1, 255},  {WpCharTable::kWp6, 1, 212},  // D with macron: two characters
+      {WpCharTable::kWp6, 0, 0},    {WpCharTable::kWp6, 0, 127},
+      {WpCharTable::kWp6, 0, 255},  {WpCharTable::kWp6, 1, 255},
+      {WpCharTable::kWp6, 1, 212},  // D with macron: two characters
       {WpCharTable::kWp6, 1, 4},    // a stroke overlay, combining only
-      {WpCharTable::kWp6, 3, 200},  {WpCharTable::kWp6, 13, 0},   {WpCharTable::kWp5, 11, 10},  // full-width kana
-      {WpCharTable::kWp5, 12, 40},  {WpCharTable::kWp6, 15, 1},   {WpCharTable::kWp5, 255, 65},
+      {WpCharTable::kWp6, 3, 200},  {WpCharTable::kWp6, 13, 0},
+      {WpCharTable::kWp5, 11, 10},  // full-width kana
+      {WpCharTable::kWp5, 12, 40},  {WpCharTable::kWp6, 15, 1},
+      {WpCharTable::kWp5, 255, 65},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(wp::WpCharToUnicode(c.table, static_cast<std::uint8_t>(c.set),
@@ -104,7 +109,7 @@ TEST(WpCharToUnicode, AccentsTakeTheirSpacingForms) {
     int number;
     char32_t expected;
   } cases[] = {
-      {0, U'`'}, {2, U'˜'}, {3, U'ˆ'}, {6, U'´'}, {7, U'¨'}, {8, U'¯'},
+      {0, U'`'},  {2, U'˜'},  {3, U'ˆ'},  {6, U'´'},  {7, U'¨'},  {8, U'¯'},
       {15, U'˙'}, {16, U'˝'}, {17, U'¸'}, {18, U'˛'}, {19, U'ˇ'}, {22, U'˘'},
   };
   for (const WpCharTable table : kTables) {
@@ -120,17 +125,17 @@ TEST(WpCharToUnicode, AccentsTakeTheirSpacingForms) {
 // combining marks, wide and full-width ranges.
 bool NeverOneColumn(char32_t c) {
   const std::pair<char32_t, char32_t> ranges[] = {
-      {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD}, {0x0300, 0x036F},
-      {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
-      {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F},
-      {0x0670, 0x0670}, {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x0F18, 0x0F19},
-      {0x0F35, 0x0F35}, {0x0F37, 0x0F37}, {0x0F39, 0x0F39}, {0x0F71, 0x0F7E},
-      {0x0F80, 0x0F84}, {0x0F86, 0x0F87}, {0x0F8D, 0x0FBC}, {0x1100, 0x115F},
-      {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F}, {0x20D0, 0x20FF},
-      {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
-      {0xA960, 0xA97F}, {0xAC00, 0xD7A3}, {0xD800, 0xDFFF}, {0xE000, 0xF8FF},
-      {0xF900, 0xFAFF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFE30, 0xFE4F},
-      {0xFEFF, 0xFEFF}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F},
+      {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},    {0x0300, 0x036F},
+      {0x0483, 0x0489},   {0x0591, 0x05BD},   {0x05BF, 0x05BF},    {0x05C1, 0x05C2},
+      {0x05C4, 0x05C5},   {0x05C7, 0x05C7},   {0x0610, 0x061A},    {0x064B, 0x065F},
+      {0x0670, 0x0670},   {0x06D6, 0x06DC},   {0x06DF, 0x06E4},    {0x0F18, 0x0F19},
+      {0x0F35, 0x0F35},   {0x0F37, 0x0F37},   {0x0F39, 0x0F39},    {0x0F71, 0x0F7E},
+      {0x0F80, 0x0F84},   {0x0F86, 0x0F87},   {0x0F8D, 0x0FBC},    {0x1100, 0x115F},
+      {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},    {0x20D0, 0x20FF},
+      {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},    {0x4E00, 0x9FFF},
+      {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xD800, 0xDFFF},    {0xE000, 0xF8FF},
+      {0xF900, 0xFAFF},   {0xFE00, 0xFE0F},   {0xFE20, 0xFE2F},    {0xFE30, 0xFE4F},
+      {0xFEFF, 0xFEFF},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},    {0x1F300, 0x1F64F},
       {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}, {0xF0000, 0x10FFFF},
   };
   for (const auto& [first, last] : ranges) {
@@ -193,9 +198,9 @@ TEST(WpCharToUnicode, AgreesWithTheScreenTable) {
   const std::set<std::pair<int, int>> look_alikes = {
       {0, 255},  // a blank of its own in WordPerfect, no-break space on screen
       {1, 139},  // ij ligature shown as y with diaeresis
-      {4, 0},    {5, 10},  {5, 17},  {6, 27}, {6, 28}, {6, 29}, {6, 30}, {6, 31},
-      {8, 17},   // small theta shown as capital
-      {8, 25},   // mu shown as the micro sign
+      {4, 0},   {5, 10}, {5, 17}, {6, 27}, {6, 28},
+      {6, 29},  {6, 30}, {6, 31}, {8, 17},  // small theta shown as capital
+      {8, 25},                              // mu shown as the micro sign
   };
   const std::set<std::pair<int, int>> wp6_only = {{5, 0}, {5, 1}, {5, 2}, {5, 3}};  // white suits
   const std::set<std::pair<int, int>> wp5_only = {{8, 45}};  // phi symbol for small phi
@@ -226,12 +231,11 @@ TEST(WpCellChar, TheTableFirstThenTheScreenTable) {
     int set, number;
     char32_t expected;
   } cases[] = {
-      {WpCharTable::kWp6, 1, 77, U'ã'},      // not in code page 437
-      {WpCharTable::kWp6, 1, 139, U'ĳ'},     // the table, not the screen's look-alike
+      {WpCharTable::kWp6, 1, 77, U'ã'},        // not in code page 437
+      {WpCharTable::kWp6, 1, 139, U'ĳ'},       // the table, not the screen's look-alike
       {WpCharTable::kWp6, 0, 255, U'\u00A0'},  // no table entry: the screen byte 255
-      {WpCharTable::kWp6, 0, 5, U'¿'},       // neither
-      {WpCharTable::kWp5, 12, 1, U'¿'},
-      {WpCharTable::kWp6, 15, 65, U'¿'},     // past the tables
+      {WpCharTable::kWp6, 0, 5, U'¿'},         // neither
+      {WpCharTable::kWp5, 12, 1, U'¿'},       {WpCharTable::kWp6, 15, 65, U'¿'},  // past the tables
       {WpCharTable::kWp5, 200, 200, U'¿'},
   };
   for (const auto& c : cases) {
@@ -256,11 +260,10 @@ TEST(FoldCase, UpperCaseLettersOfTheTables) {
   const struct {
     char32_t in, out;
   } cases[] = {
-      {U'A', U'a'}, {U'Z', U'z'}, {U'a', U'a'}, {U'@', U'@'}, {U'[', U'['},
-      {U'Ã', U'ã'}, {U'Õ', U'õ'}, {U'Ç', U'ç'}, {U'É', U'é'}, {U'Ø', U'ø'},
-      {U'Œ', U'œ'}, {U'Ł', U'ł'}, {U'Ω', U'ω'}, {U'Σ', U'σ'}, {U'Ж', U'ж'},
-      {U'Ё', U'ё'}, {U'ã', U'ã'}, {U'ß', U'ß'}, {U'×', U'×'}, {U'─', U'─'},
-      {U'İ', U'İ'},  // lower case of two characters: left alone
+      {U'A', U'a'}, {U'Z', U'z'}, {U'a', U'a'}, {U'@', U'@'}, {U'[', U'['}, {U'Ã', U'ã'},
+      {U'Õ', U'õ'}, {U'Ç', U'ç'}, {U'É', U'é'}, {U'Ø', U'ø'}, {U'Œ', U'œ'}, {U'Ł', U'ł'},
+      {U'Ω', U'ω'}, {U'Σ', U'σ'}, {U'Ж', U'ж'}, {U'Ё', U'ё'}, {U'ã', U'ã'}, {U'ß', U'ß'},
+      {U'×', U'×'}, {U'─', U'─'}, {U'İ', U'İ'},  // lower case of two characters: left alone
       {U' ', U' '},
   };
   for (const auto& c : cases) {
@@ -275,7 +278,8 @@ TEST(FoldCase, EveryCharacterOfTheTablesFoldsToAFixedPoint) {
         const char32_t c = wp::WpCellChar(table, static_cast<std::uint8_t>(set),
                                           static_cast<std::uint8_t>(number));
         const char32_t folded = wp::FoldCase(c);
-        EXPECT_EQ(wp::FoldCase(folded), folded) << Name(table) << " (" << set << ", " << number << ")";
+        EXPECT_EQ(wp::FoldCase(folded), folded)
+            << Name(table) << " (" << set << ", " << number << ")";
       }
     }
   }

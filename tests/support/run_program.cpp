@@ -73,7 +73,13 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       }
     }
     ::dup2(in_pipe[0], 0);
-    ::dup2(out_pipe[1], 1);
+    if (options.output_path.empty()) {
+      ::dup2(out_pipe[1], 1);
+    } else {
+      const int out = ::open(options.output_path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (out < 0) ::_exit(124);
+      ::dup2(out, 1);
+    }
     ::dup2(err_pipe[1], 2);
     if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
       ::_exit(126);

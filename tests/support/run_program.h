@@ -13,6 +13,9 @@ struct RunOptions {
   std::string working_directory;         // empty: the test's own
   std::string input;                     // bytes fed to standard input
   std::vector<std::string> environment;  // extra NAME=VALUE entries
+  // When set, standard output goes to this file (for example /dev/full)
+  // instead of into RunResult::out.
+  std::string output_path;
   int timeout_seconds = 60;
   // When set (and the test runs as root), the program runs as this user
   // and group, without supplementary groups.

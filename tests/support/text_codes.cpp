@@ -33,6 +33,10 @@ wp::Bytes Wp6Fixed(std::uint8_t code, std::uint8_t fill) {
   return out;
 }
 
+wp::Bytes Wp6Char(std::uint8_t set, std::uint8_t number) {
+  return {0xF0, number, set, 0xF0};
+}
+
 wp::Bytes Wp5Variable(std::uint8_t code, std::uint8_t subcode, const wp::Bytes& data) {
   wp::Bytes out;
   out.reserve(8 + data.size());

@@ -19,6 +19,8 @@ wp::Bytes Wp6VariableOfSize(std::uint8_t code, std::uint8_t subgroup, std::size_
                             std::uint8_t fill = 'x');
 // A 6.0 fixed-length code (0xF0-0xFE) of its table length, data bytes `fill`.
 wp::Bytes Wp6Fixed(std::uint8_t code, std::uint8_t fill = 0x01);
+// A 6.0 extended character (0xF0): character `number` of set `set`.
+wp::Bytes Wp6Char(std::uint8_t set, std::uint8_t number);
 // A 5.x variable-length code (0xD0-0xFF): code, subcode, length word L,
 // data, three closing bytes and the code byte again; L + 4 bytes in all.
 wp::Bytes Wp5Variable(std::uint8_t code, std::uint8_t subcode, const wp::Bytes& data = {});

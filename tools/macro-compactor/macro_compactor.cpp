@@ -94,6 +94,10 @@ void MacroCompactor::Reset() {
   selection_.clear();
 }
 
+std::span<const std::string_view> UsageLines() {
+  return kUsage;
+}
+
 int Run(FileSystem& fs, std::span<const std::string> args) {
   if (args.empty()) UsageExit(kUsage);
   Result<RewriteCommandLine> line = ParseRewriteCommandLine(args, "KTAESUN", 'M');

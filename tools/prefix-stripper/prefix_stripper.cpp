@@ -136,6 +136,10 @@ void PrefixStripper::Reset() {
   strip_styles_here_ = false;
 }
 
+std::span<const std::string_view> UsageLines() {
+  return kUsage;
+}
+
 int Run(FileSystem& fs, std::span<const std::string> args) {
   if (args.empty()) UsageExit(kUsage);
   Result<RewriteCommandLine> line = ParseRewriteCommandLine(args, "KTAEPBLRSDUC", 'F');

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/file_header.h"
@@ -49,6 +50,10 @@ class PrefixStripper : public RewriteTool {
   PacketIndex index_;
   std::vector<EntryChoice> selection_;
 };
+
+// The usage text, shown when the program is started without arguments
+// and for --help.
+std::span<const std::string_view> UsageLines();
 
 // The whole program after the banner; returns the exit status.
 int Run(FileSystem& fs, std::span<const std::string> args);

@@ -187,6 +187,10 @@ std::optional<RefMap> ParseReferenceOptions(std::span<const std::string> options
   return map;
 }
 
+std::span<const std::string_view> UsageLines() {
+  return kUsage;
+}
+
 int Run(FileSystem& fs, std::span<const std::string> args) {
   if (args.empty()) UsageExit(kUsage);
   if (args.size() < 3) FatalExit("No option specified or missing filename");

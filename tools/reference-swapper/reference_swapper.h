@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "runtime/file_system.h"
 #include "tools/reference-swapper/code_window.h"
@@ -17,6 +18,10 @@ namespace wp::veltrak {
 // one is not an option.
 std::optional<RefMap> ParseReferenceOptions(std::span<const std::string> options,
                                             std::string& bad_option);
+
+// The usage text, shown when the program is started without arguments
+// and for --help.
+std::span<const std::string_view> UsageLines();
 
 // The whole program after the banner; returns the exit status.
 int Run(FileSystem& fs, std::span<const std::string> args);

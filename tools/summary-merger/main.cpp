@@ -5,12 +5,17 @@
 
 #include "runtime/console.h"
 #include "runtime/interrupt.h"
+#include "runtime/program_info.h"
 #include "tools/summary-merger/summary_merger.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto answered =
+          wp::AnswerInfoRequest(args, "garnelot", wp::JoinLines(wp::garnelot::UsageLines()))) {
+    return *answered;
+  }
   wp::IgnoreFileSizeSignal();
   wp::OpenConsole();
   wp::ShowBanner(wp::ConsoleDevice(), wp::garnelot::kTitle, wp::garnelot::kYears);
-  const std::vector<std::string> args(argv + 1, argv + argc);
   return wp::garnelot::Run(wp::HostFileSystem(), args);
 }

@@ -37,6 +37,10 @@ constexpr int kRevisionDate = 39;
 
 }  // namespace
 
+std::span<const std::string_view> UsageLines() {
+  return kUsageLines;
+}
+
 int Run(FileSystem& fs, std::span<const std::string> args) {
   const Result<std::string> current = CurrentDirectory();
   if (!current.ok()) FatalExit(current.failure());

@@ -15,6 +15,10 @@ namespace wp::garnelot {
 inline constexpr std::string_view kTitle = "GARNELOT  Version 4";
 inline constexpr std::string_view kYears = "1988-1993";
 
+// The usage text, shown when the program is started without arguments
+// and for --help.
+std::span<const std::string_view> UsageLines();
+
 // The whole program after the banner; returns the exit status.
 int Run(FileSystem& fs, std::span<const std::string> args);
 

@@ -195,8 +195,6 @@ void Renderer::PutCharAndWrap(char32_t ch) {
   }
 }
 
-void Renderer::PutCp437(std::uint8_t byte) { PutChar(Cp437ToUnicode(byte)); }
-
 void Renderer::WrapLine() {
   const int width = settings_.line_width;
   const int last = std::min(column_, kMaxLineLength);

@@ -135,8 +135,6 @@ class Renderer {
       PutCharAndWrap(ch);
     }
   }
-  // The same for a code page 437 byte (what MapChar gives).
-  void PutCp437(std::uint8_t byte);
   // Stores a character at the current column and moves on without the wrap
   // test (5.x spaces, hyphens and copied text).
   void StoreChar(char32_t ch);

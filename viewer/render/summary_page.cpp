@@ -9,6 +9,7 @@
 #include "formats/page_number.h"
 #include "formats/text_stream.h"
 #include "formats/wp5_prefix.h"
+#include "formats/wp_unicode.h"
 
 namespace wp {
 namespace {
@@ -16,23 +17,25 @@ namespace {
 constexpr std::string_view kSummaryTitle = "SUMMARY for ";
 constexpr std::size_t kWp5LabelWidth = 17;
 
-// One line of code page 437 bytes. Characters beyond its capacity (wider
-// than any page) are dropped.
+// One line of characters. Bytes appended are code page 437 (field names,
+// labels, the texts of 5.x summaries); WordPerfect characters come as
+// Unicode. Characters beyond its capacity (wider than any page) are dropped.
 class SummaryLine {
  public:
-  void Append(char c) {
+  void AppendChar(char32_t c) {
     if (length_ < chars_.size()) chars_[length_++] = c;
   }
+  void Append(char c) { AppendChar(Cp437ToUnicode(static_cast<std::uint8_t>(c))); }
   void Append(std::string_view text) {
     for (char c : text) Append(c);
   }
   std::size_t length() const { return length_; }
   bool empty() const { return length_ == 0; }
   void Clear() { length_ = 0; }
-  std::string_view View() const { return std::string_view(chars_.data(), length_); }
+  std::u32string_view View() const { return std::u32string_view(chars_.data(), length_); }
 
  private:
-  std::array<char, kWp5LabelWidth + kWp5SummaryStringMax + 1> chars_{};
+  std::array<char32_t, kWp5LabelWidth + kWp5SummaryStringMax + 1> chars_{};
   std::size_t length_ = 0;
 };
 
@@ -44,7 +47,7 @@ class RowWriter {
       : page_(page), text_rows_(std::min(text_rows, page.rows())) {}
   bool Full() const { return row_ > text_rows_; }
   void Write(SummaryLine& line) {
-    if (!Full()) WriteRowCp437(page_, line.View(), row_);
+    if (!Full()) WriteRow(page_, line.View(), row_);
     line.Clear();
   }
 
@@ -79,15 +82,15 @@ void AppendDate(SummaryLine& line, const SummaryDate& date) {
 }
 
 // The screen character of one 6.0 summary character, or nothing.
-std::optional<char> Wp6SummaryChar(std::uint8_t low, std::uint8_t high) {
+std::optional<char32_t> Wp6SummaryChar(std::uint8_t low, std::uint8_t high) {
   if (high == 0) {
-    if (low >= 0x20 && low <= 0x7E) return static_cast<char>(low);
-    if (low >= 0x01 && low <= 0x1F) return static_cast<char>(MapWp6DefaultChar(low));
-    if (low == 0x80 || low == 0x81) return ' ';
-    if (low >= 0x83 && low <= 0x85) return '-';
+    if (low >= 0x20 && low <= 0x7E) return static_cast<char32_t>(low);
+    if (low >= 0x01 && low <= 0x1F) return Wp6DefaultCellChar(low);
+    if (low == 0x80 || low == 0x81) return U' ';
+    if (low >= 0x83 && low <= 0x85) return U'-';
     return std::nullopt;  // codes and bytes without meaning
   }
-  if (high <= 14) return static_cast<char>(MapChar(high, low));
+  if (high <= 14) return WpCellChar(WpCharTable::kWp6, high, low);
   return std::nullopt;
 }
 
@@ -110,7 +113,7 @@ void PutWp6FieldText(ByteSpan packet, const SummaryField& field, std::size_t lin
     }
     const auto c = Wp6SummaryChar(low, high);
     if (!c) continue;
-    line.Append(*c);
+    line.AppendChar(*c);
     if (line.length() >= line_width) rows.Write(line);
   }
   if (!line.empty()) rows.Write(line);
@@ -155,9 +158,9 @@ void WriteLabelled(std::string_view label, std::string_view text, RowWriter& row
 // `limit` + 1 characters without regard to words.
 void PutWp5Abstract(ByteSpan text, std::size_t limit, RowWriter& rows) {
   SummaryLine line;
-  auto add = [&](std::uint8_t c) {
+  auto add = [&](char32_t c) {
     if (line.length() > limit) rows.Write(line);
-    line.Append(static_cast<char>(c));
+    line.AppendChar(c);
   };
   std::size_t at = 0;
   while (at < text.size() && !rows.Full()) {
@@ -174,7 +177,7 @@ void PutWp5Abstract(ByteSpan text, std::size_t limit, RowWriter& rows) {
     } else if (b == kWp5FirstFixedCode) {
       // C0 character C0 set C0
       if (at + 3 > text.size()) break;
-      add(MapChar(text[at + 2], text[at + 1]));
+      add(WpCellChar(WpCharTable::kWp5, text[at + 2], text[at + 1]));
       at += Wp5FixedLengths[0];
     } else if (b > kWp5FirstFixedCode && b < kWp5FirstDelimitedCode) {
       at += Wp5FixedLengths[b - kWp5FirstFixedCode];
@@ -182,7 +185,7 @@ void PutWp5Abstract(ByteSpan text, std::size_t limit, RowWriter& rows) {
       if (at + 4 > text.size()) break;
       at += 4 + static_cast<std::size_t>(GetLe16(text, at + 2));
     } else {
-      add(b);
+      add(Cp437ToUnicode(b));
       ++at;
     }
   }

@@ -11,6 +11,7 @@
 #include "formats/bytes.h"
 #include "formats/charset.h"
 #include "formats/text_stream.h"
+#include "formats/wp_unicode.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/tables.h"
 
@@ -195,7 +196,7 @@ void SingleByte(Renderer& r, StreamWindow& w, std::uint8_t code) {
 void FixedLengthCode(Renderer& r, StreamWindow& w, std::uint8_t code) {
   switch (code) {
     case 0xC0:
-      r.PutCp437(MapChar(B(w, 2), B(w, 1)));
+      r.PutChar(WpCellChar(WpCharTable::kWp5, B(w, 2), B(w, 1)));
       break;
     case 0xC1: {
       const std::uint8_t f = B(w, 1);

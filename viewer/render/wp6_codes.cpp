@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "formats/bytes.h"
-#include "formats/charset.h"
 #include "formats/text_stream.h"
+#include "formats/wp_unicode.h"
 #include "viewer/render/notes_boxes.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/tables.h"
@@ -282,7 +282,7 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
   }
   if (code < 0x80) {
     if (shown && code >= 0x01 && code <= 0x20) {
-      r.PutCp437(MapWp6DefaultChar(code));
+      r.PutChar(Wp6DefaultCellChar(code));
     }
     position += 1;
     return;
@@ -293,7 +293,7 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
   }
   if (code >= kWp6FirstFixedCode) {
     if (code == 0xF0 && shown && rest.size() >= 3) {
-      r.PutCp437(MapChar(rest[2], rest[1]));
+      r.PutChar(WpCellChar(WpCharTable::kWp6, rest[2], rest[1]));
     } else if (code == 0xF1 && rest.size() >= 2) {
       if (rest[1] == 0) OpenHidden(r);
       if (rest[1] == 1) CloseHidden(r);

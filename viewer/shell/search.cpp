@@ -2,20 +2,14 @@
 
 #include <algorithm>
 
+#include "formats/wp_unicode.h"
 #include "viewer/shell/line_editor.h"
 
 namespace wp::quorvel {
-namespace {
-
-char32_t UpperAscii(char32_t c) {
-  return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c;
-}
-
-}  // namespace
 
 std::u32string MakeSearchPattern(std::u32string_view text, bool ignore_case) {
   std::u32string pattern(text);
-  if (ignore_case) std::transform(pattern.begin(), pattern.end(), pattern.begin(), UpperAscii);
+  if (ignore_case) std::transform(pattern.begin(), pattern.end(), pattern.begin(), FoldCase);
   return pattern;
 }
 
@@ -31,7 +25,7 @@ bool PageSearcher::SearchPage(ScreenPage& page, int text_rows, std::u32string_vi
     searched_.push_back(U' ');
     if (searched_.size() > kSearchedLineMax) searched_.resize(kSearchedLineMax);
     if (ignore_case) {
-      std::transform(searched_.begin(), searched_.end(), searched_.begin(), UpperAscii);
+      std::transform(searched_.begin(), searched_.end(), searched_.begin(), FoldCase);
     }
     if (searched_.find(pattern) == std::u32string::npos) continue;
     MarkRow(page, r, line_, mark_attribute);

@@ -1,4 +1,4 @@
-// Search (key S, exact) and find (key F, letters a to z in either case) on
+// Search (key S, exact) and find (key F, letters in either case) on
 // the rendered pages: the prompt, the matching and marking of rows, and the
 // question asked after a match. The viewing loop carries the movement from
 // page to page.
@@ -23,13 +23,14 @@ inline constexpr std::string_view kLooking = "Looking...";
 inline constexpr std::size_t kSearchTextMax = 80;
 inline constexpr std::size_t kSearchedLineMax = 255;
 
-// The pattern of a search: the text as typed, with a to z upper-cased for
-// a find. No other character is folded.
+// The pattern of a search: the text as typed; for a find, its letters
+// folded to one case (FoldCase: a to z and the letters of the WordPerfect
+// character sets, no locale).
 std::u32string MakeSearchPattern(std::u32string_view text, bool ignore_case);
 
 // Searches rows 1 to `text_rows` of `page`: each row with one blank before
-// and after it (the whole at most 255 characters; a find upper-cases a to
-// z) is searched for `pattern`, and every row that holds it is marked over
+// and after it (the whole at most 255 characters; a find folds its letters
+// as the pattern's) is searched for `pattern`, and every row that holds it is marked over
 // the page's whole width with `mark_attribute`. True when a row matched.
 // An empty pattern matches nothing.
 class PageSearcher {

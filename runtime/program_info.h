@@ -1,0 +1,37 @@
+// What every program answers before anything else, as the other tools of a
+// Linux system do: "--help" (the usage text) and "--version" (one line with
+// the program's name and the project's version), both on standard output
+// for scripts and package tools, without the banner. The program's own
+// options and messages are untouched; nothing else starting with "--"
+// means anything new.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace wp {
+
+// The project's version, "X.Y.Z", set once in the top CMakeLists.txt.
+std::string_view ProjectVersion();
+
+enum class InfoRequest { kNone, kHelp, kVersion };
+
+// The first of "--help" and "--version" among `args`, compared whole.
+InfoRequest FindInfoRequest(std::span<const std::string> args);
+
+// "NAME (wputils) X.Y.Z" and a line end.
+std::string VersionLine(std::string_view program);
+
+// The lines, each with a line end.
+std::string JoinLines(std::span<const std::string_view> lines);
+
+// Answers a request of `args` on standard output: the usage text for
+// --help, the version line of `program` for --version. Returns the exit
+// status (0, or the error number when standard output cannot be written,
+// after a line on the console), or nothing when `args` ask for neither.
+std::optional<int> AnswerInfoRequest(std::span<const std::string> args, std::string_view program,
+                                     std::string_view usage);
+
+}  // namespace wp
