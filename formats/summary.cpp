@@ -74,13 +74,20 @@ std::optional<std::size_t> SummaryCharUnits(ByteSpan text, std::size_t at, std::
 }
 
 std::vector<SummaryField> ReadSummaryFields(ByteSpan packet, UnknownSummaryFields unknown) {
-  std::vector<SummaryField> fields;
+  return WalkSummaryFields(packet, unknown).fields;
+}
+
+SummaryWalk WalkSummaryFields(ByteSpan packet, UnknownSummaryFields unknown) {
+  SummaryWalk walk;
+  std::vector<SummaryField>& fields = walk.fields;
   std::size_t pos = 0;
   while (pos < packet.size()) {
+    walk.stopped_early = true;
     if (packet.size() - pos < kFieldHeadSize) break;
     SummaryField field;
     field.length = GetLe16(packet, pos);
     if (field.length < kFieldHeadSize) break;
+    walk.stopped_early = false;
     field.identifier = GetLe16(packet, pos + 2);
     field.flags = GetLe16(packet, pos + 4);
     field.start = pos;
@@ -98,10 +105,11 @@ std::vector<SummaryField> ReadSummaryFields(ByteSpan packet, UnknownSummaryField
       at += 2 * *units;
     }
     const bool known = field.identifier >= 1 && field.identifier <= kSummaryFieldCount;
+    if (!known) ++walk.unknown_identifiers;
     if (known || unknown == UnknownSummaryFields::kKeep) fields.push_back(field);
     pos += field.length;
   }
-  return fields;
+  return walk;
 }
 
 std::optional<SummaryDate> ReadSummaryDate(ByteSpan packet, const SummaryField& field) {
@@ -132,10 +140,10 @@ Wp5SummaryLayout DecideWp5SummaryLayout(std::string_view creation_date) {
   return Wp5SummaryLayout::k51;
 }
 
-Wp5Summary ReadWp5Summary(ByteSpan packet) {
+Wp5Summary ReadWp5Summary(ByteSpan packet, std::size_t keep) {
   Wp5Summary s;
   std::size_t pos = 0;
-  auto next = [&] { return AsString(TakeWp5String(packet, pos, kWp5SummaryStringMax)); };
+  auto next = [&] { return AsString(TakeWp5String(packet, pos, keep)); };
   s.creation_date = next();
   s.layout = DecideWp5SummaryLayout(s.creation_date);
   const std::string second = next();

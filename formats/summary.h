@@ -47,6 +47,19 @@ enum class UnknownSummaryFields { kSkip, kKeep };
 std::vector<SummaryField> ReadSummaryFields(
     ByteSpan packet, UnknownSummaryFields unknown = UnknownSummaryFields::kSkip);
 
+// The records of a 6.0 summary packet and what the walk met on the way, for
+// readers that report damage.
+struct SummaryWalk {
+  std::vector<SummaryField> fields;
+  // The walk ended before the end of the packet: a record head cut short or
+  // a record shorter than its own head.
+  bool stopped_early = false;
+  // Records whose identifier is outside 1 to 51.
+  std::size_t unknown_identifiers = 0;
+};
+SummaryWalk WalkSummaryFields(ByteSpan packet,
+                              UnknownSummaryFields unknown = UnknownSummaryFields::kSkip);
+
 // Number of 16-bit units taken by the summary character that starts at byte
 // `at` of `text`, looking no further than `end`: 1 for characters, the size
 // held in the low bytes of units 3 and 4 for a variable-length code, the
@@ -96,6 +109,7 @@ Wp5SummaryLayout DecideWp5SummaryLayout(std::string_view creation_date);
 // Reads the strings of a 5.x summary packet. A string that would begin at or
 // after the end of the packet is empty; a last string without its zero byte
 // runs to the end of the packet.
-Wp5Summary ReadWp5Summary(ByteSpan packet);
+// Strings are kept to `keep` characters (the abstract always whole).
+Wp5Summary ReadWp5Summary(ByteSpan packet, std::size_t keep = kWp5SummaryStringMax);
 
 }  // namespace wp

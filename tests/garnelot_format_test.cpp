@@ -3,6 +3,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
 #include "tools/summary-merger/command_line.h"
+#include "tools/summary-merger/export_format.h"
 #include "tools/summary-merger/merge_format.h"
 #include "tools/summary-merger/merger.h"
 #include "tools/summary-merger/volume_label.h"
@@ -400,6 +402,11 @@ TEST(CommandLine, OutcomeTable) {
       {"no output", {"a", "-A"}, O::kError, "No output file specified"},
       {"empty output name", {"a", "-o"}, O::kError, "No output file specified"},
       {"a bare dash sets nothing", {"a", "-oX", "-"}, O::kRun, ""},
+      {"an unknown output format", {"a", "-oX", "--format=xml"}, O::kError,
+       "Command line error --format=xml"},
+      {"a second output format", {"a", "-oX", "--format=csv", "--format=csv"}, O::kError,
+       "Command line error"},
+      {"another long option", {"a", "-oX", "--verbose"}, O::kError, "Command line error --verbose"},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -422,6 +429,59 @@ TEST(CommandLine, FlagsNamesAndPaths) {
   EXPECT_EQ(o.output_name, "/home/u/m.wpd");
   EXPECT_EQ(o.config_name, "my.cfg");
   EXPECT_TRUE(o.date_limit);
+}
+
+TEST(CommandLine, FormatAndStandardOutput) {
+  using F = g::OutputFormat;
+  struct Case {
+    std::vector<std::string> args;
+    F format;
+    bool to_stdout;
+    std::string output_name;
+  };
+  const Case cases[] = {
+      {{"a", "-oout"}, F::kMerge, false, "/cwd/out"},
+      {{"a", "-oout", "--format=merge"}, F::kMerge, false, "/cwd/out"},
+      {{"a", "--format=csv", "-oout.csv"}, F::kCsv, false, "/cwd/out.csv"},
+      {{"a", "-o-", "--format=jsonl"}, F::kJsonLines, true, "-"},
+      {{"a", "--format=csv", "-o-"}, F::kCsv, true, "-"},
+      // The merge file never goes to standard output: "-" is a file name.
+      {{"a", "-o-"}, F::kMerge, false, "/cwd/-"},
+  };
+  for (const Case& c : cases) {
+    const g::CommandLine r = g::ParseCommandLine(c.args, "/cwd");
+    ASSERT_EQ(r.outcome, g::ParseOutcome::kRun) << r.message;
+    EXPECT_EQ(r.options.format, c.format) << c.args[1];
+    EXPECT_EQ(r.options.to_stdout, c.to_stdout) << c.args[1];
+    EXPECT_EQ(r.options.output_name, c.output_name) << c.args[1];
+  }
+}
+
+TEST(ExportFormat, Wp5CreationDateText) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"11-03-91 04:12p", "1991-11-03T16:12"},
+      {"11/03/1991 12:05am", "1991-11-03T00:05"},
+      {"1-2-93", "1993-01-02"},
+      {"12-31-05 9:30", "2005-12-31T09:30"},
+      {"03-11-91 12:00p", "1991-03-11T12:00"},
+      {"13-01-91", std::nullopt},
+      {"11-03-91 13:00p", std::nullopt},
+      {"11-03-91 04:12p extra", std::nullopt},
+      {"March 3, 1991", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, iso] : cases) EXPECT_EQ(g::IsoDateOfWp5Text(text), iso) << text;
+}
+
+TEST(ExportFormat, Base64OfRfc4648Vectors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},           {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE", "//4="},
+  };
+  for (const auto& [text, coded] : cases) {
+    const std::string plain(text);
+    EXPECT_EQ(g::Base64(wptest::ToBytes(plain)), coded) << text;
+  }
 }
 
 struct ConfigCase {

@@ -74,6 +74,16 @@ std::optional<std::uint32_t> ParseDateOption(std::string_view argument) {
   return date << 16;
 }
 
+std::optional<OutputFormat> ParseFormatOption(std::string_view argument) {
+  constexpr std::string_view kPrefix = "--format=";
+  if (argument.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  const std::string_view name = argument.substr(kPrefix.size());
+  if (name == "merge") return OutputFormat::kMerge;
+  if (name == "csv") return OutputFormat::kCsv;
+  if (name == "jsonl") return OutputFormat::kJsonLines;
+  return std::nullopt;
+}
+
 CommandLine ParseCommandLine(std::span<const std::string> args,
                              std::string_view current_directory) {
   CommandLine result;
@@ -84,10 +94,20 @@ CommandLine ParseCommandLine(std::span<const std::string> args,
   Options& o = result.options;
   bool output_given = false;
   bool config_given = false;
+  bool format_given = false;
+  std::string output_argument;
   for (const std::string& arg : args) {
     if (!IsOptionArgument(arg)) {
       if (o.inputs.size() == kMaxInputs) return Error("Too many Infiles");
       o.inputs.push_back(arg);
+      continue;
+    }
+    if (arg.starts_with("--")) {
+      if (format_given) return Error("Command line error");
+      format_given = true;
+      const std::optional<OutputFormat> format = ParseFormatOption(arg);
+      if (!format) return Error("Command line error " + arg);
+      o.format = *format;
       continue;
     }
     const char key =
@@ -95,8 +115,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args,
     if (key == 'O') {
       if (output_given) return Error("Command line error");
       output_given = true;
-      const std::string name = arg.substr(2);
-      if (!name.empty()) o.output_name = ExpandPath(name, current_directory);
+      output_argument = arg.substr(2);
     } else if (key == 'G') {
       if (config_given) return Error("Command line error");
       config_given = true;
@@ -135,7 +154,15 @@ CommandLine ParseCommandLine(std::span<const std::string> args,
     }
   }
   if (o.inputs.empty()) return Error("No input files specified");
-  if (o.output_name.empty()) return Error("No output file specified");
+  if (output_argument.empty()) return Error("No output file specified");
+  // The merge file is binary and never goes to standard output: there -o-
+  // names a file called "-", as it always has.
+  if (output_argument == "-" && o.format != OutputFormat::kMerge) {
+    o.to_stdout = true;
+    o.output_name = output_argument;
+  } else {
+    o.output_name = ExpandPath(output_argument, current_directory);
+  }
   return result;
 }
 

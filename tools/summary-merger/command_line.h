@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/failure.h"
+#include "tools/summary-merger/export_format.h"
 #include "tools/summary-merger/merge_format.h"
 
 namespace wp::garnelot {
@@ -29,6 +30,9 @@ struct Options {
   bool stdout_info = false;                 // S
   bool update_output = false;               // U
   std::optional<std::uint32_t> date_limit;  // D: packed date, time 0:00:00
+  OutputFormat format = OutputFormat::kMerge;  // --format=
+  // -o- with --format=csv or jsonl: the records go to standard output.
+  bool to_stdout = false;
 };
 
 enum class ParseOutcome { kRun, kUsage, kError };
@@ -46,6 +50,10 @@ bool IsOptionArgument(std::string_view argument);
 // Parses the arguments (without the program name). The output name is
 // expanded from `current_directory`.
 CommandLine ParseCommandLine(std::span<const std::string> args, std::string_view current_directory);
+
+// --format=merge, --format=csv or --format=jsonl (the whole argument):
+// the format, or nothing when the argument is not one of them.
+std::optional<OutputFormat> ParseFormatOption(std::string_view argument);
 
 // The date option -Dmmddyy or -Dmmddyyyy (the whole argument): the packed
 // date, or nothing when it is not valid.

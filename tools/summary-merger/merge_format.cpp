@@ -175,7 +175,10 @@ std::string SizeText(std::uint64_t size) {
 LoadedSummary MakeLoadedSummary(Bytes packet) {
   LoadedSummary s;
   s.packet = std::move(packet);
-  for (const SummaryField& f : ReadSummaryFields(s.packet)) s.fields[f.identifier] = f;
+  SummaryWalk walk = WalkSummaryFields(s.packet);
+  for (const SummaryField& f : walk.fields) s.fields[f.identifier] = f;
+  s.stopped_early = walk.stopped_early;
+  s.unknown_identifiers = walk.unknown_identifiers;
   return s;
 }
 
@@ -200,8 +203,7 @@ bool IsBlankAbstract(const LoadedSummary& summary, const std::optional<SummaryFi
   return summary.packet[field->content] == 0 && summary.packet[field->content + 1] == 0;
 }
 
-// What fills the abstract field of a record.
-enum class AbstractText { kEmpty, kPassworded, kTopOfFile, kStored };
+}  // namespace
 
 AbstractText ChooseAbstract(const RecordFacts& facts, const LoadedSummary* summary,
                             const AbstractChoice& choice) {
@@ -215,8 +217,6 @@ AbstractText ChooseAbstract(const RecordFacts& facts, const LoadedSummary* summa
   }
   return abstract ? AbstractText::kStored : AbstractText::kEmpty;
 }
-
-}  // namespace
 
 bool NeedsTopOfFile(const RecordFacts& facts, const LoadedSummary* summary,
                     const WantedFields& wanted, const AbstractChoice& choice) {

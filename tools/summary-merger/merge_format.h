@@ -74,6 +74,8 @@ using WantedFields = std::array<bool, kSummaryFieldCount + 1>;
 struct LoadedSummary {
   Bytes packet;
   std::array<std::optional<SummaryField>, kSummaryFieldCount + 1> fields{};
+  bool stopped_early = false;  // the record walk ended before the packet's end
+  std::size_t unknown_identifiers = 0;
 };
 LoadedSummary MakeLoadedSummary(Bytes packet);
 
@@ -92,6 +94,11 @@ struct RecordFacts {
   std::uint32_t packed_time = 0;
   bool password_protected = false;
 };
+
+// What fills the abstract field of a record.
+enum class AbstractText { kEmpty, kPassworded, kTopOfFile, kStored };
+AbstractText ChooseAbstract(const RecordFacts& facts, const LoadedSummary* summary,
+                            const AbstractChoice& choice);
 
 // Whether the record of a file takes its top-of-file text: as the abstract
 // that -C gives a file without a summary, that -R puts in place of a stored

@@ -16,6 +16,8 @@
 #include "runtime/file_stream.h"
 #include "runtime/replacement_file.h"
 #include "runtime/terminal_text.h"
+#include "formats/wp5_prefix.h"
+#include "tools/summary-merger/export_format.h"
 #include "tools/summary-merger/volume_label.h"
 
 namespace wp::garnelot {
@@ -25,10 +27,44 @@ FileIdentity IdentityOf(const struct stat& st) {
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+constexpr std::uint8_t kMajorVersionWp5 = 0;
+
+bool IsWp5Document(const FileHeader& header) {
+  return HasWpSignature(header) && IsWpDocument(header) && header.major_version == kMajorVersionWp5;
+}
+
+// Up to `count` bytes from `offset`; fewer only when the file ends first.
+Result<Bytes> ReadBytesAt(File& file, const std::string& name, std::uint64_t offset,
+                          std::size_t count) {
+  Bytes bytes(count);
+  if (!file.Seek(offset)) return IoFailure(name, file.last_error());
+  std::size_t got = 0;
+  while (got < count) {
+    const std::ptrdiff_t n = file.Read(std::span<std::uint8_t>(bytes).subspan(got));
+    if (n < 0) return IoFailure(name, file.last_error());
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// What was wrong with a summary that was read as far as it goes.
+struct SummaryDamage {
+  bool past_end = false;  // the packet runs past the end of the file
+  std::vector<std::string> warnings;
+};
+
+constexpr std::string_view kPastEndWarning = "summary runs past the end of the file";
+
 class Merger {
  public:
   Merger(FileSystem& fs, const Options& options, const WantedFields& wanted)
-      : fs_(fs), options_(options), wanted_(wanted) {
+      : fs_(fs),
+        options_(options),
+        wanted_(wanted),
+        ids_(ExportFieldIds(wanted)),
+        json_(ids_) {
     choice_.top_if_blank = options.top_if_blank;
     choice_.top_for_missing = options.top_for_missing;
     choice_.replace_abstract = options.replace_abstract;
@@ -38,6 +74,9 @@ class Merger {
 
   Status OpenOutput();
   Status MergeSpecification(const std::string& spec);
+  // A line of its own for the user: on standard output, or on the console
+  // when standard output carries the records.
+  void Say(const std::string& line);
   // Writes out the buffer and puts the new merge file in place.
   Status Finish();
   std::uint64_t count() const { return count_; }
@@ -46,19 +85,36 @@ class Merger {
 
  private:
   Status CopyOldFile(const std::string& name);
+  Status CheckOldFile(File& old, const std::string& name, std::int64_t length);
   bool IsOutput(const struct stat& st) const;
   Status MergeFile(const DirEntry& entry, const std::string& directory);
   Status WriteRecord(File& file, const std::string& full_name, const DirEntry& entry,
-                     const FileHeader& header);
+                     const FileHeader& header, std::int64_t mtime);
+  Status WriteWp5Record(File& file, const std::string& full_name, const DirEntry& entry,
+                        const FileHeader& header, std::int64_t mtime);
   Result<std::optional<LoadedSummary>> LoadSummary(File& file, const std::string& full_name,
-                                                   const FileHeader& header, bool& damaged);
-  Result<Bytes> ReadTopOfFile(File& file, const std::string& full_name, const FileHeader& header);
+                                                   const FileHeader& header,
+                                                   SummaryDamage& damage);
+  Result<std::optional<Wp5Summary>> LoadWp5Summary(File& file, const std::string& full_name,
+                                                   const FileHeader& header,
+                                                   SummaryDamage& damage);
+  Result<Bytes> ReadTopOfFile(File& file, const std::string& full_name, const FileHeader& header,
+                              bool needed);
+  RecordFacts FactsOf(const std::string& full_name, const DirEntry& entry, bool password) const;
+  // Whether a document gets a record (counted then); with -S a document
+  // without a summary gets its line.
+  bool TakesRecord(bool has_summary, bool password, bool damaged, const std::string& full_name,
+                   const DirEntry& entry);
+  Status AppendExport(ExportRecord&& record);
+  bool Exporting() const { return options_.format != OutputFormat::kMerge; }
   Status WriteOut();
 
   FileSystem& fs_;
   const Options& options_;
   const WantedFields& wanted_;
   AbstractChoice choice_;
+  std::vector<int> ids_;  // the wanted fields in record order
+  JsonLinesWriter json_;
   // The new merge file, under a temporary name until the run has succeeded:
   // whatever stops the run before, the old one stays as it was.
   ReplacementFile output_;
@@ -71,6 +127,17 @@ class Merger {
 };
 
 Status Merger::OpenOutput() {
+  if (options_.to_stdout) {
+    // A file behind standard output is never read as an input either.
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) new_identity_ = IdentityOf(st);
+    // With -U the records join what is already there: no second header.
+    if (options_.format == OutputFormat::kCsv && !options_.update_output) {
+      const std::string header = CsvHeader(ids_);
+      buffer_.assign(header.begin(), header.end());
+    }
+    return {};
+  }
   const std::string& name = options_.output_name;
   const auto existing = fs_.Stat(name);
   const bool update = options_.update_output && existing &&
@@ -87,7 +154,12 @@ Status Merger::OpenOutput() {
     if (Status copied = CopyOldFile(name); !copied.ok()) return copied;
   } else {
     if (!output_.Create(name, replacement)) return FatalFailure("Unable to create output file");
-    buffer_.assign(kNewFileStart.begin(), kNewFileStart.end());
+    if (options_.format == OutputFormat::kMerge) {
+      buffer_.assign(kNewFileStart.begin(), kNewFileStart.end());
+    } else if (options_.format == OutputFormat::kCsv) {
+      const std::string header = CsvHeader(ids_);
+      buffer_.assign(header.begin(), header.end());
+    }
   }
   struct stat st {};
   if (::fstat(output_.file().fd(), &st) != 0) return IoFailure(name, errno);
@@ -104,11 +176,10 @@ Status Merger::CopyOldFile(const std::string& name) {
   if (!OpenWithoutWaiting(name, O_RDONLY, old)) return FatalFailure("Unable to create output file");
   struct stat st {};
   if (::fstat(old.fd(), &st) != 0) return IoFailure(name, errno);
-  const std::string not_merge_file = "File to update is not secondary merge file";
-  if (!S_ISREG(st.st_mode)) return FatalFailure(not_merge_file);
-  FileHeader header;
-  const Result<bool> whole = ReadHeader(old, name, header);
-  if (!whole.ok() || !*whole || !IsWp6Document(header)) return FatalFailure(not_merge_file);
+  if (!S_ISREG(st.st_mode)) return CheckOldFile(old, name, -1);
+  const std::int64_t old_length = old.Size();
+  if (old_length < 0) return IoFailure(name, old.last_error());
+  if (Status checked = CheckOldFile(old, name, old_length); !checked.ok()) return checked;
   ReplacementOptions replacement;
   replacement.follow_link = true;
   replacement.keep_owner = true;
@@ -143,6 +214,55 @@ Status Merger::CopyOldFile(const std::string& name) {
   if (!output_.file().Seek(static_cast<std::uint64_t>(length))) {
     return IoFailure(name, output_.file().last_error());
   }
+  // An empty file to update takes the header row first.
+  if (options_.format == OutputFormat::kCsv && length == 0) {
+    const std::string header = CsvHeader(ids_);
+    buffer_.assign(header.begin(), header.end());
+  }
+  return {};
+}
+
+// Whether the file to update is of the kind this run writes: a merge file;
+// a CSV file with the very header row of this run ending in CRLF; a JSON
+// Lines file whose last line is ended. Empty CSV and JSON Lines files are
+// taken. `length` is -1 for what is not an ordinary file.
+Status Merger::CheckOldFile(File& old, const std::string& name, std::int64_t length) {
+  switch (options_.format) {
+    case OutputFormat::kMerge: {
+      const Status not_merge_file = FatalFailure("File to update is not secondary merge file");
+      if (length < 0) return not_merge_file;
+      FileHeader header;
+      const Result<bool> whole = ReadHeader(old, name, header);
+      if (!whole.ok() || !*whole || !IsWp6Document(header)) return not_merge_file;
+      return {};
+    }
+    case OutputFormat::kCsv: {
+      const Status not_csv = FatalFailure("File to update is not a CSV file with these columns");
+      if (length < 0) return not_csv;
+      if (length == 0) return {};
+      const std::string header = CsvHeader(ids_);
+      Result<Bytes> start = ReadBytesAt(old, name, 0, header.size());
+      if (!start.ok()) return start.failure();
+      Result<Bytes> end = ReadBytesAt(old, name, static_cast<std::uint64_t>(std::max<std::int64_t>(length - 2, 0)), 2);
+      if (!end.ok()) return end.failure();
+      if (std::string(start->begin(), start->end()) != header ||
+          std::string(end->begin(), end->end()) != "\r\n") {
+        return not_csv;
+      }
+      return {};
+    }
+    case OutputFormat::kJsonLines: {
+      const Status not_jsonl = FatalFailure("File to update is not a JSON Lines file");
+      if (length < 0) return not_jsonl;
+      if (length == 0) return {};
+      Result<Bytes> start = ReadBytesAt(old, name, 0, 1);
+      if (!start.ok()) return start.failure();
+      Result<Bytes> end = ReadBytesAt(old, name, static_cast<std::uint64_t>(length - 1), 1);
+      if (!end.ok()) return end.failure();
+      if (*start != Bytes{'{'} || *end != Bytes{'\n'}) return not_jsonl;
+      return {};
+    }
+  }
   return {};
 }
 
@@ -151,8 +271,23 @@ bool Merger::IsOutput(const struct stat& st) const {
   return identity == old_identity_ || identity == new_identity_;
 }
 
+void Merger::Say(const std::string& line) {
+  if (options_.to_stdout) {
+    ShowConsoleLine(line);
+  } else {
+    WriteTextLine(stdout, line);
+  }
+}
+
 Status Merger::WriteOut() {
   if (buffer_.empty()) return {};
+  if (options_.to_stdout) {
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+      return IoFailure("standard output", errno);
+    }
+    buffer_.clear();
+    return {};
+  }
   if (!output_.file().Write(buffer_)) {
     return IoFailure(options_.output_name, output_.file().last_error());
   }
@@ -162,6 +297,7 @@ Status Merger::WriteOut() {
 
 Status Merger::Finish() {
   if (Status written = WriteOut(); !written.ok()) return written;
+  if (options_.to_stdout) return FlushStandardOutput();
   return output_.Commit();
 }
 
@@ -174,7 +310,7 @@ Status Merger::MergeSpecification(const std::string& spec) {
   };
   if (options_.tree_walk) {
     const UnenterableFolder unenterable = [this](const std::string& folder) {
-      WriteTextLine(stdout, "Cannot enter folder " + folder);
+      Say("Cannot enter folder " + folder);
       any_damaged_ = true;
     };
     return WalkTree(fs_, parts.directory, parts.name + parts.extension, 0, visit, unenterable);
@@ -196,7 +332,13 @@ Status Merger::MergeFile(const DirEntry& entry, const std::string& directory) {
   const Result<bool> whole = ReadHeader(file, full_name, header);
   if (!whole.ok()) return whole.failure();
   if (*whole && IsWp6Document(header)) {
-    if (Status written = WriteRecord(file, full_name, entry, header); !written.ok()) {
+    if (Status written = WriteRecord(file, full_name, entry, header, st.st_mtime);
+        !written.ok()) {
+      return written;
+    }
+  } else if (*whole && Exporting() && IsWp5Document(header)) {
+    if (Status written = WriteWp5Record(file, full_name, entry, header, st.st_mtime);
+        !written.ok()) {
       return written;
     }
   }
@@ -204,71 +346,94 @@ Status Merger::MergeFile(const DirEntry& entry, const std::string& directory) {
   return {};
 }
 
+// The 6.0 summary packet. One that runs past the end of the file is damage
+// in that file: the merge file leaves the document out, the other formats
+// take the bytes that are there.
 Result<std::optional<LoadedSummary>> Merger::LoadSummary(File& file, const std::string& full_name,
-                                                         const FileHeader& header, bool& damaged) {
+                                                         const FileHeader& header,
+                                                         SummaryDamage& damage) {
   FileReader reader(file);
   const Result<IndexReadResult> read =
       ReadIndex(reader, full_name, header, ExtensionMode::kSkip, ReadStyle::kCounted);
   if (!read.ok()) return read.failure();
+  if (read->status == IndexStatus::kNoIndex || read->status == IndexStatus::kTruncated) {
+    // The merge file takes such a document as one without a summary.
+    damage.warnings.emplace_back("the packet index cannot be read");
+  }
   if (read->status != IndexStatus::kOk) return std::optional<LoadedSummary>();
   const auto number = FindPacket(read->index, kPacketSummary);
   if (!number) return std::optional<LoadedSummary>();
   const IndexEntry* entry = PacketEntry(read->index, *number);
   const std::int64_t file_size = file.Size();
   if (file_size < 0) return IoFailure(full_name, file.last_error());
-  // The size is taken as stored, unsigned: a packet that ends beyond the end
-  // of the file is damage in that file, not a failing disk.
-  const std::uint64_t size = static_cast<std::uint32_t>(entry->size);
-  if (entry->offset + size > static_cast<std::uint64_t>(file_size)) {
-    damaged = true;
-    return std::optional<LoadedSummary>();
+  // The size is taken as stored, unsigned.
+  std::uint64_t size = static_cast<std::uint32_t>(entry->size);
+  const auto length = static_cast<std::uint64_t>(file_size);
+  if (entry->offset + size > length) {
+    damage.past_end = true;
+    if (!Exporting()) return std::optional<LoadedSummary>();
+    size = entry->offset < length ? length - entry->offset : 0;
   }
   if (size > kSummaryMemoryBudget) return FatalFailure("Insufficient memory");
   // Checked against the file's length above: the packet is read in one piece.
-  Bytes packet(static_cast<std::size_t>(size));
-  if (!file.Seek(entry->offset)) return IoFailure(full_name, file.last_error());
-  const std::ptrdiff_t got = file.Read(packet);
-  if (got < 0) return IoFailure(full_name, file.last_error());
-  if (static_cast<std::size_t>(got) < packet.size()) {
-    damaged = true;  // the file was cut short meanwhile
-    return std::optional<LoadedSummary>();
+  Result<Bytes> packet = ReadBytesAt(file, full_name, entry->offset, static_cast<std::size_t>(size));
+  if (!packet.ok()) return packet.failure();
+  if (packet->size() < size) {
+    damage.past_end = true;  // the file was cut short meanwhile
+    if (!Exporting()) return std::optional<LoadedSummary>();
   }
-  return std::optional<LoadedSummary>(MakeLoadedSummary(std::move(packet)));
+  return std::optional<LoadedSummary>(MakeLoadedSummary(std::move(*packet)));
 }
 
-// The first block of the document area, for the top-of-file text.
+// The 5.x summary packet, as far as the file holds it; warnings for a
+// damaged packet index.
+Result<std::optional<Wp5Summary>> Merger::LoadWp5Summary(File& file, const std::string& full_name,
+                                                         const FileHeader& header,
+                                                         SummaryDamage& damage) {
+  const std::int64_t file_size = file.Size();
+  if (file_size < 0) return IoFailure(full_name, file.last_error());
+  const auto length = static_cast<std::uint64_t>(file_size);
+  FileReader reader(file);
+  const Wp5SummaryLookup lookup = FindWp5Summary(reader, header, length);
+  switch (lookup.status) {
+    case Wp5SummaryStatus::kFound:
+      break;
+    case Wp5SummaryStatus::kPacketPastEnd:
+      damage.past_end = true;
+      break;
+    case Wp5SummaryStatus::kNone:
+      return std::optional<Wp5Summary>();
+    case Wp5SummaryStatus::kChainLoops:
+      damage.warnings.emplace_back("the packet index loops back on itself");
+      return std::optional<Wp5Summary>();
+    case Wp5SummaryStatus::kBlockCutShort:
+      damage.warnings.emplace_back("the packet index is cut short by the end of the file");
+      return std::optional<Wp5Summary>();
+    case Wp5SummaryStatus::kReadError:
+      return IoFailure(full_name, lookup.error);
+  }
+  std::uint64_t size = lookup.length;
+  if (lookup.offset + size > length) {
+    damage.past_end = true;
+    size = lookup.offset < length ? length - lookup.offset : 0;
+  }
+  if (size > kSummaryMemoryBudget) return FatalFailure("Insufficient memory");
+  Result<Bytes> packet = ReadBytesAt(file, full_name, lookup.offset, static_cast<std::size_t>(size));
+  if (!packet.ok()) return packet.failure();
+  if (packet->size() < size) damage.past_end = true;
+  return std::optional<Wp5Summary>(ReadWp5Summary(*packet, SIZE_MAX));
+}
+
+// The first block of the document area, for the top-of-file text; nothing
+// read when it is not `needed`.
 Result<Bytes> Merger::ReadTopOfFile(File& file, const std::string& full_name,
-                                    const FileHeader& header) {
-  Bytes block(kTopOfFileBlock);
-  if (!file.Seek(header.document_area_offset)) return IoFailure(full_name, file.last_error());
-  const std::ptrdiff_t got = file.Read(block);
-  if (got < 0) return IoFailure(full_name, file.last_error());
-  block.resize(static_cast<std::size_t>(got));
-  return block;
+                                    const FileHeader& header, bool needed) {
+  if (!needed) return Bytes();
+  return ReadBytesAt(file, full_name, header.document_area_offset, kTopOfFileBlock);
 }
 
-Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEntry& entry,
-                           const FileHeader& header) {
-  const bool password = IsPasswordProtected(header);
-  std::optional<LoadedSummary> summary;
-  if (!password) {
-    bool damaged = false;
-    Result<std::optional<LoadedSummary>> loaded = LoadSummary(file, full_name, header, damaged);
-    if (!loaded.ok()) return loaded.failure();
-    if (damaged) {
-      // A failure line of its own; the run goes on with the next file.
-      WriteTextLine(stdout, full_name + ": damaged file, its summary runs past its end");
-      any_damaged_ = true;
-      return {};
-    }
-    summary = std::move(*loaded);
-  }
-  const bool written = summary || password || options_.include_all;
-  if (!summary && options_.stdout_info) {
-    WriteTextLine(stdout, NoSummaryLine(full_name, entry.size, entry.packed_time));
-  }
-  if (!written) return {};
-  ++count_;
+RecordFacts Merger::FactsOf(const std::string& full_name, const DirEntry& entry,
+                            bool password) const {
   RecordFacts facts;
   facts.volume_label = label_;
   facts.directory = SplitPath(full_name).directory;
@@ -276,16 +441,91 @@ Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEn
   facts.size = entry.size;
   facts.packed_time = entry.packed_time;
   facts.password_protected = password;
-  const LoadedSummary* loaded = summary ? &*summary : nullptr;
-  Bytes top_of_file;
-  if (NeedsTopOfFile(facts, loaded, wanted_, choice_)) {
-    Result<Bytes> block = ReadTopOfFile(file, full_name, header);
-    if (!block.ok()) return block.failure();
-    top_of_file = std::move(*block);
+  return facts;
+}
+
+bool Merger::TakesRecord(bool has_summary, bool password, bool damaged,
+                         const std::string& full_name, const DirEntry& entry) {
+  if (!has_summary && options_.stdout_info) {
+    Say(NoSummaryLine(full_name, entry.size, entry.packed_time));
   }
-  AppendRecord(facts, loaded, wanted_, choice_, top_of_file, buffer_);
+  if (!has_summary && !password && !damaged && !options_.include_all) return false;
+  ++count_;
+  return true;
+}
+
+Status Merger::AppendExport(ExportRecord&& record) {
+  if (options_.format == OutputFormat::kCsv) {
+    AppendCsvRecord(record, buffer_);
+  } else {
+    json_.Append(std::move(record), buffer_);
+  }
   if (buffer_.size() > kFlushThreshold) return WriteOut();
   return {};
+}
+
+Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEntry& entry,
+                           const FileHeader& header, std::int64_t mtime) {
+  const bool password = IsPasswordProtected(header);
+  std::optional<LoadedSummary> summary;
+  SummaryDamage damage;
+  if (!password) {
+    Result<std::optional<LoadedSummary>> loaded = LoadSummary(file, full_name, header, damage);
+    if (!loaded.ok()) return loaded.failure();
+    if (damage.past_end && !Exporting()) {
+      // A failure line of its own; the run goes on with the next file.
+      Say(full_name + ": damaged file, its summary runs past its end");
+      any_damaged_ = true;
+      return {};
+    }
+    summary = std::move(*loaded);
+  }
+  const bool damaged = Exporting() && !damage.warnings.empty();
+  if (!TakesRecord(summary.has_value(), password, damaged, full_name, entry)) return {};
+  const RecordFacts facts = FactsOf(full_name, entry, password);
+  const LoadedSummary* loaded = summary ? &*summary : nullptr;
+  const Result<Bytes> top_of_file = ReadTopOfFile(
+      file, full_name, header, NeedsTopOfFile(facts, loaded, wanted_, choice_));
+  if (!top_of_file.ok()) return top_of_file.failure();
+  if (Exporting()) {
+    ExportRecord record = StartExportRecord(facts, mtime);
+    if (damage.past_end) record.warnings.emplace_back(kPastEndWarning);
+    record.warnings.insert(record.warnings.end(), damage.warnings.begin(), damage.warnings.end());
+    FillWp6Fields(facts, loaded, ids_, choice_, *top_of_file, record);
+    return AppendExport(std::move(record));
+  }
+  AppendRecord(facts, loaded, wanted_, choice_, *top_of_file, buffer_);
+  if (buffer_.size() > kFlushThreshold) return WriteOut();
+  return {};
+}
+
+// A 5.x document: only in the CSV and JSON Lines outputs, the merge file
+// being for 6.0 documents alone. A damaged packet index gives a record
+// with its warning even without -A.
+Status Merger::WriteWp5Record(File& file, const std::string& full_name, const DirEntry& entry,
+                              const FileHeader& header, std::int64_t mtime) {
+  const bool password = IsPasswordProtected(header);
+  std::optional<Wp5Summary> summary;
+  SummaryDamage damage;
+  if (!password) {
+    Result<std::optional<Wp5Summary>> loaded = LoadWp5Summary(file, full_name, header, damage);
+    if (!loaded.ok()) return loaded.failure();
+    summary = std::move(*loaded);
+  }
+  if (!TakesRecord(summary.has_value(), password, !damage.warnings.empty(), full_name, entry)) {
+    return {};
+  }
+  const RecordFacts facts = FactsOf(full_name, entry, password);
+  const Wp5Summary* loaded = summary ? &*summary : nullptr;
+  const Result<Bytes> top_of_file = ReadTopOfFile(
+      file, full_name, header, NeedsWp5TopOfFile(facts, loaded, ids_, choice_));
+  if (!top_of_file.ok()) return top_of_file.failure();
+  ExportRecord record = StartExportRecord(facts, mtime);
+  record.version = header.minor_version == 0 ? "5.0" : "5.1";
+  if (damage.past_end) record.warnings.emplace_back(kPastEndWarning);
+  record.warnings.insert(record.warnings.end(), damage.warnings.begin(), damage.warnings.end());
+  FillWp5Fields(facts, loaded, ids_, choice_, *top_of_file, record);
+  return AppendExport(std::move(record));
 }
 
 }  // namespace
@@ -308,7 +548,7 @@ Result<MergeOutcome> MergeInputs(FileSystem& fs, const Options& options,
     const Result<std::optional<std::vector<std::string>>> lines = ReadListFile(list_name);
     if (!lines.ok()) return lines.failure();
     if (!lines->has_value()) {
-      std::printf(" Unable to find or open %s\n", list_name.c_str());
+      merger.Say(" Unable to find or open " + list_name);
       continue;
     }
     for (const std::string& line : **lines) {

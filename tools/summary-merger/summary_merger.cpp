@@ -23,6 +23,9 @@ constexpr std::string_view kUsageLines[] = {
     "          -A  include All files in merge file, even if no summary",
     "          -C  like -A, but includes top of file as Abstract",
     "          -S  if no summary, file info to Standard output",
+    "          --format=csv or --format=jsonl  write CSV or JSON Lines instead",
+    "              of a merge file, with 5.x summaries too; -o- writes to",
+    "              standard output (with -U: no CSV header row)",
     "          Default ignores file if no summary",
     "          -E  process wildcard through directory trEE",
     "          -Dmmddyy or -Dmmddyyyy process only files this Date or later",
@@ -57,7 +60,7 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   const Result<MergeOutcome> merged = MergeInputs(fs, options, *wanted);
   if (!merged.ok()) FatalExit(merged.failure());
   ShowConsoleLine("Added " + std::to_string(merged->count) + " summaries to " +
-                  options.output_name);
+                  (options.to_stdout ? std::string("standard output") : options.output_name));
   return merged->any_damaged ? 1 : 0;
 }
 

@@ -1,0 +1,249 @@
+#include "formats/summary_text.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+#include "formats/charset.h"
+#include "formats/text_stream.h"
+
+namespace wp {
+namespace {
+
+// The one WordPerfect character whose code page 437 byte is the same as
+// the byte MapChar gives for characters without one: the inverted question
+// mark, set 4 number 8.
+constexpr std::uint8_t kInvertedQuestionSet = 4;
+constexpr std::uint8_t kInvertedQuestionNumber = 8;
+
+void AppendChar(std::string& out, WpCharTable table, std::uint8_t set, std::uint8_t number) {
+  AppendUtf8(out, SummaryCharToUnicode(table, set, number));
+}
+
+bool IsWp6HardLineEnd(std::uint8_t code) {
+  return code == 0x87 || (code >= 0xB4 && code <= 0xB9) || (code >= 0xC7 && code <= 0xCC);
+}
+
+bool IsWp6SoftLineEnd(std::uint8_t code) {
+  return code == 0xBA || code == 0xBB || (code >= 0xBD && code <= 0xC6) ||
+         (code >= 0xCD && code <= 0xCF);
+}
+
+// A 6.0 single-byte code 0x80-0xCF.
+void AppendWp6SingleByteCode(std::string& out, std::uint8_t code) {
+  if (code == 0x80 || code == 0x81 || IsWp6SoftLineEnd(code)) {
+    out.push_back(' ');
+  } else if (code == 0x84) {
+    out.push_back('-');
+  } else if (IsWp6HardLineEnd(code)) {
+    out.push_back('\n');
+  }
+  // Soft hyphens (0x83, 0x85) and the other codes show nothing.
+}
+
+// A 6.0 byte below the codes of more than one byte: a character or a
+// single-byte code.
+void AppendWp6SingleByte(std::string& out, std::uint8_t b) {
+  switch (ClassifyWp6Byte(b)) {
+    case Wp6ByteClass::kDefaultExtended:
+      AppendChar(out, WpCharTable::kWp6, 1, Wp6DefaultChars[b]);
+      break;
+    case Wp6ByteClass::kAscii:
+      out.push_back(static_cast<char>(b));
+      break;
+    case Wp6ByteClass::kSingleByteCode:
+      AppendWp6SingleByteCode(out, b);
+      break;
+    default:
+      break;
+  }
+}
+
+bool IsOneOf(std::uint8_t code, std::initializer_list<std::uint8_t> codes) {
+  for (std::uint8_t c : codes) {
+    if (c == code) return true;
+  }
+  return false;
+}
+
+// What a 5.x single-byte code or control byte shows: line ends (0x99 also
+// ends the page: two), soft line ends and hard spaces as blanks, hyphens.
+std::string_view Wp5SingleByteText(std::uint8_t code) {
+  if (IsOneOf(code, {0x0A, 0x0C, 0x8C})) return "\n";
+  if (code == 0x99) return "\n\n";
+  if (IsOneOf(code, {0x0B, 0x0D, 0x90, 0x91, 0x94, 0x95, 0xA0})) return " ";
+  if (IsOneOf(code, {0xA9, 0xAA, 0xAB})) return "-";
+  return {};
+}
+
+// Length of the UTF-8 sequence that starts at text[at] when it is
+// well-formed (no overlong forms, no surrogates, nothing above U+10FFFF);
+// 0 otherwise.
+std::size_t Utf8SequenceLength(ByteSpan text, std::size_t at) {
+  const std::uint8_t b = text[at];
+  if (b < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (text[at + 1] < low || text[at + 1] > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (text[at + i] < 0x80 || text[at + i] > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+char32_t SummaryCharToUnicode(WpCharTable table, std::uint8_t set, std::uint8_t number) {
+  if (const char32_t c = WpCharToUnicode(table, set, number); c != 0) return c;
+  const std::uint8_t screen = MapChar(set, number);
+  if (screen == kUnmappedChar &&
+      !(set == kInvertedQuestionSet && number == kInvertedQuestionNumber)) {
+    return 0xFFFD;
+  }
+  return Cp437ToUnicode(screen);
+}
+
+std::string Wp6TextToUtf8(ByteSpan text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::uint8_t b = text[at];
+    const auto length = Wp6ItemLength(text, at);
+    if (!length || at + *length > text.size()) break;
+    if (b < kWp6FirstVariableCode) {
+      AppendWp6SingleByte(out, b);
+    } else if (b == 0xD0) {
+      out.push_back('\n');  // the line and page end group
+    } else if (b == 0xE0) {
+      out.push_back(' ');  // the tab group
+    } else if (b == 0xF0) {
+      AppendChar(out, WpCharTable::kWp6, text[at + 2], text[at + 1]);
+    }
+    at += *length;
+  }
+  return out;
+}
+
+SummaryUtf8 Wp6SummaryTextToUtf8(ByteSpan packet, const SummaryField& field) {
+  SummaryUtf8 out;
+  const std::size_t end = std::min(field.end, packet.size());
+  std::size_t at = field.content;
+  if (end > at) out.text.reserve((end - at) / 2);
+  while (at + 2 <= end) {
+    const std::uint8_t low = packet[at];
+    const std::uint8_t high = packet[at + 1];
+    if (low == 0 && high == 0) {
+      out.ended = true;
+      break;
+    }
+    if (high == 0 && low >= 0x20 && low < 0x7F) {
+      // The common case, a run of blanks and plain characters, copied in
+      // one go. (A blank unit is a blank; the 6.0 text byte 0x20 is not.)
+      std::size_t run = at;
+      while (run + 2 <= end && packet[run + 1] == 0 && packet[run] >= 0x20 && packet[run] < 0x7F) {
+        run += 2;
+      }
+      const std::size_t from = out.text.size();
+      out.text.resize(from + (run - at) / 2);
+      for (std::size_t i = from; at < run; at += 2) out.text[i++] = static_cast<char>(packet[at]);
+      continue;
+    }
+    const auto units = SummaryCharUnits(packet, at, end);
+    if (!units) break;  // a code that does not fit in the record
+    if (high == 0) {
+      if (low < kWp6FirstVariableCode) {
+        AppendWp6SingleByte(out.text, low);
+      } else if (low == 0xD0) {
+        out.text.push_back('\n');
+      } else if (low == 0xE0) {
+        out.text.push_back(' ');
+      } else if (low == 0xF0 && *units >= 4) {
+        AppendChar(out.text, WpCharTable::kWp6, packet[at + 4], packet[at + 2]);
+      }
+    } else if (high <= 14) {
+      AppendChar(out.text, WpCharTable::kWp6, high, low);
+    } else if (high == 0xF9 && low == 0x0A) {
+      out.text.push_back('\n');
+    }
+    at += 2 * *units;
+  }
+  return out;
+}
+
+std::string Wp5TextToUtf8(ByteSpan text, std::size_t max_chars) {
+  std::string out;
+  std::size_t chars = 0;
+  std::size_t at = 0;
+  while (at < text.size() && chars < max_chars) {
+    const std::uint8_t b = text[at];
+    if (b == 0) break;
+    const auto length = Wp5ItemLength(text, at);
+    if (!length || at + *length > text.size()) break;
+    switch (ClassifyWp5Byte(b)) {
+      case Wp5ByteClass::kSpace:
+      case Wp5ByteClass::kAscii:
+        out.push_back(static_cast<char>(b));
+        ++chars;
+        break;
+      case Wp5ByteClass::kFixedLengthCode:
+        if (b == kWp5FirstFixedCode) {
+          AppendChar(out, WpCharTable::kWp5, text[at + 2], text[at + 1]);
+          ++chars;
+        }
+        break;
+      case Wp5ByteClass::kControl:
+      case Wp5ByteClass::kSingleByteCode:
+        if (const std::string_view shown = Wp5SingleByteText(b); !shown.empty()) {
+          out.append(shown);
+          ++chars;
+        }
+        break;
+      default:
+        break;
+    }
+    at += *length;
+  }
+  return out;
+}
+
+bool IsValidUtf8(ByteSpan text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = Utf8SequenceLength(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string ToValidUtf8(ByteSpan text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = Utf8SequenceLength(text, at);
+    if (length == 0) {
+      AppendUtf8(out, 0xFFFD);
+      ++at;
+    } else {
+      out.append(reinterpret_cast<const char*>(text.data() + at), length);
+      at += length;
+    }
+  }
+  return out;
+}
+
+}  // namespace wp
