@@ -1,0 +1,96 @@
+// What fuzz_render_wp6 and fuzz_render_wp5 share: one whole file rendered
+// page after page, as the viewer renders it, with the checks made on every
+// page. Input: two control bytes, then the file. Control byte 0: bit 0 keeps
+// lines as stored (no rewrapping), bit 1 reads the file as piped input,
+// bits 2-7 the screen rows beyond 25; byte 1: the line width (10 and more)
+// and the screen columns (the line width plus the low 4 bits). The settings
+// are made as the viewer makes them, for a screen of 25 rows or more.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "formats/file_header.h"
+#include "formats/index_area.h"
+#include "fuzz/fuzz_check.h"
+#include "viewer/render/renderer.h"
+#include "viewer/render/screen_page.h"
+
+namespace wpfuzz {
+
+class CountingSink : public wp::MessageSink {
+ public:
+  void Message(std::string_view text, bool /*pause*/) override {
+    FUZZ_CHECK(!text.empty());
+    ++count;
+  }
+  std::uint64_t count = 0;
+};
+
+// Pages a document may fill per byte read: a generous bound that only a
+// document that never ends breaks (each page takes at least one row, and
+// one item fills only a few rows).
+inline constexpr std::uint64_t kPagesPerByte = 16;
+inline constexpr std::uint64_t kPagesPerDocument = 1024;
+
+inline void CheckPage(const wp::ScreenPage& page, const wp::RenderSettings& settings) {
+  // Nothing is written below the text rows.
+  for (int row = settings.text_rows + 1; row <= page.rows(); ++row) {
+    for (int column = 1; column <= page.width(); ++column) {
+      FUZZ_CHECK(page.Char(row, column) == U' ');
+      FUZZ_CHECK(page.Attribute(row, column) == settings.text_attribute);
+    }
+  }
+  FUZZ_CHECK(page.title().rfind("File: ", 0) == 0);
+  FUZZ_CHECK(page.title().size() <= 4 * wp::kPageTitleLength);
+  FUZZ_CHECK(page.label().size() <= 4 * wp::kPageLabelLength);
+}
+
+inline void RenderWholeFile(const std::uint8_t* data, std::size_t size, wp::Generation generation) {
+  if (size < 2) return;
+  const std::uint8_t control = data[0];
+  const wp::ByteSpan file(data + 2, size - 2);
+  wp::FileHeader header;
+  wp::ReadFileHeader(file, header);
+
+  const int line_width = wp::kMinLineWidth + data[1] / 16 * 16;
+  const wp::RenderSettings settings =
+      wp::MakeRenderSettings(wp::kMinScreenRows + (control >> 2), line_width + (data[1] & 0x0F),
+                             (control & 1) == 0, line_width);
+
+  CountingReader reader(file);
+  wp::DocumentSource source;
+  source.reader = &reader;
+  source.generation = generation;
+  source.text_start = header.document_area_offset;
+  source.piped = (control & 2) != 0;
+  wp::PacketIndex index;
+  if (generation == wp::Generation::kWp6 && reader.Seek(wp::kFileHeaderSize)) {
+    wp::IndexReadResult read = wp::ReadPacketIndex(reader, header, wp::ExtensionMode::kSkip,
+                                                   wp::ReadStyle::kCounted);
+    if (read.status == wp::IndexStatus::kOk) {
+      index = std::move(read.index);
+      source.index = &index;
+    }
+  }
+
+  CountingSink sink;
+  wp::Renderer renderer(sink);
+  renderer.Configure(settings);
+  FUZZ_CHECK(renderer.StartDocument(source));
+  wp::ScreenPage page(settings.screen_rows, settings.page_width, settings.text_attribute);
+  for (std::uint64_t pages = 1;; ++pages) {
+    const wp::RenderStatus status = renderer.RenderPage(page, "FUZZ.WPD");
+    CheckPage(page, renderer.settings());
+    FUZZ_CHECK(status != wp::RenderStatus::kReadFailed);
+    if (status != wp::RenderStatus::kPage) {
+      FUZZ_CHECK((status == wp::RenderStatus::kDocumentEnded) == renderer.EndReached());
+      break;
+    }
+    // A document rendered page after page comes to its end.
+    FUZZ_CHECK(pages <= kPagesPerDocument + kPagesPerByte * reader.delivered());
+  }
+}
+
+}  // namespace wpfuzz
