@@ -78,19 +78,48 @@ inline void RenderWholeFile(const std::uint8_t* data, std::size_t size, wp::Gene
   CountingSink sink;
   wp::Renderer renderer(sink);
   renderer.Configure(settings);
-  FUZZ_CHECK(renderer.StartDocument(source));
   wp::ScreenPage page(settings.screen_rows, settings.page_width, settings.text_attribute);
-  for (std::uint64_t pages = 1;; ++pages) {
-    const wp::RenderStatus status = renderer.RenderPage(page, "FUZZ.WPD");
-    CheckPage(page, renderer.settings());
-    FUZZ_CHECK(status != wp::RenderStatus::kReadFailed);
-    if (status != wp::RenderStatus::kPage) {
-      FUZZ_CHECK((status == wp::RenderStatus::kDocumentEnded) == renderer.EndReached());
-      break;
+  // Renders the document from its start to its end; gives a digest of what
+  // the pages showed.
+  auto render = [&] {
+    FUZZ_CHECK(renderer.StartDocument(source));
+    const std::uint64_t delivered_before = reader.delivered();
+    std::uint64_t digest = 14695981039346656037u;
+    auto mix = [&digest](std::uint64_t value) { digest = (digest ^ value) * 1099511628211u; };
+    for (std::uint64_t pages = 1;; ++pages) {
+      const wp::RenderStatus status = renderer.RenderPage(page, "FUZZ.WPD");
+      CheckPage(page, renderer.settings());
+      FUZZ_CHECK(status != wp::RenderStatus::kReadFailed);
+      mix(static_cast<std::uint64_t>(status));
+      for (int row = 1; row <= page.rows(); ++row) {
+        for (const char32_t c : wp::ReadRow(page, row)) mix(c);
+      }
+      for (const char c : page.label()) mix(static_cast<unsigned char>(c));
+      if (status != wp::RenderStatus::kPage) {
+        FUZZ_CHECK((status == wp::RenderStatus::kDocumentEnded) == renderer.EndReached());
+        break;
+      }
+      // A document rendered page after page comes to its end.
+      FUZZ_CHECK(pages <= kPagesPerDocument + kPagesPerByte * (reader.delivered() - delivered_before));
     }
-    // A document rendered page after page comes to its end.
-    FUZZ_CHECK(pages <= kPagesPerDocument + kPagesPerByte * reader.delivered());
-  }
+    return digest;
+  };
+  // What follows the run from document to document on purpose: the table
+  // counters, a pending centred line, the 5.x column state and box kind.
+  const wp::TableState table = renderer.table;
+  const bool centre_next_line = renderer.centre_next_line;
+  const wp::Wp5State wp5 = renderer.wp5;
+  const std::uint64_t first = render();
+  // Starting again (the viewer's Home key) from the same carried state shows
+  // the same pages: nothing else of the first rendering is left behind.
+  renderer.table = table;
+  renderer.centre_next_line = centre_next_line;
+  renderer.wp5.column_type = wp5.column_type;
+  renderer.wp5.column_count = wp5.column_count;
+  renderer.wp5.column_mode = wp5.column_mode;
+  renderer.wp5.column_number = wp5.column_number;
+  renderer.wp5.box_type = wp5.box_type;
+  FUZZ_CHECK(render() == first);
 }
 
 }  // namespace wpfuzz
