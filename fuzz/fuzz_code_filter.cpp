@@ -52,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       wp::veltrak::FilterRange(reader, out, offset, range, map, window, [&] { ++refills; });
 
   // The range passes whole, or ends short where the input does.
-  if (range > 0 && offset + range > input.size()) {
+  if (range == 0) {
+    FUZZ_CHECK(status == wp::veltrak::FilterStatus::kOk && out.bytes().empty());
+    return 0;
+  }
+  if (offset + range > input.size()) {
     FUZZ_CHECK(status == wp::veltrak::FilterStatus::kShortInput);
     return 0;
   }

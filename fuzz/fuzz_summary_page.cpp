@@ -17,20 +17,16 @@ namespace {
 
 constexpr char32_t kUntouched = U'#';
 
-}  // namespace
+// Renders the summary of the document that begins `lead` bytes into
+// `stream` into a page marked beforehand, and checks what was written.
+struct Rendered {
+  wp::SummaryPageResult result;
+  std::vector<std::u32string> rows;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 9) return 0;
-  const wp::ByteSpan head(data, 9);
-  wp::SummaryPageLayout layout;
-  layout.text_rows = 1 + (data[0] & 63);
-  layout.line_width = 10 + data[1] % 245;
-  std::vector<std::uint8_t> storage(std::size_t{wp::GetLe16(head, 2)} + 1);
-  const std::uint32_t packed_time = wp::GetLe32(head, 4);
-  const wp::ByteSpan stream(data + 9, size - 9);
-  const std::size_t lead = data[8] % 32;
-  if (lead > stream.size()) return 0;
-
+Rendered Render(wp::ByteSpan stream, std::size_t lead, const wp::SummaryPageLayout& layout,
+                std::size_t storage_size, std::uint32_t packed_time) {
+  std::vector<std::uint8_t> storage(storage_size);
   wp::SummarySource source;
   wpfuzz::CountingReader reader(stream);
   source.reader = &reader;
@@ -59,14 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u32string marks(static_cast<std::size_t>(width), kUntouched);
   for (int row = 1; row <= page.rows();) wp::WriteRow(page, marks, row);
 
-  const wp::SummaryPageResult result =
-      wp::RenderSummary(source, "FUZZ.WPD", layout, storage, page);
-  FUZZ_CHECK(result != wp::SummaryPageResult::kReadFailed);
-  if (result == wp::SummaryPageResult::kNoSummary) {
-    for (int row = 1; row <= page.rows(); ++row) {
-      FUZZ_CHECK(wp::ReadRow(page, row) == marks);
-    }
-    return 0;
+  Rendered out;
+  out.result = wp::RenderSummary(source, "FUZZ.WPD", layout, storage, page);
+  FUZZ_CHECK(out.result != wp::SummaryPageResult::kReadFailed);
+  for (int row = 1; row <= page.rows(); ++row) out.rows.emplace_back(wp::ReadRow(page, row));
+  if (out.result == wp::SummaryPageResult::kNoSummary) {
+    for (const std::u32string& row : out.rows) FUZZ_CHECK(row == marks);
+    return out;
   }
   FUZZ_CHECK(page.title().rfind("SUMMARY for ", 0) == 0);
   FUZZ_CHECK(page.label().empty());
@@ -76,5 +71,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(page.Char(row, column) == U' ');
     }
   }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 9) return 0;
+  const wp::ByteSpan head(data, 9);
+  wp::SummaryPageLayout layout;
+  layout.text_rows = 1 + (data[0] & 63);
+  layout.line_width = 10 + data[1] % 245;
+  const std::size_t storage_size = std::size_t{wp::GetLe16(head, 2)} + 1;
+  const std::uint32_t packed_time = wp::GetLe32(head, 4);
+  const wp::ByteSpan stream(data + 9, size - 9);
+  const std::size_t lead = data[8] % 32;
+  if (lead > stream.size()) return 0;
+
+  const Rendered in_stream = Render(stream, lead, layout, storage_size, packed_time);
+  // A document after other bytes of a stream shows the summary it shows
+  // in a file of its own.
+  const Rendered alone = Render(stream.subspan(lead), 0, layout, storage_size, packed_time);
+  FUZZ_CHECK(in_stream.result == alone.result);
+  FUZZ_CHECK(in_stream.rows == alone.rows);
   return 0;
 }
