@@ -155,14 +155,14 @@ int main(int argc, char** argv) {
     }
   }
   for (const Bytes& file : wp6_files) {
-    seeds.Write("fuzz_render_wp6", {22 << 2, 0x40}, file);
-    seeds.Write("fuzz_render_wp6", {(2 << 2) | 1, 0x25}, file);
-    seeds.Write("fuzz_render_wp6", {(5 << 2) | 2, 0x10}, Concat({file, file}));
+    seeds.Write("fuzz_render_wp6", {22 << 2, 0x40, 0}, file);
+    seeds.Write("fuzz_render_wp6", {(2 << 2) | 1, 0x25, 40}, file);
+    seeds.Write("fuzz_render_wp6", {(5 << 2) | 2, 0x10, 3}, Concat({file, file}));
   }
   for (const Bytes& file : wp5_files) {
-    seeds.Write("fuzz_render_wp5", {22 << 2, 0x40}, file);
-    seeds.Write("fuzz_render_wp5", {(2 << 2) | 1, 0x25}, file);
-    seeds.Write("fuzz_render_wp5", {(5 << 2) | 2, 0x10}, Concat({file, file}));
+    seeds.Write("fuzz_render_wp5", {22 << 2, 0x40, 0}, file);
+    seeds.Write("fuzz_render_wp5", {(2 << 2) | 1, 0x25, 40}, file);
+    seeds.Write("fuzz_render_wp5", {(5 << 2) | 2, 0x10, 3}, Concat({file, file}));
   }
 
   // Summary packets alone.

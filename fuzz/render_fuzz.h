@@ -1,15 +1,18 @@
 // What fuzz_render_wp6 and fuzz_render_wp5 share: one whole file rendered
 // page after page, as the viewer renders it, with the checks made on every
-// page. Input: two control bytes, then the file. Control byte 0: bit 0 keeps
+// page. Input: three control bytes, then the file. Control byte 0: bit 0 keeps
 // lines as stored (no rewrapping), bit 1 reads the file as piped input,
 // bits 2-7 the screen rows beyond 25; byte 1: the line width (10 and more)
-// and the screen columns (the line width plus the low 4 bits). The settings
-// are made as the viewer makes them, for a screen of 25 rows or more.
+// and the screen columns (the line width plus the low 4 bits); byte 2: how
+// many times the document area is repeated after the file (up to 64 KiB in
+// all). The settings are made as the viewer makes them, for a screen of 25
+// rows or more.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "formats/file_header.h"
 #include "formats/index_area.h"
@@ -33,6 +36,7 @@ class CountingSink : public wp::MessageSink {
 // one item fills only a few rows).
 inline constexpr std::uint64_t kPagesPerByte = 16;
 inline constexpr std::uint64_t kPagesPerDocument = 1024;
+inline constexpr std::size_t kLongestFile = 1u << 16;
 
 inline void CheckPage(const wp::ScreenPage& page, const wp::RenderSettings& settings) {
   // Nothing is written below the text rows.
@@ -48,11 +52,21 @@ inline void CheckPage(const wp::ScreenPage& page, const wp::RenderSettings& sett
 }
 
 inline void RenderWholeFile(const std::uint8_t* data, std::size_t size, wp::Generation generation) {
-  if (size < 2) return;
+  if (size < 3) return;
   const std::uint8_t control = data[0];
-  const wp::ByteSpan file(data + 2, size - 2);
+  const wp::ByteSpan given(data + 3, size - 3);
   wp::FileHeader header;
-  wp::ReadFileHeader(file, header);
+  wp::ReadFileHeader(given, header);
+  // The document area repeated, so that small inputs still reach refills of
+  // the reading window.
+  std::vector<std::uint8_t> bytes(given.begin(), given.end());
+  if (header.document_area_offset < given.size()) {
+    const wp::ByteSpan text = given.subspan(header.document_area_offset);
+    for (int n = 0; n < data[2] && bytes.size() + text.size() <= kLongestFile; ++n) {
+      bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+  }
+  const wp::ByteSpan file(bytes);
 
   const int line_width = wp::kMinLineWidth + data[1] / 16 * 16;
   const wp::RenderSettings settings =
