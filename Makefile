@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build test demo bench package install asan clang clean
+.PHONY: all deps build test demo bench package install asan clang fuzz clean
 
 all: build
 
@@ -56,5 +56,12 @@ clang: deps
 	cmake --build $(BUILD)-clang -j$(JOBS)
 	cd $(BUILD)-clang && ctest --output-on-failure -j$(JOBS)
 
+# The libFuzzer targets of fuzz/, built with clang++ in $(BUILD)-fuzz, each
+# run for FUZZ_SECONDS, as many at once as there are cores.
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	FUZZ_BUILD=$(BUILD)-fuzz FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) \
+	  CMAKE_ARGS="$(CMAKE_ARGS)" bash scripts/fuzz.sh
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz

@@ -371,6 +371,36 @@ TEST(Wp6DamageTest, NotesWhosePacketCannotBeReadShowTheirReferenceOnly) {
   ExpectRows(std::begin(cases), std::end(cases));
 }
 
+TEST(Wp6DamageTest, ANoteEndWithoutItsStartShowsNoNoteOfAnEarlierRendering) {
+  // A note-end code met before any note-start code of its document: it has
+  // no note to load, whatever was rendered before it in the run.
+  wptest::Wp6Builder stray;
+  TextPacket(stray, "packet one");
+  stray.Document(Concat({Wp6Text("before"), Wp6NoteEnd(1), Wp6Text("after")}));
+  wptest::Wp6Builder stray_then_note;
+  const int note = TextPacket(stray_then_note, "the note");
+  stray_then_note.Document(Concat({Wp6Text("before"), Wp6NoteEnd(1), Footnote(note)}));
+  wptest::Wp6Builder noted;
+  noted.Document(Footnote(TextPacket(noted, "earlier note")));
+
+  struct RunCase {
+    const char* name;
+    Bytes earlier;
+    Bytes damaged;
+  };
+  const RunCase cases[] = {
+      {"after another document's note", noted.Build(), stray.Build()},
+      {"the same document started again", stray_then_note.Build(), stray_then_note.Build()},
+  };
+  for (const RunCase& c : cases) {
+    const auto run = wptest::RenderInOneRun({c.earlier, c.damaged});
+    ASSERT_EQ(run.size(), 2u) << c.name;
+    const auto alone = wptest::RenderFile(c.damaged);
+    EXPECT_EQ(run[1].status, wp::RenderStatus::kDocumentEnded) << c.name;
+    EXPECT_EQ(run[1].AllRows(), alone.AllRows()) << c.name;
+  }
+}
+
 TEST(Wp6DamageTest, BoxesWhoseTextCannotBeFoundHaveNothingViewable) {
   const std::vector<std::string> nothing = {"**BOX HERE -- Nothing viewable", "after"};
   const auto with_reference = [](Bytes reference_data, std::optional<std::uint32_t> offset = std::nullopt) {

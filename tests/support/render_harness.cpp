@@ -9,11 +9,12 @@ namespace {
 
 class CollectingSink : public wp::MessageSink {
  public:
-  explicit CollectingSink(std::vector<std::string>& messages) : messages_(messages) {}
-  void Message(std::string_view text, bool /*pause*/) override { messages_.emplace_back(text); }
+  explicit CollectingSink(std::vector<std::string>& messages) : messages_(&messages) {}
+  void Message(std::string_view text, bool /*pause*/) override { messages_->emplace_back(text); }
+  void CollectInto(std::vector<std::string>& messages) { messages_ = &messages; }
 
  private:
-  std::vector<std::string>& messages_;
+  std::vector<std::string>* messages_;
 };
 
 RenderedPage ReadPage(const wp::ScreenPage& page, int text_rows, wp::RenderStatus status) {
@@ -32,6 +33,53 @@ RenderedPage ReadPage(const wp::ScreenPage& page, int text_rows, wp::RenderStatu
   return out;
 }
 
+// Renders the document of `base` through `renderer` page after page.
+void RenderWith(wp::Renderer& renderer, wp::ByteReader& reader, const wp::DocumentSource& base,
+                const RenderOptions& options, RenderedDocument& document) {
+  const wp::RenderSettings& settings = renderer.settings();
+  wp::DocumentSource source = base;
+  source.reader = &reader;
+  document.started = renderer.StartDocument(source);
+  if (!document.started) return;
+  wp::ScreenPage page(settings.screen_rows, settings.page_width);
+  for (int n = 0; n < options.max_pages; ++n) {
+    document.status = renderer.RenderPage(page, "TEST.WPD");
+    document.pages.push_back(ReadPage(page, settings.text_rows, document.status));
+    if (document.status != wp::RenderStatus::kPage) break;
+  }
+}
+
+// A whole synthetic file as the renderer reads it: the header tells the
+// generation and the document area, a 6.0 index the packets.
+struct FileSource {
+  explicit FileSource(const wp::Bytes& file) : reader(file) {}
+  wp::MemoryReader reader;
+  wp::DocumentSource source;
+  wp::PacketIndex index;
+};
+
+bool OpenFile(const wp::Bytes& file, FileSource& open) {
+  wp::FileHeader header;
+  if (wp::ReadFileHeader(file, header) < wp::kFileHeaderSize) return false;
+  open.source.text_start = header.document_area_offset;
+  open.source.generation =
+      wp::IsWp6Document(header) ? wp::Generation::kWp6 : wp::Generation::kWp5;
+  if (open.source.generation == wp::Generation::kWp6 && open.reader.Seek(wp::kFileHeaderSize)) {
+    wp::IndexReadResult read = wp::ReadPacketIndex(open.reader, header, wp::ExtensionMode::kSkip,
+                                                   wp::ReadStyle::kCounted);
+    if (read.status == wp::IndexStatus::kOk) {
+      open.index = std::move(read.index);
+      open.source.index = &open.index;
+    }
+  }
+  return true;
+}
+
+void Configure(wp::Renderer& renderer, const RenderOptions& options) {
+  renderer.Configure(HarnessSettings(options));
+  if (options.packet_budget) renderer.notes.packet_budget = *options.packet_budget;
+}
+
 }  // namespace
 
 RenderedDocument RenderSource(wp::ByteReader& reader, const wp::DocumentSource& base,
@@ -39,20 +87,24 @@ RenderedDocument RenderSource(wp::ByteReader& reader, const wp::DocumentSource& 
   RenderedDocument document;
   CollectingSink sink(document.messages);
   wp::Renderer renderer(sink);
-  const wp::RenderSettings settings = HarnessSettings(options);
-  renderer.Configure(settings);
-  if (options.packet_budget) renderer.notes.packet_budget = *options.packet_budget;
-  wp::DocumentSource source = base;
-  source.reader = &reader;
-  document.started = renderer.StartDocument(source);
-  if (!document.started) return document;
-  wp::ScreenPage page(settings.screen_rows, settings.page_width);
-  for (int n = 0; n < options.max_pages; ++n) {
-    document.status = renderer.RenderPage(page, "TEST.WPD");
-    document.pages.push_back(ReadPage(page, settings.text_rows, document.status));
-    if (document.status != wp::RenderStatus::kPage) break;
-  }
+  Configure(renderer, options);
+  RenderWith(renderer, reader, base, options, document);
   return document;
+}
+
+std::vector<RenderedDocument> RenderInOneRun(const std::vector<wp::Bytes>& files,
+                                             const RenderOptions& options) {
+  std::vector<RenderedDocument> documents(files.size());
+  std::vector<std::string> unused;
+  CollectingSink sink(unused);
+  wp::Renderer renderer(sink);
+  Configure(renderer, options);
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    sink.CollectInto(documents[k].messages);
+    FileSource open(files[k]);
+    if (OpenFile(files[k], open)) RenderWith(renderer, open.reader, open.source, options, documents[k]);
+  }
+  return documents;
 }
 
 wp::Bytes Wp6Text(std::string_view text) {
@@ -96,22 +148,9 @@ RenderedDocument RenderStream(const wp::Bytes& stream, const RenderOptions& opti
 }
 
 RenderedDocument RenderFile(const wp::Bytes& file, const RenderOptions& options) {
-  wp::FileHeader header;
-  if (wp::ReadFileHeader(file, header) < wp::kFileHeaderSize) return {};
-  wp::MemoryReader reader(file);
-  wp::DocumentSource source;
-  source.text_start = header.document_area_offset;
-  source.generation = wp::IsWp6Document(header) ? wp::Generation::kWp6 : wp::Generation::kWp5;
-  wp::PacketIndex index;
-  if (source.generation == wp::Generation::kWp6 && reader.Seek(wp::kFileHeaderSize)) {
-    wp::IndexReadResult read = wp::ReadPacketIndex(reader, header, wp::ExtensionMode::kSkip,
-                                                   wp::ReadStyle::kCounted);
-    if (read.status == wp::IndexStatus::kOk) {
-      index = std::move(read.index);
-      source.index = &index;
-    }
-  }
-  return RenderSource(reader, source, options);
+  FileSource open(file);
+  if (!OpenFile(file, open)) return {};
+  return RenderSource(open.reader, open.source, options);
 }
 
 }  // namespace wptest

@@ -59,6 +59,12 @@ RenderedDocument RenderStream(const wp::Bytes& stream, const RenderOptions& opti
 // index gives the packets of notes and boxes.
 RenderedDocument RenderFile(const wp::Bytes& file, const RenderOptions& options = {});
 
+// Renders whole files one after the other with one Renderer, as the viewer
+// renders the documents of a run (a file named twice stands for starting
+// it again): what the renderer keeps from document to document shows.
+std::vector<RenderedDocument> RenderInOneRun(const std::vector<wp::Bytes>& files,
+                                             const RenderOptions& options = {});
+
 // Renders the document that `source` describes, read through `reader`.
 RenderedDocument RenderSource(wp::ByteReader& reader, const wp::DocumentSource& source,
                               const RenderOptions& options = {});

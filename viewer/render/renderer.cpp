@@ -51,6 +51,9 @@ bool Renderer::StartDocument(const DocumentSource& source) {
   current_page_number = PageNumber{};
   in_note = false;
   in_box = false;
+  // A note-end code without its note-start code must not load the note of
+  // an earlier document (or of the last rendering of this one).
+  note_packet = 0;
   hanging_indent = false;
   hidden_depth = 0;
   carry_.length = 0;

@@ -1,0 +1,11 @@
+// The renderer over a whole WordPerfect 6.0 file with its packets of notes and boxes
+// (see render_fuzz.h for the input).
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/render_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  wpfuzz::RenderWholeFile(data, size, wp::Generation::kWp6);
+  return 0;
+}
