@@ -338,6 +338,17 @@ TEST(Wp5MarkersTest, AMarkerThatMeetsAFullPageLandsOnceAtTheTopOfTheNext) {
   }
 }
 
+// A page of one row that begins with the hanging indent: the merge code,
+// which needs a line of its own, must still come out, and the document must
+// end instead of giving blank pages forever.
+TEST(Wp5MarkersTest, OneRowPagesAfterAHangingIndentStillEnd) {
+  const Bytes stream = Concat({Wp5Text("one"), wptest::Wp5Indent(),
+                               wptest::Wp5Variable(0xDE, 0, Bytes(2, 0)), Wp5Text("after")});
+  const wptest::RenderedDocument doc = Render(stream, Wp5(75, true, 1));
+  ASSERT_LT(doc.pages.size(), 10u);
+  EXPECT_THAT(doc.AllRows(), ElementsAre("one", "**Merge Command", "     after"));
+}
+
 // ---- Damaged codes ----
 
 TEST(Wp5DamageTest, NotesAndBoxesThatCannotBeEnteredShowTheirMarkersOnly) {

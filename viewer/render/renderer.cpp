@@ -281,10 +281,20 @@ void Renderer::SoftLineEnd() {
 }
 
 void Renderer::EndLineIfAny() {
-  if (column_ > 1) {
-    SetLineLength(column_ - 1);
-    EmitLine();
+  if (column_ <= 1) return;
+  // On a page of a single row, a line of nothing but the hanging indent
+  // that the page began with would fill the page, and the code that asked
+  // for a line of its own would meet the same full page again on every
+  // page after it. The spaces are dropped instead.
+  if (settings_.text_rows == 1 && row_ == 1 &&
+      std::all_of(line_.chars.begin() + 1, line_.chars.begin() + column_,
+                  [](char32_t c) { return c == U' '; })) {
+    line_.length = 0;
+    column_ = 1;
+    return;
   }
+  SetLineLength(column_ - 1);
+  EmitLine();
 }
 
 void Renderer::InsertTab() {
