@@ -37,6 +37,14 @@ void Append(Bytes& out, ByteSpan bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
+// A merge code that ends a field or a record, met in a summary text: copied
+// into the record it would split it, shifting every field after it.
+bool EndsAFieldOrRecord(ByteSpan packet, std::size_t at, std::size_t units) {
+  if (packet[at] != kFieldEnd[0] || units < 2) return false;
+  const std::uint8_t subcode = packet[at + 2];
+  return subcode == kFieldEnd[1] || subcode == kRecordEnd[1];
+}
+
 }  // namespace
 
 void MergeTextEncode(std::string_view text, Bytes& out) {
@@ -77,7 +85,7 @@ void SummaryToMergeText(ByteSpan packet, const SummaryField& field, Bytes& out) 
         out.push_back(0x80);
       } else if (low < kWp6FirstVariableCode) {
         out.push_back(low);
-      } else if (low != 0xFF) {
+      } else if (low != 0xFF && !EndsAFieldOrRecord(packet, at, *units)) {
         for (std::size_t u = 0; u < *units; ++u) out.push_back(packet[at + 2 * u]);
       }
     } else if (high <= 14) {
