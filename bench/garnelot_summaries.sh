@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 q_out=$(quoted "$work/out.wpd")
 q_csv=$(quoted "$work/out.csv")
 q_jsonl=$(quoted "$work/out.jsonl")
-compare garnelot_summaries "rm -f $q_out $q_csv $q_jsonl" \
+compare garnelot_summaries "rm -f $q_out $q_csv $q_jsonl; sync" \
   "cat FILES" "cat $(quoted "$work/docs")/*.wpd > /dev/null" \
   "garnelot FILES -oOUT" \
   "$(quoted "$build/bin/garnelot") $(quoted "$work/docs/*.wpd") -o$q_out > /dev/null 2>&1" \

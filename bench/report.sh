@@ -6,7 +6,7 @@
 #   bench/report.sh RESULTS_DIR
 set -euo pipefail
 results=${1:?usage: bench/report.sh RESULTS_DIR}
-format='%-24s %-36s %9s %9s %6s %10s %10s\n'
+format='%-36s %-26s %9s %9s %6s %10s %10s\n'
 # shellcheck disable=SC2059
 printf "$format" program peer "mean s" "peer s" ratio "peak KiB" "peer KiB"
 while read -r name; do
