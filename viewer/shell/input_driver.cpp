@@ -11,7 +11,6 @@
 #include "runtime/console.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
-#include "runtime/terminal_text.h"
 #include "viewer/render/summary_page.h"
 #include "viewer/shell/document.h"
 #include "viewer/shell/input_selection.h"
@@ -55,15 +54,11 @@ bool NameHasWildcard(const std::string& mask) {
 int FinishRun(const ViewOutcome& end) {
   switch (end.kind) {
     case ViewOutcome::Kind::kIoError: {
-      std::FILE* console = ConsoleDevice();
-      WriteTextLine(console, end.name + ": " + std::strerror(end.error));
-      std::fflush(console);
+      ShowConsoleLine(end.name + ": " + std::strerror(end.error));
       return end.error > 0 && end.error < 256 ? end.error : 1;
     }
     case ViewOutcome::Kind::kFatal: {
-      std::FILE* console = ConsoleDevice();
-      WriteTextLine(console, end.line);
-      std::fflush(console);
+      ShowConsoleLine(end.line);
       return 1;
     }
     default:
@@ -81,9 +76,7 @@ ScreenStatus OpenScreen(const Settings& settings, std::unique_ptr<Screen>& scree
   std::string reason;
   const ScreenStatus status = Screen::Open(config, screen, reason);
   if (status != ScreenStatus::kReady) {
-    std::FILE* console = ConsoleDevice();
-    WriteTextLine(console, reason);
-    std::fflush(console);
+    ShowConsoleLine(reason);
   }
   return status;
 }
