@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/run_program.h"
 
 namespace wptest {
 
@@ -119,14 +119,10 @@ CommandEnding WaitForCommandEnd(const std::string& directory, std::chrono::milli
   const std::string status = directory + "/status";
   const auto exists = [&] { return ::access(status.c_str(), F_OK) == 0; };
   if (!Eventually(exists, limit)) return ending;
-  const auto read = [](const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
   ending.ended = true;
-  ending.status = std::atoi(read(status).c_str());
-  ending.err = read(directory + "/err.txt");
-  ending.modes = read(directory + "/stty.txt");
+  ending.status = std::atoi(ReadText(status).c_str());
+  ending.err = ReadText(directory + "/err.txt");
+  ending.modes = ReadText(directory + "/stty.txt");
   return ending;
 }
 
