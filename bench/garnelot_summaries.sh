@@ -8,8 +8,6 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 count=${2:-5000}
 source "$(dirname "$0")/hyperfine.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/wputils-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
 "$build/bin/make_summary_docs" "$work/docs" "$count"
 "$build/bin/garnelot" "$work/docs/*.wpd" "-o$work/out.wpd" 2>&1 | grep '^Added' || true
 

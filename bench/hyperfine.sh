@@ -11,6 +11,7 @@
 #     NAME.memory  "LABEL<TAB>KiB" for each command, peer first
 #     order        the names, one a line, in the order they ran
 #   bench/report.sh prints the table of every comparison there.
+# Sets $work, a scratch folder removed when the script exits.
 # BENCH_WARMUP and BENCH_RUNS set hyperfine's warm-up runs and timed runs.
 set -euo pipefail
 
@@ -21,6 +22,10 @@ if [ -z "${WPUTILS_BENCH_RESULTS:-}" ]; then
   echo "results in $WPUTILS_BENCH_RESULTS"
 fi
 export WPUTILS_BENCH_RESULTS
+
+# work: the script's scratch folder, removed when the script exits.
+work=$(mktemp -d "${TMPDIR:-/tmp}/wputils-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
 for tool in hyperfine jq /usr/bin/time; do
   if ! command -v "$tool" > /dev/null; then

@@ -7,8 +7,6 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 source "$(dirname "$0")/hyperfine.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/wputils-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
 tree="$work/t"
 "$build/bin/make_sample_tree" "$tree" 20000 200
 echo "documents reported by kestrand: $("$build/bin/kestrand" "$tree/*.*" -E | grep -c '^ Total')"

@@ -13,8 +13,6 @@ if ! command -v wpd2text > /dev/null; then
   echo "wpd2text is missing: bash scripts/install-deps.sh" >&2
   exit 1
 fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/wputils-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
 doc="$work/big.wpd"
 "$build/bin/make_samples" --big "$doc" "$mib"
 echo "document: $(stat -c %s "$doc") bytes; quorvel prints $("$build/bin/quorvel" "$doc" | wc -l) lines"

@@ -8,8 +8,6 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 megabytes=${2:-300}
 source "$(dirname "$0")/hyperfine.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/wputils-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
 in="$work/big.wpd"
 out="$work/out.wpd"
 

@@ -7,8 +7,6 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 source "$(dirname "$0")/hyperfine.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/wputils-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
 
 # Header: signature, document area at 30, product 1, file type 10, version
 # 2.0, no password, index at 16; then an index header with count 1.

@@ -11,6 +11,7 @@
 #include "formats/file_header.h"
 #include "formats/index_area.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/render_harness.h"
 #include "viewer/render/summary_page.h"
 
 namespace {
@@ -38,12 +39,8 @@ Rendered Render(wp::ByteSpan stream, std::size_t lead, const wp::SummaryPageLayo
   if (wp::IsWp6Document(source.header)) {
     // Offsets of the index count from the document's start.
     wp::MemoryReader document(stream.subspan(lead));
-    document.Seek(wp::kFileHeaderSize);
-    wp::IndexReadResult read = wp::ReadPacketIndex(document, source.header,
-                                                   wp::ExtensionMode::kSkip,
-                                                   wp::ReadStyle::kCounted);
-    if (read.status == wp::IndexStatus::kOk) {
-      index = std::move(read.index);
+    if (auto read = wptest::ReadViewerIndex(document, source.header)) {
+      index = std::move(*read);
       source.index = &index;
     }
   }

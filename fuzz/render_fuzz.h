@@ -17,6 +17,7 @@
 #include "formats/file_header.h"
 #include "formats/index_area.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/render_harness.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/screen_page.h"
 
@@ -80,11 +81,9 @@ inline void RenderWholeFile(const std::uint8_t* data, std::size_t size, wp::Gene
   source.text_start = header.document_area_offset;
   source.piped = (control & 2) != 0;
   wp::PacketIndex index;
-  if (generation == wp::Generation::kWp6 && reader.Seek(wp::kFileHeaderSize)) {
-    wp::IndexReadResult read = wp::ReadPacketIndex(reader, header, wp::ExtensionMode::kSkip,
-                                                   wp::ReadStyle::kCounted);
-    if (read.status == wp::IndexStatus::kOk) {
-      index = std::move(read.index);
+  if (generation == wp::Generation::kWp6) {
+    if (auto read = wptest::ReadViewerIndex(reader, header)) {
+      index = std::move(*read);
       source.index = &index;
     }
   }

@@ -86,6 +86,37 @@ std::set<std::u32string> WordsBeyondAsciiOf(const std::string& utf8) {
   return words;
 }
 
+void AppendWord(std::string& out, const std::string& word) { out += word; }
+void AppendWord(std::string& out, const std::u32string& word) {
+  for (const char32_t c : word) wp::AppendUtf8(out, c);
+}
+
+struct Recall {
+  double ratio = 0;     // of `expected` found
+  std::string missing;  // the first words missing, each after a blank
+};
+
+// How many of the words `expected` of the document `name` are in `got`;
+// the result is printed after `label`.
+template <class Word>
+Recall CompareWords(const char* label, const std::string& name, const std::set<Word>& expected,
+                    const std::set<Word>& got) {
+  std::size_t found = 0;
+  Recall recall;
+  for (const Word& w : expected) {
+    if (got.count(w) != 0) {
+      ++found;
+    } else if (recall.missing.size() < 200) {
+      recall.missing += " ";
+      AppendWord(recall.missing, w);
+    }
+  }
+  recall.ratio = static_cast<double>(found) / static_cast<double>(expected.size());
+  std::cout << label << std::left << std::setw(28) << name << std::fixed << std::setprecision(3)
+            << recall.ratio << " (" << found << " of " << expected.size() << " words)\n";
+  return recall;
+}
+
 // Standard output of a command, or nothing when it failed.
 std::optional<std::string> Output(const std::string& command) {
   std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -182,20 +213,7 @@ TEST(QuorvelCorpus, RecallOfTheWordsWpd2textFinds) {
     options.timeout_seconds = kSecondsPerFile;
     const RunResult r = RunProgram("quorvel", {path}, options);
     ASSERT_EQ(r.exit_status, 0) << name;
-    const std::set<std::string> got = WordsOf(r.out);
-    std::size_t found = 0;
-    std::string missing;
-    for (const std::string& w : expected) {
-      if (got.count(w) != 0) {
-        ++found;
-      } else if (missing.size() < 200) {
-        missing += " " + w;
-      }
-    }
-    const double recall = static_cast<double>(found) / static_cast<double>(expected.size());
-    std::cout << "recall " << std::left << std::setw(28) << name << std::fixed
-              << std::setprecision(3) << recall << " (" << found << " of " << expected.size()
-              << " words)\n";
+    const auto [recall, missing] = CompareWords("recall ", name, expected, WordsOf(r.out));
     ++compared;
     if (const Exception* e = FindException(name)) {
       EXPECT_GE(recall, e->floor) << name << " (" << e->reason << "); missing:" << missing;
@@ -228,21 +246,8 @@ TEST(QuorvelCorpus, RecallOfTheWordsWithLettersBeyondAscii) {
     options.timeout_seconds = kSecondsPerFile;
     const RunResult r = RunProgram("quorvel", {path}, options);
     ASSERT_EQ(r.exit_status, 0) << name;
-    const std::set<std::u32string> got = WordsBeyondAsciiOf(r.out);
-    std::size_t found = 0;
-    std::string missing;
-    for (const std::u32string& w : expected) {
-      if (got.count(w) != 0) {
-        ++found;
-      } else if (missing.size() < 200) {
-        missing += " ";
-        for (const char32_t c : w) wp::AppendUtf8(missing, c);
-      }
-    }
-    const double recall = static_cast<double>(found) / static_cast<double>(expected.size());
-    std::cout << "recall beyond ASCII " << std::left << std::setw(28) << name << std::fixed
-              << std::setprecision(3) << recall << " (" << found << " of " << expected.size()
-              << " words)\n";
+    const auto [recall, missing] =
+        CompareWords("recall beyond ASCII ", name, expected, WordsBeyondAsciiOf(r.out));
     ++compared;
     words += expected.size();
     if (const Exception* e = FindException(name)) {

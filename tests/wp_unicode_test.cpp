@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -22,14 +23,26 @@ const char* Name(WpCharTable table) {
   return table == WpCharTable::kWp6 ? "6.0" : "5.x";
 }
 
+struct PairCase {
+  WpCharTable table;
+  int set, number;
+  char32_t expected;
+};
+
+// Checks what `map` gives for the pair of every case.
+void ExpectPairs(char32_t (*map)(WpCharTable, std::uint8_t, std::uint8_t),
+                 std::span<const PairCase> cases) {
+  for (const PairCase& c : cases) {
+    EXPECT_EQ(map(c.table, static_cast<std::uint8_t>(c.set), static_cast<std::uint8_t>(c.number)),
+              c.expected)
+        << Name(c.table) << " (" << c.set << ", " << c.number << ")";
+  }
+}
+
 // Characters whose Unicode names are known, a few from every set that has
 // any, in both generations where the sets agree.
 TEST(WpCharToUnicode, KnownCharactersOfEverySet) {
-  const struct {
-    WpCharTable table;
-    int set, number;
-    char32_t expected;
-  } cases[] = {
+  const PairCase cases[] = {
       {WpCharTable::kWp6, 0, 65, U'A'},
       {WpCharTable::kWp6, 0, 32, U' '},
       {WpCharTable::kWp6, 1, 77, U'ã'},  // LATIN SMALL LETTER A WITH TILDE
@@ -71,12 +84,7 @@ TEST(WpCharToUnicode, KnownCharactersOfEverySet) {
       {WpCharTable::kWp5, 9, 25, U'ש'},
       {WpCharTable::kWp5, 10, 14, U'Ж'},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(wp::WpCharToUnicode(c.table, static_cast<std::uint8_t>(c.set),
-                                  static_cast<std::uint8_t>(c.number)),
-              c.expected)
-        << Name(c.table) << " (" << c.set << ", " << c.number << ")";
-  }
+  ExpectPairs(wp::WpCharToUnicode, cases);
 }
 
 // Pairs without a character of their own: unknown ones, combining marks
@@ -226,11 +234,7 @@ TEST(WpCharToUnicode, AgreesWithTheScreenTable) {
 }
 
 TEST(WpCellChar, TheTableFirstThenTheScreenTable) {
-  const struct {
-    WpCharTable table;
-    int set, number;
-    char32_t expected;
-  } cases[] = {
+  const PairCase cases[] = {
       {WpCharTable::kWp6, 1, 77, U'ã'},        // not in code page 437
       {WpCharTable::kWp6, 1, 139, U'ĳ'},       // the table, not the screen's look-alike
       {WpCharTable::kWp6, 0, 255, U'\u00A0'},  // no table entry: the screen byte 255
@@ -238,12 +242,7 @@ TEST(WpCellChar, TheTableFirstThenTheScreenTable) {
       {WpCharTable::kWp5, 12, 1, U'¿'},       {WpCharTable::kWp6, 15, 65, U'¿'},  // past the tables
       {WpCharTable::kWp5, 200, 200, U'¿'},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(wp::WpCellChar(c.table, static_cast<std::uint8_t>(c.set),
-                             static_cast<std::uint8_t>(c.number)),
-              c.expected)
-        << Name(c.table) << " (" << c.set << ", " << c.number << ")";
-  }
+  ExpectPairs(wp::WpCellChar, cases);
 }
 
 TEST(Wp6DefaultCellChar, TheSingleByteLetters) {

@@ -64,11 +64,9 @@ bool OpenFile(const wp::Bytes& file, FileSource& open) {
   open.source.text_start = header.document_area_offset;
   open.source.generation =
       wp::IsWp6Document(header) ? wp::Generation::kWp6 : wp::Generation::kWp5;
-  if (open.source.generation == wp::Generation::kWp6 && open.reader.Seek(wp::kFileHeaderSize)) {
-    wp::IndexReadResult read = wp::ReadPacketIndex(open.reader, header, wp::ExtensionMode::kSkip,
-                                                   wp::ReadStyle::kCounted);
-    if (read.status == wp::IndexStatus::kOk) {
-      open.index = std::move(read.index);
+  if (open.source.generation == wp::Generation::kWp6) {
+    if (auto index = ReadViewerIndex(open.reader, header)) {
+      open.index = std::move(*index);
       open.source.index = &open.index;
     }
   }
@@ -126,6 +124,15 @@ std::vector<std::string> RenderedDocument::AllRows() const {
   std::vector<std::string> rows;
   for (const RenderedPage& page : pages) rows.insert(rows.end(), page.rows.begin(), page.rows.end());
   return rows;
+}
+
+std::optional<wp::PacketIndex> ReadViewerIndex(wp::ByteReader& reader,
+                                               const wp::FileHeader& header) {
+  if (!reader.Seek(wp::kFileHeaderSize)) return std::nullopt;
+  wp::IndexReadResult read =
+      wp::ReadPacketIndex(reader, header, wp::ExtensionMode::kSkip, wp::ReadStyle::kCounted);
+  if (read.status != wp::IndexStatus::kOk) return std::nullopt;
+  return std::move(read.index);
 }
 
 wp::RenderSettings HarnessSettings(const RenderOptions& options) {

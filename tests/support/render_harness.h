@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "formats/bytes.h"
+#include "formats/file_header.h"
+#include "formats/index_area.h"
 #include "viewer/render/renderer.h"
 
 namespace wptest {
@@ -68,6 +70,12 @@ std::vector<RenderedDocument> RenderInOneRun(const std::vector<wp::Bytes>& files
 // Renders the document that `source` describes, read through `reader`.
 RenderedDocument RenderSource(wp::ByteReader& reader, const wp::DocumentSource& source,
                               const RenderOptions& options = {});
+
+// The packet index of the 6.0 document with `header`, read through `reader`
+// (whose offsets count from the document's start) as the viewer reads it:
+// an extension skipped, the entries counted. Nothing when it does not read.
+std::optional<wp::PacketIndex> ReadViewerIndex(wp::ByteReader& reader,
+                                               const wp::FileHeader& header);
 
 // The settings RenderStream and RenderFile use for `options` (small pages
 // allowed: rows are not held to a real screen's 25).

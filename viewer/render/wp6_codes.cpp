@@ -247,21 +247,22 @@ bool VariableCode(Renderer& r, std::span<std::uint8_t> code, std::size_t size) {
   }
 }
 
+// True for a byte that goes onto the line as it is: a printable ASCII
+// character, or a soft space that does not meet a full line.
+bool IsTextRunByte(const Renderer& r, std::uint8_t b) {
+  return (b >= 0x21 && b <= 0x7E) || ((b == 0x80 || b == 0x81) && r.column() <= r.LineWidth());
+}
+
 // Characters and soft spaces that follow one another go onto the line in
 // one pass, as long as each would be interpreted alone the same way: the
-// page has room and a space does not meet a full line. Returns how many
-// bytes were taken (at least the first, which must be one of them).
+// page has room and each is a text-run byte. Returns how many bytes were
+// taken (at least the first, which must be one of them).
 std::size_t PutTextRun(Renderer& r, std::span<const std::uint8_t> rest) {
   std::size_t i = 0;
   do {
     const std::uint8_t b = rest[i];
-    if (b >= 0x21 && b <= 0x7E) {
-      r.PutChar(static_cast<char32_t>(b));
-    } else if ((b == 0x80 || b == 0x81) && r.column() <= r.LineWidth()) {
-      r.PutChar(U' ');
-    } else {
-      break;
-    }
+    if (!IsTextRunByte(r, b)) break;
+    r.PutChar(b >= 0x80 ? U' ' : static_cast<char32_t>(b));
     ++i;
   } while (i < rest.size() && r.HasRoom());
   return i;
@@ -275,8 +276,7 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
   const std::uint8_t code = rest[0];
   const bool shown = r.hidden_depth == 0;
 
-  if (shown && ((code >= 0x21 && code <= 0x7E) ||
-                ((code == 0x80 || code == 0x81) && r.column() <= r.LineWidth()))) {
+  if (shown && IsTextRunByte(r, code)) {
     position += PutTextRun(r, rest);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/wp_unicode.h"
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
@@ -22,10 +23,6 @@ constexpr int kScrollStep = 20;
 constexpr int kMaxScroll = 30000;
 constexpr std::size_t kStatusMax = 80;
 
-char32_t UpperAscii(char32_t c) {
-  return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c;
-}
-
 bool IsLastMode(ViewMode mode) {
   return mode == ViewMode::kLastPage || mode == ViewMode::kOnlyPage;
 }
@@ -38,9 +35,9 @@ Command CommandForKey(const Key& key) {
     Command command;
   };
   static constexpr CharCommand kChars[] = {
-      {U' ', Command::kForward},  {U'B', Command::kBack}, {U'N', Command::kNextFile},
-      {U'P', Command::kPickList}, {U'Q', Command::kQuit}, {U'D', Command::kDump},
-      {U'S', Command::kSearch},   {U'F', Command::kFind}, {U'W', Command::kWidth},
+      {U' ', Command::kForward},  {U'b', Command::kBack}, {U'n', Command::kNextFile},
+      {U'p', Command::kPickList}, {U'q', Command::kQuit}, {U'd', Command::kDump},
+      {U's', Command::kSearch},   {U'f', Command::kFind}, {U'w', Command::kWidth},
   };
   struct CodeCommand {
     KeyCode code;
@@ -62,9 +59,9 @@ Command CommandForKey(const Key& key) {
       {KeyCode::kCtrlLeft, Command::kScrollHome},
   };
   if (key.code == KeyCode::kChar) {
-    const char32_t upper = UpperAscii(key.ch);
+    const char32_t folded = FoldCase(key.ch);
     for (const CharCommand& c : kChars) {
-      if (c.ch == upper) return c.command;
+      if (c.ch == folded) return c.command;
     }
     return Command::kNone;
   }
