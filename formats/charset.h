@@ -46,6 +46,10 @@ extern const std::array<char32_t, 256> kCp437ToUnicode;
 // value (a surrogate, or above U+10FFFF) is written as U+FFFD.
 void AppendUtf8(std::string& out, char32_t scalar);
 
+// Whether `c` is one of the C1 control characters U+0080 to U+009F, which
+// some terminals obey as escape sequences.
+constexpr bool IsC1Control(char32_t c) { return c >= 0x80 && c <= 0x9F; }
+
 // What DecodeUtf8At finds at a position.
 struct Utf8Sequence {
   char32_t value = 0;      // the scalar value, when `length` is not 0

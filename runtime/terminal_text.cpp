@@ -33,8 +33,7 @@ std::string EscapeForTerminal(std::string_view text) {
     const Utf8Sequence sequence = DecodeUtf8At(text, at);
     const std::size_t length = sequence.length;
     const char32_t c = sequence.value;
-    const bool c1_control = c >= 0x80 && c <= 0x9F;
-    if (length == 0 || c1_control || c < 0x20 || c == 0x7F) {
+    if (length == 0 || IsC1Control(c) || c < 0x20 || c == 0x7F) {
       const std::size_t bytes = length == 0 ? 1 : length;
       for (std::size_t k = 0; k < bytes; ++k) {
         AppendEscaped(out, static_cast<std::uint8_t>(text[at + k]));

@@ -127,7 +127,7 @@ void LineToCells(std::string_view bytes, std::u32string& cells) {
     if (byte >= 0x80) {
       // A C1 control is not text: its bytes are taken as code page 437.
       const Utf8Sequence sequence = DecodeUtf8At(bytes, i);
-      if (sequence.length > 0 && (sequence.value < 0x80 || sequence.value > 0x9F)) {
+      if (sequence.length > 0 && !IsC1Control(sequence.value)) {
         cells.push_back(sequence.value);
         i += sequence.length;
         continue;

@@ -13,8 +13,6 @@ bool IsBlankCell(char32_t c) {
   return c == U' ' || c == 0;
 }
 
-bool IsC1Control(char32_t c) { return c >= 0x80 && c <= 0x9F; }
-
 }  // namespace
 
 bool OutputSink::Flush() {

@@ -131,7 +131,7 @@ CellStyle StyleOf(std::uint8_t attribute, bool mono, int terminal_colours) {
 char32_t DisplayChar(char32_t c, bool ascii_only) {
   if (c == 0) return U' ';
   if (c < 0x20 || c == 0x7F) c = Cp437ToUnicode(static_cast<std::uint8_t>(c));
-  if ((c >= 0x80 && c <= 0x9F) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  if (IsC1Control(c) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
   if (c < 0x80) return c;
   if (ascii_only) return U'?';
   return ::wcwidth(static_cast<wchar_t>(c)) == 1 ? c : char32_t{0xFFFD};
@@ -596,7 +596,7 @@ Key Screen::Translate(int result, unsigned int code) {
         break;
     }
     if (code >= 1 && code <= 26) return CtrlKey(static_cast<char>('A' + code - 1));
-    if (code < 0x20 || (code >= 0x80 && code <= 0x9F)) return {};
+    if (code < 0x20 || IsC1Control(static_cast<char32_t>(code))) return {};
     return CharKey(static_cast<char32_t>(code));
   }
   const int key = static_cast<int>(code);
