@@ -137,4 +137,33 @@ void AppendUtf8(std::string& out, char32_t scalar) {
   }
 }
 
+Utf8Sequence DecodeUtf8At(ByteSpan bytes, std::size_t at) {
+  const std::uint8_t lead = bytes[at];
+  if (lead < 0x80) return {lead, 1, false};
+  std::size_t length = 0;
+  std::uint8_t low = 0x80;  // range of the second byte
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong below U+10000
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+  } else {
+    return {};
+  }
+  char32_t value = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if (at + k == bytes.size()) return {0, 0, true};
+    const std::uint8_t next = bytes[at + k];
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return {};
+    value = (value << 6) | (next & 0x3F);
+  }
+  return {value, length, false};
+}
+
 }  // namespace wp

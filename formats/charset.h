@@ -4,8 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "formats/bytes.h"
 
 namespace wp {
 
@@ -41,5 +45,28 @@ extern const std::array<char32_t, 256> kCp437ToUnicode;
 // Appends `scalar` to `out` in UTF-8. A value that is not a Unicode scalar
 // value (a surrogate, or above U+10FFFF) is written as U+FFFD.
 void AppendUtf8(std::string& out, char32_t scalar);
+
+// Whether `c` is one of the C1 control characters U+0080 to U+009F, which
+// some terminals obey as escape sequences.
+constexpr bool IsC1Control(char32_t c) { return c >= 0x80 && c <= 0x9F; }
+
+// What DecodeUtf8At finds at a position.
+struct Utf8Sequence {
+  char32_t value = 0;      // the scalar value, when `length` is not 0
+  std::size_t length = 0;  // bytes of the well-formed sequence; 0 when none starts there
+  // No sequence, but the bytes from the position to the end of the span
+  // begin a well-formed one: more bytes may complete it.
+  bool cut_short = false;
+};
+
+// The well-formed UTF-8 sequence of one to four bytes at `bytes[at]`
+// (`at` < bytes.size()). Overlong forms, surrogates, values above U+10FFFF,
+// stray continuation bytes and sequences cut short by the end of `bytes`
+// are not sequences.
+Utf8Sequence DecodeUtf8At(ByteSpan bytes, std::size_t at);
+inline Utf8Sequence DecodeUtf8At(std::string_view text, std::size_t at) {
+  return DecodeUtf8At(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                      at);
+}
 
 }  // namespace wp

@@ -76,36 +76,6 @@ std::string_view Wp5SingleByteText(std::uint8_t code) {
   return {};
 }
 
-// Length of the UTF-8 sequence that starts at text[at] when it is
-// well-formed (no overlong forms, no surrogates, nothing above U+10FFFF);
-// 0 otherwise.
-std::size_t Utf8SequenceLength(ByteSpan text, std::size_t at) {
-  const std::uint8_t b = text[at];
-  if (b < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (text[at + 1] < low || text[at + 1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (text[at + i] < 0x80 || text[at + i] > 0xBF) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 char32_t SummaryCharToUnicode(WpCharTable table, std::uint8_t set, std::uint8_t number) {
@@ -223,7 +193,7 @@ std::string Wp5TextToUtf8(ByteSpan text, std::size_t max_chars) {
 
 bool IsValidUtf8(ByteSpan text) {
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = Utf8SequenceLength(text, at);
+    const std::size_t length = DecodeUtf8At(text, at).length;
     if (length == 0) return false;
     at += length;
   }
@@ -234,7 +204,7 @@ std::string ToValidUtf8(ByteSpan text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = Utf8SequenceLength(text, at);
+    const std::size_t length = DecodeUtf8At(text, at).length;
     if (length == 0) {
       AppendUtf8(out, 0xFFFD);
       ++at;

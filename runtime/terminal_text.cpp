@@ -6,39 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include "formats/charset.h"
+
 namespace wp {
 namespace {
-
-// Length of the valid UTF-8 sequence that starts `text` at `at`, or 0 when
-// the byte there does not start one (a stray continuation byte, an overlong
-// form, a surrogate, a value above U+10FFFF, a sequence cut short).
-std::size_t ValidSequenceLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[at + k]); };
-  const std::uint8_t lead = byte(0);
-  std::size_t length = 0;
-  std::uint8_t low = 0x80;   // range of the second byte
-  std::uint8_t high = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong below U+10000
-    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
-  }
-  return length;
-}
 
 void AppendEscaped(std::string& out, std::uint8_t byte) {
   static constexpr char kNamed[] = "abtnvfr";  // 0x07 .. 0x0D
@@ -59,12 +30,10 @@ std::string EscapeForTerminal(std::string_view text) {
   out.reserve(text.size());
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::uint8_t lead = static_cast<std::uint8_t>(text[at]);
-    const std::size_t length = ValidSequenceLength(text, at);
-    // U+0080..U+009F are encoded as C2 80 .. C2 9F.
-    const bool c1_control =
-        length == 2 && lead == 0xC2 && static_cast<std::uint8_t>(text[at + 1]) <= 0x9F;
-    if (length == 0 || c1_control || lead < 0x20 || lead == 0x7F) {
+    const Utf8Sequence sequence = DecodeUtf8At(text, at);
+    const std::size_t length = sequence.length;
+    const char32_t c = sequence.value;
+    if (length == 0 || IsC1Control(c) || c < 0x20 || c == 0x7F) {
       const std::size_t bytes = length == 0 ? 1 : length;
       for (std::size_t k = 0; k < bytes; ++k) {
         AppendEscaped(out, static_cast<std::uint8_t>(text[at + k]));

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -171,6 +172,55 @@ TEST(AppendUtf8, EncodesEveryLengthAndReplacesNonScalars) {
     std::string out = "x";
     wp::AppendUtf8(out, scalar);
     EXPECT_EQ(out, "x" + bytes) << static_cast<unsigned>(scalar);
+  }
+}
+
+TEST(DecodeUtf8At, WellFormedSequencesOnlyAndWhatCutsThemShort) {
+  struct Case {
+    std::string bytes;  // decoded at 1, after a leading "x"
+    char32_t value;
+    std::size_t length;
+    bool cut_short;
+  };
+  const Case cases[] = {
+      {"A", U'A', 1, false},
+      {std::string(1, '\0'), 0, 1, false},
+      {"\xC2\x80", 0x80, 2, false},  // C1 controls are well-formed
+      {"\xDF\xBF", 0x7FF, 2, false},
+      {"\xE0\xA0\x80", 0x800, 3, false},
+      {"\xED\x9F\xBF", 0xD7FF, 3, false},
+      {"\xEE\x80\x80", 0xE000, 3, false},
+      {"\xF0\x90\x80\x80", 0x10000, 4, false},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4, false},
+      {"\xE2\x96\xBA" "B", 0x25BA, 3, false},  // what follows is not read
+      {"\x80", 0, 0, false},                  // stray continuation byte
+      {"\xBF\xBF", 0, 0, false},
+      {"\xC0\x80", 0, 0, false},              // overlong
+      {"\xC1\xBF", 0, 0, false},
+      {"\xE0\x9F\xBF", 0, 0, false},
+      {"\xF0\x8F\xBF\xBF", 0, 0, false},
+      {"\xED\xA0\x80", 0, 0, false},          // surrogate
+      {"\xF4\x90\x80\x80", 0, 0, false},      // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0, 0, false},
+      {"\xFF", 0, 0, false},
+      {"\xC2" "A", 0, 0, false},              // a continuation byte missing
+      {"\xE2\x96" "A", 0, 0, false},
+      {"\xF0\x90\x80" "A", 0, 0, false},
+      {"\xC2", 0, 0, true},                   // the span ends mid-sequence
+      {"\xE2\x96", 0, 0, true},
+      {"\xF0\x90\x80", 0, 0, true},
+      {"\xE0", 0, 0, true},
+      {"\xE0\x80", 0, 0, false},              // no longer a prefix of one
+      {"\xF4\x90", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = "x" + c.bytes;
+    const wp::Utf8Sequence s = wp::DecodeUtf8At(std::string_view(text), 1);
+    EXPECT_EQ(s.length, c.length) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(s.cut_short, c.cut_short) << testing::PrintToString(c.bytes);
+    if (c.length != 0) {
+      EXPECT_EQ(s.value, c.value) << testing::PrintToString(c.bytes);
+    }
   }
 }
 

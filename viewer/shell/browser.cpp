@@ -125,12 +125,11 @@ void LineToCells(std::string_view bytes, std::u32string& cells) {
       continue;
     }
     if (byte >= 0x80) {
-      char32_t value = 0;
       // A C1 control is not text: its bytes are taken as code page 437.
-      const std::size_t length = Utf8SequenceAt(bytes, i, value);
-      if (length > 0 && (value < 0x80 || value > 0x9F)) {
-        cells.push_back(value);
-        i += length;
+      const Utf8Sequence sequence = DecodeUtf8At(bytes, i);
+      if (sequence.length > 0 && !IsC1Control(sequence.value)) {
+        cells.push_back(sequence.value);
+        i += sequence.length;
         continue;
       }
     }

@@ -13,33 +13,6 @@ bool IsBlankCell(char32_t c) {
   return c == U' ' || c == 0;
 }
 
-// Whether `b` may follow `lead` as the first continuation byte: no overlong
-// forms, no surrogates, nothing above U+10FFFF, and no C1 control
-// characters (C2 80 to C2 9F).
-bool ValidSecond(std::uint8_t lead, std::uint8_t b) {
-  switch (lead) {
-    case 0xC2:
-      return b >= 0xA0 && b <= 0xBF;
-    case 0xE0:
-      return b >= 0xA0 && b <= 0xBF;
-    case 0xED:
-      return b >= 0x80 && b <= 0x9F;
-    case 0xF0:
-      return b >= 0x90 && b <= 0xBF;
-    case 0xF4:
-      return b >= 0x80 && b <= 0x8F;
-    default:
-      return b >= 0x80 && b <= 0xBF;
-  }
-}
-
-std::size_t SequenceLength(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 }  // namespace
 
 bool OutputSink::Flush() {
@@ -81,7 +54,7 @@ void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t 
       c = U' ';
     } else if (c < 0x20 || c == 0x7F) {
       c = Cp437ToUnicode(static_cast<std::uint8_t>(c));
-    } else if (c >= 0x80 && c <= 0x9F) {
+    } else if (IsC1Control(c)) {
       c = 0xFFFD;
     }
     if (c < 0x80) {
@@ -158,7 +131,6 @@ void PlainTextCopier::FlushPending(std::string& out) {
     ends_with_line_end_ = false;
   }
   pending_length_ = 0;
-  expected_ = 0;
 }
 
 void PlainTextCopier::Byte(std::uint8_t b, std::string& out) {
@@ -171,19 +143,18 @@ void PlainTextCopier::Byte(std::uint8_t b, std::string& out) {
     AppendUtf8(out, Cp437ToUnicode('\r'));
     ends_with_line_end_ = false;
   }
-  if (expected_ != 0) {
-    const bool fits = pending_length_ == 1 ? ValidSecond(pending_[0], b) : (b & 0xC0) == 0x80;
-    if (fits) {
-      pending_[pending_length_++] = b;
-      if (pending_length_ == expected_) {
-        out.append(reinterpret_cast<const char*>(pending_), pending_length_);
-        empty_ = false;
-        ends_with_line_end_ = false;
-        pending_length_ = 0;
-        expected_ = 0;
-      }
+  if (pending_length_ != 0) {
+    pending_[pending_length_++] = b;
+    const Utf8Sequence sequence = DecodeUtf8At(ByteSpan(pending_, pending_length_), 0);
+    if (sequence.cut_short) return;
+    if (sequence.length != 0 && !IsC1Control(sequence.value)) {
+      out.append(reinterpret_cast<const char*>(pending_), pending_length_);
+      empty_ = false;
+      ends_with_line_end_ = false;
+      pending_length_ = 0;
       return;
     }
+    --pending_length_;
     FlushPending(out);  // then `b` begins afresh
   }
   if (b == '\t' || b == '\n' || (b >= 0x20 && b < 0x7F)) {
@@ -191,10 +162,9 @@ void PlainTextCopier::Byte(std::uint8_t b, std::string& out) {
   } else if (b == '\r') {
     carriage_return_ = true;
     empty_ = false;
-  } else if (const std::size_t length = SequenceLength(b); length != 0) {
+  } else if (DecodeUtf8At(ByteSpan(&b, 1), 0).cut_short) {
     pending_[0] = b;
     pending_length_ = 1;
-    expected_ = length;
   } else {
     AppendUtf8(out, Cp437ToUnicode(b));
     empty_ = false;

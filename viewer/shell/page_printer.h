@@ -118,8 +118,7 @@ class PlainTextCopier {
   void Emit(std::string& out, char c);
 
   std::uint8_t pending_[4]{};
-  std::size_t pending_length_ = 0;
-  std::size_t expected_ = 0;  // length of the sequence being collected
+  std::size_t pending_length_ = 0;  // bytes of a UTF-8 sequence not yet complete
   bool carriage_return_ = false;
   bool empty_ = true;
   bool ends_with_line_end_ = false;

@@ -131,39 +131,10 @@ CellStyle StyleOf(std::uint8_t attribute, bool mono, int terminal_colours) {
 char32_t DisplayChar(char32_t c, bool ascii_only) {
   if (c == 0) return U' ';
   if (c < 0x20 || c == 0x7F) c = Cp437ToUnicode(static_cast<std::uint8_t>(c));
-  if ((c >= 0x80 && c <= 0x9F) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  if (IsC1Control(c) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
   if (c < 0x80) return c;
   if (ascii_only) return U'?';
   return ::wcwidth(static_cast<wchar_t>(c)) == 1 ? c : char32_t{0xFFFD};
-}
-
-std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t& value) {
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  std::size_t length = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    value = lead & 0x1F;
-    minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    value = lead & 0x0F;
-    minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    value = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > bytes.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(bytes[at + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return length;
 }
 
 std::u32string DecodeUtf8(std::string_view text) {
@@ -171,14 +142,10 @@ std::u32string DecodeUtf8(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    char32_t value = 0;
-    if (byte < 0x80) {
-      out.push_back(byte);
-      ++i;
-    } else if (const std::size_t length = Utf8SequenceAt(text, i, value); length > 0) {
-      out.push_back(value);
-      i += length;
+    const Utf8Sequence sequence = DecodeUtf8At(text, i);
+    if (sequence.length > 0) {
+      out.push_back(sequence.value);
+      i += sequence.length;
     } else {
       out.push_back(0xFFFD);
       ++i;
@@ -629,7 +596,7 @@ Key Screen::Translate(int result, unsigned int code) {
         break;
     }
     if (code >= 1 && code <= 26) return CtrlKey(static_cast<char>('A' + code - 1));
-    if (code < 0x20 || (code >= 0x80 && code <= 0x9F)) return {};
+    if (code < 0x20 || IsC1Control(static_cast<char32_t>(code))) return {};
     return CharKey(static_cast<char32_t>(code));
   }
   const int key = static_cast<int>(code);

@@ -103,11 +103,6 @@ char32_t DisplayChar(char32_t c, bool ascii_only);
 // Decodes UTF-8 into scalar values; a malformed sequence becomes U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
 
-// The well-formed UTF-8 sequence of two to four bytes at `at`: its length
-// with its value in `value`, or 0 when the bytes there are not one (an
-// overlong form, a surrogate or a value above U+10FFFF included).
-std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t& value);
-
 // ---------------------------------------------------------------- keys
 
 // A key after the viewer's translation of the terminal's key codes.
