@@ -98,6 +98,9 @@ class Merger {
   Result<std::optional<Wp5Summary>> LoadWp5Summary(File& file, const std::string& full_name,
                                                    const FileHeader& header,
                                                    SummaryDamage& damage);
+  Result<std::optional<Bytes>> ReadSummaryPacket(File& file, const std::string& full_name,
+                                                 std::uint64_t offset, std::uint64_t size,
+                                                 std::uint64_t length, SummaryDamage& damage);
   Result<Bytes> ReadTopOfFile(File& file, const std::string& full_name, const FileHeader& header,
                               bool needed);
   RecordFacts FactsOf(const std::string& full_name, const DirEntry& entry, bool password) const;
@@ -367,22 +370,12 @@ Result<std::optional<LoadedSummary>> Merger::LoadSummary(File& file, const std::
   const std::int64_t file_size = file.Size();
   if (file_size < 0) return IoFailure(full_name, file.last_error());
   // The size is taken as stored, unsigned.
-  std::uint64_t size = static_cast<std::uint32_t>(entry->size);
-  const auto length = static_cast<std::uint64_t>(file_size);
-  if (entry->offset + size > length) {
-    damage.past_end = true;
-    if (!Exporting()) return std::optional<LoadedSummary>();
-    size = entry->offset < length ? length - entry->offset : 0;
-  }
-  if (size > kSummaryMemoryBudget) return FatalFailure("Insufficient memory");
-  // Checked against the file's length above: the packet is read in one piece.
-  Result<Bytes> packet = ReadBytesAt(file, full_name, entry->offset, static_cast<std::size_t>(size));
+  Result<std::optional<Bytes>> packet =
+      ReadSummaryPacket(file, full_name, entry->offset, static_cast<std::uint32_t>(entry->size),
+                        static_cast<std::uint64_t>(file_size), damage);
   if (!packet.ok()) return packet.failure();
-  if (packet->size() < size) {
-    damage.past_end = true;  // the file was cut short meanwhile
-    if (!Exporting()) return std::optional<LoadedSummary>();
-  }
-  return std::optional<LoadedSummary>(MakeLoadedSummary(std::move(*packet)));
+  if (!*packet) return std::optional<LoadedSummary>();
+  return std::optional<LoadedSummary>(MakeLoadedSummary(std::move(**packet)));
 }
 
 // The 5.x summary packet, as far as the file holds it; warnings for a
@@ -412,16 +405,34 @@ Result<std::optional<Wp5Summary>> Merger::LoadWp5Summary(File& file, const std::
     case Wp5SummaryStatus::kReadError:
       return IoFailure(full_name, lookup.error);
   }
-  std::uint64_t size = lookup.length;
-  if (lookup.offset + size > length) {
+  Result<std::optional<Bytes>> packet =
+      ReadSummaryPacket(file, full_name, lookup.offset, lookup.length, length, damage);
+  if (!packet.ok()) return packet.failure();
+  if (!*packet) return std::optional<Wp5Summary>();
+  return std::optional<Wp5Summary>(ReadWp5Summary(**packet, SIZE_MAX));
+}
+
+// The `size` bytes of a summary packet at `offset` of a file of `length`
+// bytes. Checked against that length first, the packet is read in one
+// piece; one that runs past the end (or a file cut short meanwhile) is
+// damage: the exports take the bytes that are there, the merge file none.
+Result<std::optional<Bytes>> Merger::ReadSummaryPacket(File& file, const std::string& full_name,
+                                                       std::uint64_t offset, std::uint64_t size,
+                                                       std::uint64_t length,
+                                                       SummaryDamage& damage) {
+  if (offset + size > length) {
     damage.past_end = true;
-    size = lookup.offset < length ? length - lookup.offset : 0;
+    if (!Exporting()) return std::optional<Bytes>();
+    size = offset < length ? length - offset : 0;
   }
   if (size > kSummaryMemoryBudget) return FatalFailure("Insufficient memory");
-  Result<Bytes> packet = ReadBytesAt(file, full_name, lookup.offset, static_cast<std::size_t>(size));
+  Result<Bytes> packet = ReadBytesAt(file, full_name, offset, static_cast<std::size_t>(size));
   if (!packet.ok()) return packet.failure();
-  if (packet->size() < size) damage.past_end = true;
-  return std::optional<Wp5Summary>(ReadWp5Summary(*packet, SIZE_MAX));
+  if (packet->size() < size) {
+    damage.past_end = true;
+    if (!Exporting()) return std::optional<Bytes>();
+  }
+  return std::optional<Bytes>(std::move(*packet));
 }
 
 // The first block of the document area, for the top-of-file text; nothing
