@@ -107,13 +107,6 @@ bool ChooseWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
   return choice.replace_abstract || (choice.top_if_blank && blank);
 }
 
-bool Wants(const std::vector<int>& ids, int id) {
-  for (int i : ids) {
-    if (i == id) return true;
-  }
-  return false;
-}
-
 void AppendCsvField(std::string_view text, std::string& row) {
   row.push_back('"');
   for (char c : text) {
@@ -271,8 +264,8 @@ void FillWp6Fields(const RecordFacts& facts, const LoadedSummary* summary,
 }
 
 bool NeedsWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
-                       const std::vector<int>& ids, const AbstractChoice& choice) {
-  return Wants(ids, kSummaryAbstract) && ChooseWp5TopOfFile(facts, summary, choice);
+                       const WantedFields& wanted, const AbstractChoice& choice) {
+  return wanted[kSummaryAbstract] && ChooseWp5TopOfFile(facts, summary, choice);
 }
 
 void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary,

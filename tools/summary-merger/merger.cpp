@@ -529,7 +529,7 @@ Status Merger::WriteWp5Record(File& file, const std::string& full_name, const Di
   const RecordFacts facts = FactsOf(full_name, entry, password);
   const Wp5Summary* loaded = summary ? &*summary : nullptr;
   const Result<Bytes> top_of_file = ReadTopOfFile(
-      file, full_name, header, NeedsWp5TopOfFile(facts, loaded, ids_, choice_));
+      file, full_name, header, NeedsWp5TopOfFile(facts, loaded, wanted_, choice_));
   if (!top_of_file.ok()) return top_of_file.failure();
   ExportRecord record = StartExportRecord(facts, mtime);
   record.version = header.minor_version == 0 ? "5.0" : "5.1";
