@@ -84,6 +84,7 @@ class Merger {
   bool any_damaged() const { return any_damaged_; }
 
  private:
+  void BufferCsvHeader();
   Status CopyOldFile(const std::string& name);
   Status CheckOldFile(File& old, const std::string& name, std::int64_t length);
   bool IsOutput(const struct stat& st) const;
@@ -129,6 +130,12 @@ class Merger {
   bool any_damaged_ = false;
 };
 
+// The header row, first in a CSV output that holds nothing yet.
+void Merger::BufferCsvHeader() {
+  const std::string header = CsvHeader(ids_);
+  buffer_.assign(header.begin(), header.end());
+}
+
 Status Merger::OpenOutput() {
   if (options_.to_stdout) {
     // A file behind standard output is never read as an input either.
@@ -136,8 +143,7 @@ Status Merger::OpenOutput() {
     if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) new_identity_ = IdentityOf(st);
     // With -U the records join what is already there: no second header.
     if (options_.format == OutputFormat::kCsv && !options_.update_output) {
-      const std::string header = CsvHeader(ids_);
-      buffer_.assign(header.begin(), header.end());
+      BufferCsvHeader();
     }
     return {};
   }
@@ -160,8 +166,7 @@ Status Merger::OpenOutput() {
     if (options_.format == OutputFormat::kMerge) {
       buffer_.assign(kNewFileStart.begin(), kNewFileStart.end());
     } else if (options_.format == OutputFormat::kCsv) {
-      const std::string header = CsvHeader(ids_);
-      buffer_.assign(header.begin(), header.end());
+      BufferCsvHeader();
     }
   }
   struct stat st {};
@@ -219,8 +224,7 @@ Status Merger::CopyOldFile(const std::string& name) {
   }
   // An empty file to update takes the header row first.
   if (options_.format == OutputFormat::kCsv && length == 0) {
-    const std::string header = CsvHeader(ids_);
-    buffer_.assign(header.begin(), header.end());
+    BufferCsvHeader();
   }
   return {};
 }
