@@ -82,12 +82,12 @@ SummaryWalk WalkSummaryFields(ByteSpan packet, UnknownSummaryFields unknown) {
   std::vector<SummaryField>& fields = walk.fields;
   std::size_t pos = 0;
   while (pos < packet.size()) {
-    walk.stopped_early = true;
-    if (packet.size() - pos < kFieldHeadSize) break;
     SummaryField field;
-    field.length = GetLe16(packet, pos);
-    if (field.length < kFieldHeadSize) break;
-    walk.stopped_early = false;
+    if (packet.size() - pos >= kFieldHeadSize) field.length = GetLe16(packet, pos);
+    if (field.length < kFieldHeadSize) {
+      walk.stopped_early = true;  // a head cut short, or a record shorter than its head
+      break;
+    }
     field.identifier = GetLe16(packet, pos + 2);
     field.flags = GetLe16(packet, pos + 4);
     field.start = pos;

@@ -59,6 +59,21 @@ void AppendWp6SingleByte(std::string& out, std::uint8_t b) {
   }
 }
 
+// What one 6.0 text item shows. `item` holds its bytes, one every `stride`
+// bytes: 1 in text, 2 in the 16-bit units of a summary record.
+void AppendWp6Item(std::string& out, ByteSpan item, std::size_t stride) {
+  const std::uint8_t code = item[0];
+  if (code < kWp6FirstVariableCode) {
+    AppendWp6SingleByte(out, code);
+  } else if (code == 0xD0) {
+    out.push_back('\n');  // the line and page end group
+  } else if (code == 0xE0) {
+    out.push_back(' ');  // the tab group
+  } else if (code == 0xF0 && item.size() > 2 * stride) {
+    AppendChar(out, WpCharTable::kWp6, item[2 * stride], item[stride]);
+  }
+}
+
 bool IsOneOf(std::uint8_t code, std::initializer_list<std::uint8_t> codes) {
   for (std::uint8_t c : codes) {
     if (c == code) return true;
@@ -92,18 +107,9 @@ std::string Wp6TextToUtf8(ByteSpan text) {
   std::string out;
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::uint8_t b = text[at];
     const auto length = Wp6ItemLength(text, at);
     if (!length || at + *length > text.size()) break;
-    if (b < kWp6FirstVariableCode) {
-      AppendWp6SingleByte(out, b);
-    } else if (b == 0xD0) {
-      out.push_back('\n');  // the line and page end group
-    } else if (b == 0xE0) {
-      out.push_back(' ');  // the tab group
-    } else if (b == 0xF0) {
-      AppendChar(out, WpCharTable::kWp6, text[at + 2], text[at + 1]);
-    }
+    AppendWp6Item(out, text.subspan(at, *length), 1);
     at += *length;
   }
   return out;
@@ -136,15 +142,7 @@ SummaryUtf8 Wp6SummaryTextToUtf8(ByteSpan packet, const SummaryField& field) {
     const auto units = SummaryCharUnits(packet, at, end);
     if (!units) break;  // a code that does not fit in the record
     if (high == 0) {
-      if (low < kWp6FirstVariableCode) {
-        AppendWp6SingleByte(out.text, low);
-      } else if (low == 0xD0) {
-        out.text.push_back('\n');
-      } else if (low == 0xE0) {
-        out.text.push_back(' ');
-      } else if (low == 0xF0 && *units >= 4) {
-        AppendChar(out.text, WpCharTable::kWp6, packet[at + 4], packet[at + 2]);
-      }
+      AppendWp6Item(out.text, packet.subspan(at, 2 * *units), 2);
     } else if (high <= 14) {
       AppendChar(out.text, WpCharTable::kWp6, high, low);
     } else if (high == 0xF9 && low == 0x0A) {

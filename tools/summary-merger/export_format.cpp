@@ -107,14 +107,9 @@ bool ChooseWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
   return choice.replace_abstract || (choice.top_if_blank && blank);
 }
 
-bool Wants(const std::vector<int>& ids, int id) {
-  for (int i : ids) {
-    if (i == id) return true;
-  }
-  return false;
-}
-
+// One quoted cell, after a comma unless it is the first of the row.
 void AppendCsvField(std::string_view text, std::string& row) {
+  if (!row.empty()) row.push_back(',');
   row.push_back('"');
   for (char c : text) {
     if (c == '"') row.push_back('"');
@@ -271,8 +266,8 @@ void FillWp6Fields(const RecordFacts& facts, const LoadedSummary* summary,
 }
 
 bool NeedsWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
-                       const std::vector<int>& ids, const AbstractChoice& choice) {
-  return Wants(ids, kSummaryAbstract) && ChooseWp5TopOfFile(facts, summary, choice);
+                       const WantedFields& wanted, const AbstractChoice& choice) {
+  return wanted[kSummaryAbstract] && ChooseWp5TopOfFile(facts, summary, choice);
 }
 
 void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary,
@@ -293,10 +288,7 @@ void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary,
 
 std::string CsvHeader(const std::vector<int>& ids) {
   std::string row;
-  auto add = [&](std::string_view name) {
-    if (!row.empty()) row.push_back(',');
-    AppendCsvField(name, row);
-  };
+  auto add = [&](std::string_view name) { AppendCsvField(name, row); };
   for (std::string_view name : {"volume", "folder", "name", "extension", "size", "mtime"}) add(name);
   for (int id : ids) add(SummaryFieldNames(id));
   for (std::string_view name : {"version", "warnings", "path_bytes"}) add(name);
@@ -306,10 +298,7 @@ std::string CsvHeader(const std::vector<int>& ids) {
 
 void AppendCsvRecord(const ExportRecord& record, Bytes& out) {
   std::string row;
-  auto add = [&](std::string_view text) {
-    if (!row.empty()) row.push_back(',');
-    AppendCsvField(text, row);
-  };
+  auto add = [&](std::string_view text) { AppendCsvField(text, row); };
   add(record.volume);
   add(record.folder);
   add(record.name);

@@ -63,7 +63,7 @@ void FillWp6Fields(const RecordFacts& facts, const LoadedSummary* summary,
 
 // Whether the record of a 5.x document takes its top-of-file text.
 bool NeedsWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
-                       const std::vector<int>& ids, const AbstractChoice& choice);
+                       const WantedFields& wanted, const AbstractChoice& choice);
 // The fields of a 5.x document (`summary` null when it has none);
 // `top_of_file` as for NeedsWp5TopOfFile. With a summary its layout gives
 // the version; without one the version is left as the caller set it.

@@ -84,6 +84,7 @@ class Merger {
   bool any_damaged() const { return any_damaged_; }
 
  private:
+  void BufferCsvHeader();
   Status CopyOldFile(const std::string& name);
   Status CheckOldFile(File& old, const std::string& name, std::int64_t length);
   bool IsOutput(const struct stat& st) const;
@@ -98,6 +99,9 @@ class Merger {
   Result<std::optional<Wp5Summary>> LoadWp5Summary(File& file, const std::string& full_name,
                                                    const FileHeader& header,
                                                    SummaryDamage& damage);
+  Result<std::optional<Bytes>> ReadSummaryPacket(File& file, const std::string& full_name,
+                                                 std::uint64_t offset, std::uint64_t size,
+                                                 std::uint64_t length, SummaryDamage& damage);
   Result<Bytes> ReadTopOfFile(File& file, const std::string& full_name, const FileHeader& header,
                               bool needed);
   RecordFacts FactsOf(const std::string& full_name, const DirEntry& entry, bool password) const;
@@ -126,6 +130,12 @@ class Merger {
   bool any_damaged_ = false;
 };
 
+// The header row, first in a CSV output that holds nothing yet.
+void Merger::BufferCsvHeader() {
+  const std::string header = CsvHeader(ids_);
+  buffer_.assign(header.begin(), header.end());
+}
+
 Status Merger::OpenOutput() {
   if (options_.to_stdout) {
     // A file behind standard output is never read as an input either.
@@ -133,8 +143,7 @@ Status Merger::OpenOutput() {
     if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) new_identity_ = IdentityOf(st);
     // With -U the records join what is already there: no second header.
     if (options_.format == OutputFormat::kCsv && !options_.update_output) {
-      const std::string header = CsvHeader(ids_);
-      buffer_.assign(header.begin(), header.end());
+      BufferCsvHeader();
     }
     return {};
   }
@@ -157,8 +166,7 @@ Status Merger::OpenOutput() {
     if (options_.format == OutputFormat::kMerge) {
       buffer_.assign(kNewFileStart.begin(), kNewFileStart.end());
     } else if (options_.format == OutputFormat::kCsv) {
-      const std::string header = CsvHeader(ids_);
-      buffer_.assign(header.begin(), header.end());
+      BufferCsvHeader();
     }
   }
   struct stat st {};
@@ -216,8 +224,7 @@ Status Merger::CopyOldFile(const std::string& name) {
   }
   // An empty file to update takes the header row first.
   if (options_.format == OutputFormat::kCsv && length == 0) {
-    const std::string header = CsvHeader(ids_);
-    buffer_.assign(header.begin(), header.end());
+    BufferCsvHeader();
   }
   return {};
 }
@@ -367,22 +374,12 @@ Result<std::optional<LoadedSummary>> Merger::LoadSummary(File& file, const std::
   const std::int64_t file_size = file.Size();
   if (file_size < 0) return IoFailure(full_name, file.last_error());
   // The size is taken as stored, unsigned.
-  std::uint64_t size = static_cast<std::uint32_t>(entry->size);
-  const auto length = static_cast<std::uint64_t>(file_size);
-  if (entry->offset + size > length) {
-    damage.past_end = true;
-    if (!Exporting()) return std::optional<LoadedSummary>();
-    size = entry->offset < length ? length - entry->offset : 0;
-  }
-  if (size > kSummaryMemoryBudget) return FatalFailure("Insufficient memory");
-  // Checked against the file's length above: the packet is read in one piece.
-  Result<Bytes> packet = ReadBytesAt(file, full_name, entry->offset, static_cast<std::size_t>(size));
+  Result<std::optional<Bytes>> packet =
+      ReadSummaryPacket(file, full_name, entry->offset, static_cast<std::uint32_t>(entry->size),
+                        static_cast<std::uint64_t>(file_size), damage);
   if (!packet.ok()) return packet.failure();
-  if (packet->size() < size) {
-    damage.past_end = true;  // the file was cut short meanwhile
-    if (!Exporting()) return std::optional<LoadedSummary>();
-  }
-  return std::optional<LoadedSummary>(MakeLoadedSummary(std::move(*packet)));
+  if (!*packet) return std::optional<LoadedSummary>();
+  return std::optional<LoadedSummary>(MakeLoadedSummary(std::move(**packet)));
 }
 
 // The 5.x summary packet, as far as the file holds it; warnings for a
@@ -412,16 +409,34 @@ Result<std::optional<Wp5Summary>> Merger::LoadWp5Summary(File& file, const std::
     case Wp5SummaryStatus::kReadError:
       return IoFailure(full_name, lookup.error);
   }
-  std::uint64_t size = lookup.length;
-  if (lookup.offset + size > length) {
+  Result<std::optional<Bytes>> packet =
+      ReadSummaryPacket(file, full_name, lookup.offset, lookup.length, length, damage);
+  if (!packet.ok()) return packet.failure();
+  if (!*packet) return std::optional<Wp5Summary>();
+  return std::optional<Wp5Summary>(ReadWp5Summary(**packet, SIZE_MAX));
+}
+
+// The `size` bytes of a summary packet at `offset` of a file of `length`
+// bytes. Checked against that length first, the packet is read in one
+// piece; one that runs past the end (or a file cut short meanwhile) is
+// damage: the exports take the bytes that are there, the merge file none.
+Result<std::optional<Bytes>> Merger::ReadSummaryPacket(File& file, const std::string& full_name,
+                                                       std::uint64_t offset, std::uint64_t size,
+                                                       std::uint64_t length,
+                                                       SummaryDamage& damage) {
+  if (offset + size > length) {
     damage.past_end = true;
-    size = lookup.offset < length ? length - lookup.offset : 0;
+    if (!Exporting()) return std::optional<Bytes>();
+    size = offset < length ? length - offset : 0;
   }
   if (size > kSummaryMemoryBudget) return FatalFailure("Insufficient memory");
-  Result<Bytes> packet = ReadBytesAt(file, full_name, lookup.offset, static_cast<std::size_t>(size));
+  Result<Bytes> packet = ReadBytesAt(file, full_name, offset, static_cast<std::size_t>(size));
   if (!packet.ok()) return packet.failure();
-  if (packet->size() < size) damage.past_end = true;
-  return std::optional<Wp5Summary>(ReadWp5Summary(*packet, SIZE_MAX));
+  if (packet->size() < size) {
+    damage.past_end = true;
+    if (!Exporting()) return std::optional<Bytes>();
+  }
+  return std::optional<Bytes>(std::move(*packet));
 }
 
 // The first block of the document area, for the top-of-file text; nothing
@@ -518,7 +533,7 @@ Status Merger::WriteWp5Record(File& file, const std::string& full_name, const Di
   const RecordFacts facts = FactsOf(full_name, entry, password);
   const Wp5Summary* loaded = summary ? &*summary : nullptr;
   const Result<Bytes> top_of_file = ReadTopOfFile(
-      file, full_name, header, NeedsWp5TopOfFile(facts, loaded, ids_, choice_));
+      file, full_name, header, NeedsWp5TopOfFile(facts, loaded, wanted_, choice_));
   if (!top_of_file.ok()) return top_of_file.failure();
   ExportRecord record = StartExportRecord(facts, mtime);
   record.version = header.minor_version == 0 ? "5.0" : "5.1";
