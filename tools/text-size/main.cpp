@@ -10,11 +10,10 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  // The usage text is what Run shows, on standard output, when it is given
-  // no arguments; it ends the program there.
-  if (wp::FindInfoRequest(args) == wp::InfoRequest::kHelp)
-    return wp::kestrand::Run(wp::HostFileSystem(), {});
-  if (const auto answered = wp::AnswerInfoRequest(args, "kestrand", {})) return *answered;
+  if (const auto answered =
+          wp::AnswerInfoRequest(args, "kestrand", wp::JoinLines(wp::kestrand::UsageLines()))) {
+    return *answered;
+  }
   wp::IgnoreFileSizeSignal();
   wp::OpenConsole();
   wp::ShowBanner(stdout, "Kestrand -- Version 1.0", "1993");
