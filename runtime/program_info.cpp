@@ -8,17 +8,23 @@
 #include "wputils_version.h"
 
 namespace wp {
+namespace {
 
-std::string_view ProjectVersion() {
-  return kWputilsVersion;
-}
+enum class InfoRequest { kNone, kHelp, kVersion };
 
+// The first of "--help" and "--version" among `args`, compared whole.
 InfoRequest FindInfoRequest(std::span<const std::string> args) {
   for (const std::string& arg : args) {
     if (arg == "--help") return InfoRequest::kHelp;
     if (arg == "--version") return InfoRequest::kVersion;
   }
   return InfoRequest::kNone;
+}
+
+}  // namespace
+
+std::string_view ProjectVersion() {
+  return kWputilsVersion;
 }
 
 std::string VersionLine(std::string_view program) {

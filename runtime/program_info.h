@@ -16,11 +16,6 @@ namespace wp {
 // The project's version, "X.Y.Z", set once in the top CMakeLists.txt.
 std::string_view ProjectVersion();
 
-enum class InfoRequest { kNone, kHelp, kVersion };
-
-// The first of "--help" and "--version" among `args`, compared whole.
-InfoRequest FindInfoRequest(std::span<const std::string> args);
-
 // "NAME (wputils) X.Y.Z" and a line end.
 std::string VersionLine(std::string_view program);
 
