@@ -1,5 +1,6 @@
 #include "runtime/file_sets.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +97,16 @@ Result<std::string> CurrentDirectory() {
   std::string cwd = here;
   std::free(here);
   return cwd;
+}
+
+std::string FollowLink(const std::string& name) {
+  struct stat link_info {};
+  if (::lstat(name.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) return name;
+  char* leads_to = ::realpath(name.c_str(), nullptr);
+  if (leads_to == nullptr) return name;
+  std::string target = leads_to;
+  std::free(leads_to);
+  return target;
 }
 
 PathParts SplitPath(std::string_view path) {

@@ -31,6 +31,10 @@ std::string ExpandPath(std::string_view path);
 // relative names must never be taken from the root instead.
 Result<std::string> CurrentDirectory();
 
+// The file a symbolic link `name` leads to, absolute; any other name, or a
+// link that leads nowhere, as it is.
+std::string FollowLink(const std::string& name);
+
 struct PathParts {
   std::string directory;  // up to and including the last "/"; empty when none
   std::string name;       // from there up to the first dot

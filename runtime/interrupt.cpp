@@ -65,14 +65,12 @@ class BlockSignals {
   sigset_t old_;
 };
 
-// Takes `step` out of the handler's reach; true when it was there.
-bool Withdraw(UndoStep* step) {
-  bool found = false;
+// Takes `step` out of the handler's reach.
+void Withdraw(UndoStep* step) {
   for (std::atomic<UndoStep*>& slot : g_steps) {
     UndoStep* expected = step;
-    if (slot.compare_exchange_strong(expected, nullptr)) found = true;
+    slot.compare_exchange_strong(expected, nullptr);
   }
-  return found;
 }
 
 }  // namespace

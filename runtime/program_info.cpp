@@ -3,20 +3,28 @@
 #include <cstdio>
 
 #include "runtime/console.h"
+#include "runtime/file_sets.h"
+#include "runtime/interrupt.h"
 #include "wputils_version.h"
 
 namespace wp {
+namespace {
 
-std::string_view ProjectVersion() {
-  return kWputilsVersion;
-}
+enum class InfoRequest { kNone, kHelp, kVersion };
 
+// The first of "--help" and "--version" among `args`, compared whole.
 InfoRequest FindInfoRequest(std::span<const std::string> args) {
   for (const std::string& arg : args) {
     if (arg == "--help") return InfoRequest::kHelp;
     if (arg == "--version") return InfoRequest::kVersion;
   }
   return InfoRequest::kNone;
+}
+
+}  // namespace
+
+std::string_view ProjectVersion() {
+  return kWputilsVersion;
 }
 
 std::string VersionLine(std::string_view program) {
@@ -55,6 +63,17 @@ std::optional<int> AnswerInfoRequest(std::span<const std::string> args, std::str
     return flushed.failure().exit_status;
   }
   return 0;
+}
+
+std::optional<int> StartBatchTool(std::span<const std::string> args, std::string_view program,
+                                  std::span<const std::string_view> usage, std::string_view title,
+                                  std::string_view years) {
+  if (const auto answered = AnswerInfoRequest(args, program, JoinLines(usage))) return answered;
+  IgnoreFileSizeSignal();
+  OpenConsole();
+  ShowBanner(stdout, title, years);
+  if (const auto here = CurrentDirectory(); !here.ok()) FatalExit(here.failure());
+  return std::nullopt;
 }
 
 }  // namespace wp

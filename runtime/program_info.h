@@ -16,11 +16,6 @@ namespace wp {
 // The project's version, "X.Y.Z", set once in the top CMakeLists.txt.
 std::string_view ProjectVersion();
 
-enum class InfoRequest { kNone, kHelp, kVersion };
-
-// The first of "--help" and "--version" among `args`, compared whole.
-InfoRequest FindInfoRequest(std::span<const std::string> args);
-
 // "NAME (wputils) X.Y.Z" and a line end.
 std::string VersionLine(std::string_view program);
 
@@ -33,5 +28,15 @@ std::string JoinLines(std::span<const std::string_view> lines);
 // after a line on the console), or nothing when `args` ask for neither.
 std::optional<int> AnswerInfoRequest(std::span<const std::string> args, std::string_view program,
                                      std::string_view usage);
+
+// The start the batch tools share: a request of `args` answered as above
+// with the `usage` lines; otherwise the file-size signal ignored, the
+// console opened, the banner of `title` and `years` shown on standard
+// output and the current folder, which relative names need, found (or the
+// program ended with its line). Returns the exit status when the request
+// was answered, nothing when the tool goes on to run.
+std::optional<int> StartBatchTool(std::span<const std::string> args, std::string_view program,
+                                  std::span<const std::string_view> usage, std::string_view title,
+                                  std::string_view years);
 
 }  // namespace wp

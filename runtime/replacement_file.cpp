@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,16 +87,10 @@ int MakeTemporary(int folder, std::string& base) {
 
 bool ReplacementFile::Create(const std::string& name, const ReplacementOptions& options) {
   Discard();
-  name_ = target_ = name;
+  name_ = name;
+  target_ = options.follow_link ? FollowLink(name) : name;
   sync_file_ = options.sync_file;
   if (name.empty() || name.back() == '/') return false;
-  struct stat link_info {};
-  if (options.follow_link && ::lstat(name.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-    if (char* leads_to = ::realpath(name.c_str(), nullptr)) {
-      target_ = leads_to;
-      ::free(leads_to);
-    }
-  }
   mode_t mode = 0666 & ~CurrentUmask();
   struct stat existing {};
   const bool exists = StatAnyLength(target_, existing) == 0;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -96,14 +95,7 @@ Result<bool> FileRewrite::ChooseNames() {
   if (settings_.backup_mode) {
     // A link stands for the file it leads to: that file is rewritten, and
     // its backup made beside it; the link stays as it was.
-    output_name_ = input_name_;
-    struct stat link_info {};
-    if (::lstat(input_name_.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-      if (char* target = ::realpath(input_name_.c_str(), nullptr)) {
-        output_name_ = target;
-        std::free(target);
-      }
-    }
+    output_name_ = FollowLink(input_name_);
     const auto backup = FindBackupName(fs_, output_name_, settings_.backup_letter);
     if (!backup) {
       return FailureLine("Cannot make backup file for " + input_name_ + ". Not fixing it.");

@@ -2,23 +2,15 @@
 #include <string>
 #include <vector>
 
-#include "runtime/console.h"
-#include "runtime/file_sets.h"
-#include "runtime/interrupt.h"
+#include "runtime/file_system.h"
 #include "runtime/program_info.h"
 #include "tools/text-size/text_size.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  // The usage text is what Run shows, on standard output, when it is given
-  // no arguments; it ends the program there.
-  if (wp::FindInfoRequest(args) == wp::InfoRequest::kHelp)
-    return wp::kestrand::Run(wp::HostFileSystem(), {});
-  if (const auto answered = wp::AnswerInfoRequest(args, "kestrand", {})) return *answered;
-  wp::IgnoreFileSizeSignal();
-  wp::OpenConsole();
-  wp::ShowBanner(stdout, "Kestrand -- Version 1.0", "1993");
-  // Relative names need the current folder.
-  if (const auto here = wp::CurrentDirectory(); !here.ok()) wp::FatalExit(here.failure());
+  if (const auto done = wp::StartBatchTool(args, "kestrand", wp::kestrand::UsageLines(),
+                                           "Kestrand -- Version 1.0", "1993")) {
+    return *done;
+  }
   return wp::kestrand::Run(wp::HostFileSystem(), args);
 }

@@ -92,6 +92,10 @@ std::string FormatReport(const std::string& full_name, std::int64_t prefix_size,
   return out;
 }
 
+std::span<const std::string_view> UsageLines() {
+  return kUsage;
+}
+
 int Run(FileSystem& fs, std::span<const std::string> args) {
   if (args.empty()) UsageExit(kUsage);
   const Result<OptionGroups> options = ParseOptionGroups(args.subspan(1), "E");

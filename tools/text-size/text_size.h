@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "runtime/file_system.h"
 
@@ -16,6 +17,10 @@ std::string FormatThousands(std::int32_t number);
 // sizes, numbers right-aligned in 12 columns.
 std::string FormatReport(const std::string& full_name, std::int64_t prefix_size,
                          std::int64_t total_size);
+
+// The usage text, shown when the program is started without arguments
+// and for --help.
+std::span<const std::string_view> UsageLines();
 
 // The whole program after the banner; returns the exit status.
 int Run(FileSystem& fs, std::span<const std::string> args);
