@@ -49,6 +49,17 @@ bool IsPasswordProtected(const FileHeader& header) {
   return header.encryption_key != 0;
 }
 
+WpVersion NameVersion(const FileHeader& header) {
+  switch (header.major_version) {
+    case kMajorVersionWp5:
+      return {WpGeneration::kWp5, header.minor_version == 0 ? "5.0" : "5.1"};
+    case kMajorVersionWp6:
+      return {WpGeneration::kWp6, header.minor_version == 0 ? "6.0" : "6.1+"};
+    default:
+      return {};
+  }
+}
+
 IndexAreaPosition IndexAreaStart(const FileHeader& header) {
   if (header.index_area_offset >= kFileHeaderSize) return {header.index_area_offset, true};
   return {static_cast<std::uint32_t>(kFileHeaderSize), false};

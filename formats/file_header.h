@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "formats/bytes.h"
 
@@ -15,6 +16,7 @@ inline constexpr std::uint8_t kProductWordPerfect = 1;
 inline constexpr std::uint8_t kFileTypeDocument = 10;
 inline constexpr std::uint8_t kFileTypeSetup = 17;
 inline constexpr std::uint8_t kFileTypeMacroNoSource = 72;
+inline constexpr std::uint8_t kMajorVersionWp5 = 0;
 inline constexpr std::uint8_t kMajorVersionWp6 = 2;
 
 struct FileHeader {
@@ -42,6 +44,18 @@ bool IsWpDocument(const FileHeader& header);
 // Signature, product type 1, file type 10 and major version 2.
 bool IsWp6Document(const FileHeader& header);
 bool IsPasswordProtected(const FileHeader& header);
+
+// Which WordPerfect wrote a file, named from its header alone. 5.0 writes
+// major 0 minor 0, 5.1 major 0 with a higher minor; 6.0 writes major 2
+// minor 0, and 6.1, 7, 8 and the X versions all write major 2 with a minor
+// above 0, so they share one label. Every program asks here rather than
+// comparing version bytes itself.
+enum class WpGeneration : std::uint8_t { kUnknown, kWp5, kWp6 };
+struct WpVersion {
+  WpGeneration generation = WpGeneration::kUnknown;
+  std::string_view label;  // "5.0", "5.1", "6.0", "6.1+"; empty when unknown
+};
+WpVersion NameVersion(const FileHeader& header);
 
 struct IndexAreaPosition {
   std::uint32_t offset = 16;       // where the 6.0 index header stands

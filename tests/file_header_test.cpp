@@ -37,6 +37,29 @@ TEST(FileHeader, RecognitionTable) {
   }
 }
 
+TEST(FileHeader, VersionRuleTable) {
+  struct Case {
+    std::uint8_t major, minor;
+    wp::WpGeneration generation;
+    std::string_view label;
+  };
+  const Case cases[] = {
+      {0, 0, wp::WpGeneration::kWp5, "5.0"},     {0, 1, wp::WpGeneration::kWp5, "5.1"},
+      {2, 0, wp::WpGeneration::kWp6, "6.0"},     {2, 1, wp::WpGeneration::kWp6, "6.1+"},
+      {2, 2, wp::WpGeneration::kWp6, "6.1+"},    {1, 0, wp::WpGeneration::kUnknown, ""},
+      {3, 0, wp::WpGeneration::kUnknown, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.major) << "." << int(c.minor));
+    wp::FileHeader h;
+    h.major_version = c.major;
+    h.minor_version = c.minor;
+    const wp::WpVersion v = wp::NameVersion(h);
+    EXPECT_EQ(v.generation, c.generation);
+    EXPECT_EQ(v.label, c.label);
+  }
+}
+
 TEST(FileHeader, FieldsAreLittleEndian) {
   const wp::Bytes raw = {0xFF, 'W', 'P', 'C', 0x34, 0x12, 0x02, 0x01,
                          1,    10,  2,   1,   0x02, 0x01, 0x00, 0x02};

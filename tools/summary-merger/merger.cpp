@@ -27,8 +27,6 @@ FileIdentity IdentityOf(const struct stat& st) {
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-constexpr std::uint8_t kMajorVersionWp5 = 0;
-
 bool IsWp5Document(const FileHeader& header) {
   return HasWpSignature(header) && IsWpDocument(header) && header.major_version == kMajorVersionWp5;
 }
