@@ -70,6 +70,48 @@ bool Renderer::StartDocument(const DocumentSource& source) {
   return true;
 }
 
+Renderer::PageStart Renderer::SavePageStart() const {
+  PageStart start;
+  start.offset = window_.StreamOffset(window_.pos);
+  start.page_number = current_page_number;
+  start.table = table;
+  start.wp5 = wp5;
+  start.hidden_depth = hidden_depth;
+  start.note_packet = note_packet;
+  start.hanging_indent = hanging_indent;
+  start.centre_next_line = centre_next_line;
+  start.resumable = !in_note && !in_box && !notes.packet.loaded &&
+                    wp5.pending_end == PendingEnd5::kNone && !read_failed_;
+  return start;
+}
+
+bool Renderer::ResumeAt(const PageStart& start, std::u32string_view carried) {
+  ReleasePacket(*this);
+  current_page_number = start.page_number;
+  first_page_number = start.page_number;
+  table = start.table;
+  wp5 = start.wp5;
+  hidden_depth = start.hidden_depth;
+  note_packet = start.note_packet;
+  hanging_indent = start.hanging_indent;
+  centre_next_line = start.centre_next_line;
+  in_note = false;
+  in_box = false;
+  carry_.length = static_cast<int>(std::min<std::size_t>(carried.size(), kMaxLineLength));
+  std::copy_n(carried.begin(), carry_.length, carry_.chars.begin() + 1);
+  end_reached_ = false;
+  read_failed_ = false;
+  window_.length = 0;
+  window_.pos = 1;
+  window_.at_end = true;
+  if (source_.reader == nullptr) return false;
+  if (!FillStreamWindow(*source_.reader, window_, start.offset, source_.piped)) {
+    read_failed_ = true;
+    return false;
+  }
+  return true;
+}
+
 bool Renderer::RefillIfDue() {
   if (read_failed_) return false;
   if (window_.pos <= kStreamRefillThreshold || source_.reader == nullptr || !NeedRefill(window_)) {

@@ -48,7 +48,7 @@ struct RenderSettings {
 };
 
 // Settings for a screen of `screen_rows` x `screen_columns`: rows kept
-// within 25..66 and columns within 10..254; without rewrapping the page is
+// within 25..250 and columns within 10..254; without rewrapping the page is
 // 254 columns wide and lines wrap after 250 whatever `line_width` asked;
 // otherwise the line width is kept within 10..the page width.
 RenderSettings MakeRenderSettings(int screen_rows, int screen_columns, bool rewrap,
@@ -123,6 +123,34 @@ class Renderer {
   // The document ended on the page rendered last.
   bool EndReached() const { return end_reached_; }
 
+  // ---- Page starts ----
+
+  // What rendering needs to begin a page again later: where the reading
+  // stands and the values carried over from the page before. The text
+  // carried over (the end of a line wrapped at the foot of that page) is
+  // apart, in CarriedText.
+  struct PageStart {
+    std::uint64_t offset = 0;  // stream offset of the next item
+    PageNumber page_number{};
+    TableState table;
+    Wp5State wp5;
+    std::int16_t hidden_depth = 0;
+    std::uint16_t note_packet = 0;
+    bool hanging_indent = false;
+    bool centre_next_line = false;
+    // Nothing the page needs lies outside the stream: no packet loaded, not
+    // inside a note or a box, no end marker pending. Only such a start can
+    // be taken up again by ResumeAt.
+    bool resumable = false;
+  };
+  // Between pages: the start of the page that RenderPage renders next.
+  PageStart SavePageStart() const;
+  std::u32string_view CarriedText() const { return carry_.View(); }
+  // Takes up rendering at a start saved earlier of the same document (with
+  // the same settings): the window is filled again from the start's stream
+  // offset. False when the input refuses a seek or a read.
+  bool ResumeAt(const PageStart& start, std::u32string_view carried);
+
   // ---- Line primitives for the code handlers ----
 
   // Places a character at the current column; a character beyond the line
@@ -184,6 +212,7 @@ class Renderer {
   // ---- State shared with the code handlers ----
 
   StreamWindow& window() { return window_; }
+  const StreamWindow& window() const { return window_; }
   const DocumentSource& source() const { return source_; }
   MessageSink& messages() { return sink_; }
   // Refills the window when it is due; false when the input failed.

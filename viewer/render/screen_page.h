@@ -14,7 +14,8 @@
 namespace wp {
 
 inline constexpr int kMinScreenRows = 25;
-inline constexpr int kMaxScreenRows = 66;
+// Pages follow the terminal's height up to this many rows.
+inline constexpr int kMaxScreenRows = 250;
 inline constexpr int kMaxPageWidth = 254;
 // Characters of a slot's title and label.
 inline constexpr std::size_t kPageTitleLength = 40;
@@ -25,7 +26,7 @@ inline constexpr std::uint8_t kDefaultTextAttribute = 0x1E;
 class ScreenPage {
  public:
   // A page of `rows` rows by `width` columns, cleared to blanks. Rows are
-  // kept within 1..66 and columns within 1..254.
+  // kept within 1..250 and columns within 1..254.
   ScreenPage(int rows, int width, std::uint8_t attribute = kDefaultTextAttribute);
 
   int rows() const { return rows_; }

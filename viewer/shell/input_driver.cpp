@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
 #include "runtime/console.h"
@@ -51,7 +52,10 @@ bool NameHasWildcard(const std::string& mask) {
 }
 
 // The end of the run once the terminal has been given back.
-int FinishRun(const ViewOutcome& end) {
+int FinishRun(const ViewOutcome& end, const std::vector<std::string>& missing) {
+  if (end.kind == ViewOutcome::Kind::kIoError || end.kind == ViewOutcome::Kind::kFatal) {
+    for (const std::string& line : missing) ShowConsoleLine(line);
+  }
   switch (end.kind) {
     case ViewOutcome::Kind::kIoError: {
       ShowConsoleLine(end.name + ": " + std::strerror(end.error));
@@ -65,7 +69,8 @@ int FinishRun(const ViewOutcome& end) {
       // Quit: the banner is the last thing on the screen.
       ShowBanner(stdout, kBannerTitle, kBannerYears);
       std::fflush(stdout);
-      return 0;
+      for (const std::string& line : missing) ShowConsoleLine(line);
+      return missing.empty() ? 0 : 1;
   }
 }
 
@@ -128,8 +133,20 @@ bool InputDriver::ViewNames(std::vector<std::string> names) {
     }
     if (state_.next_spec.empty()) continue;
     const std::string spec = std::move(state_.next_spec);
+    const std::string list = std::move(state_.picked_from);
     state_.next_spec.clear();
+    state_.picked_from.clear();
     if (HasWildcard(spec)) state_.last_wildcard = spec;
+    if (!list.empty()) {
+      // A pick: the files after it in its list follow it.
+      std::vector<std::string> listed = MatchingFiles(fs_, CheckFileSpec(fs_, list));
+      const auto at = std::find(listed.begin(), listed.end(), spec);
+      if (at != listed.end()) {
+        const auto from = static_cast<std::size_t>(at - listed.begin());
+        levels.push_back({std::move(listed), from});
+        continue;
+      }
+    }
     levels.push_back({MatchingFiles(fs_, CheckFileSpec(fs_, spec))});
   }
   return true;
@@ -143,6 +160,10 @@ bool InputDriver::ViewFiles(const std::string& start_spec, std::span<const std::
     CheckedSpec checked = CheckFileSpec(fs_, spec);
     if (!checked.valid) {
       surface_.ShowMessage(std::string(kBadSpec) + spec, true);
+      continue;
+    }
+    if (!NameHasWildcard(checked.mask) && !fs_.Stat(checked.mask)) {
+      missing_.push_back(spec + ": " + std::strerror(ENOENT));
       continue;
     }
     if (NameHasWildcard(checked.mask)) {
@@ -159,8 +180,7 @@ bool InputDriver::ViewFiles(const std::string& start_spec, std::span<const std::
 }
 
 bool InputDriver::ViewStream(ByteReader& stream, std::uint64_t size, const SummaryDate& date) {
-  for (;;) {
-    bool restart = false;
+  {
     bool ended = false;
     const PipedResult result = DrivePipedInput(stream, [&](std::uint64_t start) {
       PipedVisit visit;
@@ -168,11 +188,6 @@ bool InputDriver::ViewStream(ByteReader& stream, std::uint64_t size, const Summa
       switch (outcome.kind) {
         case ViewOutcome::Kind::kLeft:
           visit.next_document_offset = outcome.next_document_offset;
-          break;
-        case ViewOutcome::Kind::kRestartStream:
-          // A new line width shows the stream again from its first document.
-          restart = true;
-          visit.stop = true;
           break;
         default:
           end_ = outcome;
@@ -183,7 +198,6 @@ bool InputDriver::ViewStream(ByteReader& stream, std::uint64_t size, const Summa
       return visit;
     });
     if (ended) return false;
-    if (restart) continue;
     switch (result.status) {
       case PipedResult::Status::kDone:
         return true;
@@ -205,6 +219,7 @@ int RunInteractive(FileSystem& fs, const Settings& settings, std::span<const std
   std::unique_ptr<Screen> screen;
   if (OpenScreen(settings, screen) != ScreenStatus::kReady) return 1;
   ViewOutcome end;
+  std::vector<std::string> missing;
   {
     ScreenSurface surface(*screen, fs);
     ViewerState state;
@@ -249,12 +264,13 @@ int RunInteractive(FileSystem& fs, const Settings& settings, std::span<const std
       } else if (!driver.ViewFiles(start_spec, specs)) {
         end = driver.end();
       }
+      missing = driver.missing();
     }
     screen->DisposeWindows();
   }
   // The terminal is given back before anything is printed on the console.
   screen.reset();
-  return FinishRun(end);
+  return FinishRun(end, missing);
 }
 
 int ShowHelpScreens(const Settings& settings) {

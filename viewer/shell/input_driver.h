@@ -50,6 +50,9 @@ class InputDriver {
 
   // How the run ended early: Quit, or an error.
   const ViewOutcome& end() const { return end_; }
+  // The lines for files named on the command line that could not be found,
+  // printed once the terminal is given back.
+  const std::vector<std::string>& missing() const { return missing_; }
 
  private:
   ViewSurface& surface_;
@@ -57,13 +60,15 @@ class InputDriver {
   ViewerState& state_;
   Viewer& viewer_;
   ViewOutcome end_;
+  std::vector<std::string> missing_;
 };
 
 // Runs the viewer on the terminal with the settings of QUORVEL.CFG and the
 // command line; `specs` are the command line's file specifications and
 // `piped` tells that documents come on standard input. Returns the exit
 // status: 0 after Quit, 1 after a fatal line, the error number after an
-// input/output error.
+// input/output error; 1 too when a file named on the command line was not
+// found.
 int RunInteractive(FileSystem& fs, const Settings& settings, std::span<const std::string> specs,
                    bool piped);
 

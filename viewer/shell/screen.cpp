@@ -163,8 +163,8 @@ bool Key::IsLetter(char letter) const {
 
 ScreenGeometry ComputeGeometry(int terminal_rows, int terminal_columns, bool fixed_rows) {
   ScreenGeometry geometry;
-  geometry.rows = fixed_rows ? kMinScreenRows : std::clamp(terminal_rows, kMinScreenRows,
-                                                           kMaxScreenRows);
+  geometry.rows = std::clamp(fixed_rows ? std::min(terminal_rows, kMinScreenRows) : terminal_rows,
+                             kMinTerminalRows, kMaxScreenRows);
   geometry.columns = std::clamp(terminal_columns, kMinTerminalColumns, kMaxPageWidth);
   return geometry;
 }
@@ -505,18 +505,25 @@ void Screen::ShowPage(const ScreenPage& page, int column) {
   }
 }
 
-void Screen::ShowTitle(const ScreenPage& page) {
+void Screen::ShowTitle(std::string_view title, std::string_view label) {
   Activate(WindowId::kTitle);
   ClearWindow();
-  Write(1, 1, page.title());
-  Write(1, 70, page.label());
+  const std::u32string right = DecodeUtf8(label);
+  std::u32string left = DecodeUtf8(title);
+  const int label_column = std::max(1, area_.columns - static_cast<int>(right.size()) + 1);
+  if (static_cast<int>(left.size()) >= label_column - 1) {
+    left.resize(static_cast<std::size_t>(std::max(0, label_column - 2)));
+  }
+  Write(1, 1, left, area_attribute_);
+  Write(1, label_column, right, area_attribute_);
 }
 
 void Screen::ShowStatus(std::string_view text) {
   Activate(WindowId::kStatus);
   ClearWindow();
   std::u32string line = DecodeUtf8(text);
-  if (line.size() > 80) line.resize(80);
+  const std::size_t most = static_cast<std::size_t>(std::clamp(area_.columns, 1, 80));
+  if (line.size() > most) line.resize(most);
   const int width = static_cast<int>(line.size());
   const int column = std::max(1, (area_.columns - width) / 2 + 1);
   Write(1, column, line, status_attribute());
@@ -531,8 +538,10 @@ void Screen::ClearStatus() {
 void Screen::ShowMessage(std::string_view text, bool pause) {
   Activate(WindowId::kText);
   ClearWindow();
-  // Screen row 12 is row 11 of the text window.
-  Write(12 - area_.top + 1, 12, text);
+  // Screen row 12 is row 11 of the text window; a shorter window has the
+  // message on its middle row.
+  const int row = area_.rows >= 11 ? 12 - area_.top + 1 : (area_.rows + 1) / 2;
+  Write(row, area_.columns >= 52 ? 12 : 1, text);
   if (pause) Pause(750);
 }
 
@@ -667,7 +676,6 @@ Key Screen::ReadKey() {
       return CodeKey(KeyCode::kEndOfInput);
     }
     if (result == KEY_CODE_YES && code == KEY_RESIZE) {
-      const bool was_small = too_small_;
       FitToTerminal();
       if (too_small_) {
         ShowTooSmall();
@@ -689,7 +697,6 @@ Key Screen::ReadKey() {
         }
       }
       if (redraw_) redraw_();
-      (void)was_small;
       return CodeKey(KeyCode::kResize);
     }
     Key key = Translate(result, static_cast<unsigned int>(code));

@@ -171,14 +171,15 @@ class PromptSurface {
 // ---------------------------------------------------------------- geometry
 
 // The layout needs at least this terminal; a smaller one shows one line
-// asking for a larger terminal until it is enlarged.
-inline constexpr int kMinTerminalRows = 25;
-inline constexpr int kMinTerminalColumns = 80;
-inline constexpr std::string_view kTooSmallMessage = "Please enlarge the terminal to at least 80 x 25";
+// asking for a larger terminal until it is enlarged. Narrower terminals
+// than 80 columns get their text rewrapped to fit.
+inline constexpr int kMinTerminalRows = 10;
+inline constexpr int kMinTerminalColumns = 40;
+inline constexpr std::string_view kTooSmallMessage = "Please enlarge the terminal to at least 40 x 10";
 
-// ScreenRows and ScreenColumns for a terminal of the given size: 25 rows
-// when BRENVIK is set, else the terminal's rows up to 66; columns up to
-// 254.
+// The rows and columns the viewer uses on a terminal of the given size:
+// 25 rows when BRENVIK is set (fewer when the terminal has fewer), else
+// every row the terminal has; columns up to 254.
 struct ScreenGeometry {
   int rows = 25;
   int columns = 80;
@@ -267,9 +268,9 @@ class Screen : public PromptSurface {
   // Copies text rows of `page` into the text window, page columns from
   // `column` on; cells right of the page and rows below it are blanked.
   void ShowPage(const ScreenPage& page, int column);
-  // The page's title at column 1 and its label at column 70 of the title
-  // line.
-  void ShowTitle(const ScreenPage& page);
+  // `title` at column 1 and `label` ending at the right edge of the title
+  // line; the title is cut where the label begins.
+  void ShowTitle(std::string_view title, std::string_view label);
   // `text` (cut to 80 characters) centred on the status line.
   void ShowStatus(std::string_view text);
   // Clears the status line and makes it the active window.

@@ -13,25 +13,28 @@ std::u32string MakeSearchPattern(std::u32string_view text, bool ignore_case) {
   return pattern;
 }
 
-bool PageSearcher::SearchPage(ScreenPage& page, int text_rows, std::u32string_view pattern,
-                              bool ignore_case, std::uint8_t mark_attribute) {
+bool PageSearcher::RowMatches(std::u32string_view row, std::u32string_view pattern,
+                              bool ignore_case) {
   if (pattern.empty()) return false;
-  bool found = false;
-  const int last = std::min(text_rows, page.rows());
-  for (int r = 1; r <= last; ++r) {
-    line_.assign(ReadRow(page, r));
-    searched_.assign(1, U' ');
-    searched_ += line_;
-    searched_.push_back(U' ');
-    if (searched_.size() > kSearchedLineMax) searched_.resize(kSearchedLineMax);
-    if (ignore_case) {
-      std::transform(searched_.begin(), searched_.end(), searched_.begin(), FoldCase);
-    }
-    if (searched_.find(pattern) == std::u32string::npos) continue;
-    MarkRow(page, r, line_, mark_attribute);
-    found = true;
+  searched_.assign(1, U' ');
+  searched_ += row;
+  searched_.push_back(U' ');
+  if (searched_.size() > kSearchedLineMax) searched_.resize(kSearchedLineMax);
+  if (ignore_case) std::transform(searched_.begin(), searched_.end(), searched_.begin(), FoldCase);
+  return searched_.find(pattern) != std::u32string::npos;
+}
+
+const std::vector<std::pair<std::size_t, std::size_t>>& PageSearcher::Matches(
+    std::u32string_view row, std::u32string_view pattern) {
+  matches_.clear();
+  if (pattern.empty()) return matches_;
+  searched_.assign(row);
+  std::transform(searched_.begin(), searched_.end(), searched_.begin(), FoldCase);
+  for (std::size_t at = searched_.find(pattern); at != std::u32string::npos;
+       at = searched_.find(pattern, at + pattern.size())) {
+    matches_.emplace_back(at, at + pattern.size());
   }
-  return found;
+  return matches_;
 }
 
 bool EnterSearchText(ViewSurface& surface, std::string& search_text) {
@@ -50,10 +53,11 @@ bool ContinueLooking(ViewSurface& surface, const std::function<void(Command)>& s
       case KeyCode::kEnter:
         return true;
       case KeyCode::kEndOfInput:
+      case KeyCode::kEscape:
         return false;
       case KeyCode::kChar:
         if (key.IsLetter('Y')) return true;
-        if (key.IsLetter('N')) return false;
+        if (key.IsLetter('N') || key.IsLetter('Q')) return false;
         break;
       case KeyCode::kLeft:
         scroll(Command::kScrollLeft);

@@ -11,7 +11,10 @@
 #include <string_view>
 
 #include "viewer/render/screen_page.h"
-#include "viewer/shell/page_ring.h"
+#include <utility>
+#include <vector>
+
+#include "viewer/shell/page_index.h"
 #include "viewer/shell/view_surface.h"
 
 namespace wp::quorvel {
@@ -28,19 +31,22 @@ inline constexpr std::size_t kSearchedLineMax = 255;
 // character sets, no locale).
 std::u32string MakeSearchPattern(std::u32string_view text, bool ignore_case);
 
-// Searches rows 1 to `text_rows` of `page`: each row with one blank before
-// and after it (the whole at most 255 characters; a find folds its letters
-// as the pattern's) is searched for `pattern`, and every row that holds it is marked over
-// the page's whole width with `mark_attribute`. True when a row matched.
-// An empty pattern matches nothing.
+// Matching rows of the rendered pages, with buffers kept from row to row.
 class PageSearcher {
  public:
-  bool SearchPage(ScreenPage& page, int text_rows, std::u32string_view pattern, bool ignore_case,
-                  std::uint8_t mark_attribute);
+  // S and F: the row with one blank before and after it (the whole at most
+  // 255 characters; a find folds its letters as the pattern's) holds
+  // `pattern`. An empty pattern matches nothing.
+  bool RowMatches(std::u32string_view row, std::u32string_view pattern, bool ignore_case);
+  // / and ?: where `pattern` (folded) occurs in the row with its letters
+  // folded, as [begin, end) column ranges from 0, left to right, not
+  // overlapping. Valid until the next call.
+  const std::vector<std::pair<std::size_t, std::size_t>>& Matches(std::u32string_view row,
+                                                                  std::u32string_view pattern);
 
  private:
-  std::u32string line_;      // the row as found, written back when marked
-  std::u32string searched_;  // the row as searched
+  std::u32string searched_;
+  std::vector<std::pair<std::size_t, std::size_t>> matches_;
 };
 
 // The prompt: "Enter String: " on the status line with `search_text`
@@ -48,7 +54,7 @@ class PageSearcher {
 // `search_text` (UTF-8).
 bool EnterSearchText(ViewSurface& surface, std::string& search_text);
 
-// The question after a match: Enter or Y answer yes, N no; Left, Right and
+// The question after a match: Enter or Y answer yes; N, Q and Esc no; Left, Right and
 // Ctrl-Left go to `scroll` (the viewer scrolls the page when lines are kept
 // as stored, and ignores them otherwise); every other key asks again. A
 // keyboard that is gone answers no.

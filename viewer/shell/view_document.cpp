@@ -22,6 +22,42 @@ constexpr int kMaxPagesWithoutProgress = 10000;
 constexpr int kScrollStep = 20;
 constexpr int kMaxScroll = 30000;
 constexpr std::size_t kStatusMax = 80;
+// Rendered text pages kept at hand: the screen shows parts of two.
+constexpr std::size_t kCachedPages = 4;
+// -W0: the line is this much narrower than the terminal.
+constexpr int kWidthMargin = 5;
+constexpr std::string_view kSummaryTitle = "SUMMARY for ";
+constexpr std::string_view kFileTitle = "File: ";
+
+// The keys of the help screen, one line each.
+constexpr std::string_view kHelpLines[] = {
+    "Keys of quorvel",
+    "",
+    "  Down, j, Ctrl-N, mouse wheel        one line forward",
+    "  Up, k, Ctrl-P, mouse wheel          one line back",
+    "  PgDn, Space, Enter                  one screen forward",
+    "  PgUp, b                             one screen back",
+    "  Home, g                             the start of the document",
+    "  End, G                              the end of the document",
+    "  :, Ctrl-G                           go to a page by its number",
+    "  /  ?                                search forward, backward (any case)",
+    "  n  N                                the next match, the one before",
+    "  S                                   search, exactly as typed",
+    "  F                                   find, letters in either case",
+    "  Left, Right, Ctrl-Left              scroll sideways (lines as stored)",
+    "  W                                   line width",
+    "  D                                   dump the screen to a file",
+    "  N                                   the next file (after / or ?: the",
+    "                                      match before; / and Enter end it)",
+    "  P, F5                               pick list of the last wildcard",
+    "  Alt-F                               view another file specification",
+    "  h, F1                               this help",
+    "  Q, Esc, F7                          quit",
+    "",
+    "In this help: Up, Down, PgUp, PgDn scroll; q or Esc goes back.",
+};
+constexpr std::string_view kHelpStatus = "Up, Down, PgUp, PgDn: scroll   q, Esc: back";
+constexpr std::string_view kHelpTitle = "Help";
 
 bool IsLastMode(ViewMode mode) {
   return mode == ViewMode::kLastPage || mode == ViewMode::kOnlyPage;
@@ -34,8 +70,16 @@ Command CommandForKey(const Key& key) {
     char32_t ch;
     Command command;
   };
+  // Letters whose case matters come first; the rest are taken in either.
+  static constexpr CharCommand kExact[] = {
+      {U'n', Command::kRepeatSearch}, {U'N', Command::kRepeatSearchReverse},
+      {U'g', Command::kRestart},      {U'G', Command::kToEnd},
+      {U'j', Command::kLineDown},     {U'k', Command::kLineUp},
+      {U'/', Command::kSearchForward}, {U'?', Command::kSearchBackward},
+      {U':', Command::kGoToPage},     {U'h', Command::kHelp},
+  };
   static constexpr CharCommand kChars[] = {
-      {U' ', Command::kForward},  {U'b', Command::kBack}, {U'n', Command::kNextFile},
+      {U' ', Command::kForward},  {U'b', Command::kBack},
       {U'p', Command::kPickList}, {U'q', Command::kQuit}, {U'd', Command::kDump},
       {U's', Command::kSearch},   {U'f', Command::kFind}, {U'w', Command::kWidth},
   };
@@ -57,8 +101,26 @@ Command CommandForKey(const Key& key) {
       {KeyCode::kLeft, Command::kScrollLeft},
       {KeyCode::kRight, Command::kScrollRight},
       {KeyCode::kCtrlLeft, Command::kScrollHome},
+      {KeyCode::kDown, Command::kLineDown},
+      {KeyCode::kUp, Command::kLineUp},
   };
+  if (key.code == KeyCode::kCtrl) {
+    switch (key.ch) {
+      case U'N':
+        return Command::kLineDown;
+      case U'P':
+        return Command::kLineUp;
+      case U'G':
+        return Command::kGoToPage;
+      default:
+        return Command::kNone;
+    }
+  }
+  if (key.code == KeyCode::kFunction && key.ch == 1) return Command::kHelp;
   if (key.code == KeyCode::kChar) {
+    for (const CharCommand& c : kExact) {
+      if (c.ch == key.ch) return c.command;
+    }
     const char32_t folded = FoldCase(key.ch);
     for (const CharCommand& c : kChars) {
       if (c.ch == folded) return c.command;
@@ -82,7 +144,7 @@ bool FileSpecPrompt(ViewSurface& surface, FileSystem& fs, std::string& spec, int
   return true;
 }
 
-bool ViewAllQuestion(ViewSurface& surface) {
+bool WantsPickList(ViewSurface& surface) {
   surface.ClearStatus();
   return AskYesNo(surface, 1, 1, kViewAllQuestion, /*default_yes=*/true) == Answer::kNo;
 }
@@ -96,32 +158,46 @@ struct Viewer::Source {
   SummaryDate date;
   bool piped = false;
   PreparedDocument doc;
+  // An input failure while rendering.
+  int error = 0;
 };
 
 Viewer::Viewer(ViewSurface& surface, FileSystem& fs, ViewerState& state)
     : surface_(surface), fs_(fs), state_(state), messages_(*this), renderer_(messages_) {
   FitPages();
-  BuildRing(ring_, kMaxPageCount);
 }
 
 Viewer::~Viewer() {
   surface_.SetRedraw(nullptr);
 }
 
+RenderSettings Viewer::Settings() const {
+  int width = state_.settings.line_width;
+  if (width == 0) width = std::max(kMinLineWidth, geometry_.columns - kWidthMargin);
+  RenderSettings settings =
+      MakeRenderSettings(geometry_.rows, geometry_.columns, state_.settings.rewrap, width);
+  // The page is as tall as the terminal's text area, whatever its height.
+  settings.screen_rows = geometry_.rows;
+  settings.text_rows = geometry_.text_rows();
+  settings.text_attribute = surface_.Resolve(kTextColours[kColourText]);
+  return settings;
+}
+
 void Viewer::FitPages() {
   const ScreenGeometry now = surface_.geometry();
-  if (!pages_.empty() && now.rows == geometry_.rows && now.columns == geometry_.columns) return;
-  // The pages are made once, and again only when the terminal has changed
-  // its size since.
+  if (view_ && now.rows == geometry_.rows && now.columns == geometry_.columns) return;
   geometry_ = now;
-  const RenderSettings settings = MakeRenderSettings(geometry_.rows, geometry_.columns,
-                                                     state_.settings.rewrap, kDefaultLineWidth);
-  pages_.clear();
-  pages_.push_back(nullptr);
-  for (int i = 1; i <= kMaxPageCount; ++i) {
-    pages_.push_back(std::make_unique<ScreenPage>(settings.screen_rows, settings.page_width,
-                                                  surface_.Resolve(kTextColours[kColourText])));
-  }
+  const RenderSettings settings = Settings();
+  const auto make = [&] {
+    return std::make_unique<ScreenPage>(settings.screen_rows, settings.page_width,
+                                        settings.text_attribute);
+  };
+  cache_.clear();
+  cache_.resize(kCachedPages);
+  for (CachedPage& slot : cache_) slot.page = make();
+  summary_ = make();
+  scratch_ = make();
+  view_ = make();
 }
 
 ViewOutcome Viewer::ViewFile(const std::string& name) {
@@ -158,50 +234,41 @@ ViewOutcome Viewer::ViewPiped(const PipedDocument& doc) {
 }
 
 ViewOutcome Viewer::View(Source& source) {
+  source_ = &source;
   surface_.SetRedraw([this] { Redraw(); });
-  for (;;) {
-    ViewOutcome outcome;
-    outcome.next_document_offset = source.document_start + sizeof kSignature;
-    if (!StartDocument(source, outcome)) return outcome;
-    switch (PageLoop(source, outcome)) {
-      case LoopEnd::kNextFile:
-        if (source.piped) {
-          outcome.next_document_offset = NextDocumentOffset(
-              renderer_.window(), source.document_start, source.size, renderer_.EndReached());
-        }
-        return outcome;
-      case LoopEnd::kRestart:
-        break;
-      case LoopEnd::kWidthChanged:
-        if (source.piped) {
-          outcome.kind = ViewOutcome::Kind::kRestartStream;
-          return outcome;
-        }
-        break;
-      case LoopEnd::kQuit:
-        outcome.kind = ViewOutcome::Kind::kQuit;
-        return outcome;
-      case LoopEnd::kFailed:
-        return outcome;
-    }
+  ViewOutcome outcome;
+  outcome.next_document_offset = source.document_start + sizeof kSignature;
+  if (!StartDocument(source, outcome)) {
+    source_ = nullptr;
+    return outcome;
   }
+  const LoopEnd end = PageLoop(source, outcome);
+  source_ = nullptr;
+  switch (end) {
+    case LoopEnd::kNextFile:
+      if (source.piped) {
+        outcome.next_document_offset = std::max(
+            next_document_offset_,
+            NextDocumentOffset(renderer_.window(), source.document_start, source.size,
+                               renderer_.EndReached()));
+      }
+      break;
+    case LoopEnd::kQuit:
+      outcome.kind = ViewOutcome::Kind::kQuit;
+      break;
+    case LoopEnd::kFailed:
+      break;
+  }
+  return outcome;
 }
 
 bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
-  FitPages();
-  ResetRing(ring_);
-  repositioning_ = false;
-  searching_ = false;
-  found_ = false;
-  last_offset_ = 0;
-  pages_without_progress_ = 0;
-
-  auto io_error = [&](int error) {
-    outcome.kind = ViewOutcome::Kind::kIoError;
-    outcome.name = source.name;
-    outcome.error = error;
-    return false;
-  };
+  top_ = 0;
+  row_ = 0;
+  hscroll_ = 1;
+  marking_ = Marking::kNone;
+  status_note_.clear();
+  next_document_offset_ = 0;
 
   ShiftedReader shifted(*source.reader, source.document_start);
   source.doc = PrepareDocument(shifted, source.size - std::min(source.size, source.document_start));
@@ -221,7 +288,10 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
       state_.next_spec.clear();
       if (state_.settings.pick_lists && !state_.last_wildcard.empty()) {
         const PickResult picked = surface_.PickList(state_.last_wildcard);
-        if (picked.status == PickStatus::kPicked) state_.next_spec = picked.name;
+        if (picked.status == PickStatus::kPicked) {
+          state_.next_spec = picked.name;
+          state_.picked_from = state_.last_wildcard;
+        }
       }
       return false;
     }
@@ -237,107 +307,388 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
       outcome.line = std::string(kInsufficientMemoryLine);
       return false;
     case DocumentStatus::kReadFailed:
-      return io_error(doc.error);
+      outcome.kind = ViewOutcome::Kind::kIoError;
+      outcome.name = source.name;
+      outcome.error = doc.error;
+      return false;
   }
-
-  RenderSettings settings = MakeRenderSettings(geometry_.rows, geometry_.columns,
-                                               state_.settings.rewrap, state_.settings.line_width);
-  settings.text_attribute = surface_.Resolve(kTextColours[kColourText]);
-  renderer_.Configure(settings);
-
-  const SummarySource summary =
-      SummarySourceOf(doc, *source.reader, source.document_start, source.size, source.date);
-  const SummaryPageLayout layout{settings.line_width, settings.text_rows, settings.text_attribute};
-  // The summary packet is read into the window's storage before the text is.
-  switch (RenderSummary(summary, source.name, layout, renderer_.window().bytes, Page(1))) {
-    case SummaryPageResult::kMade:
-      ring_.ahead = ring_.next[0];
-      ring_.summary_first = true;
-      break;
-    case SummaryPageResult::kNoSummary:
-      break;
-    case SummaryPageResult::kReadFailed:
-      return io_error(source.reader->last_error());
-  }
-
-  if (!renderer_.StartDocument(
-          TextSourceOf(doc, *source.reader, source.document_start, source.piped))) {
-    return io_error(source.reader->last_error());
-  }
-
-  if (ring_.summary_first) {
-    ring_.summary_first = false;
-  } else {
-    ring_.ahead = ring_.next[0];
-    if (!Render(ring_.ahead, source, outcome)) return false;
-    if (ring_.end_reached) ring_.more_to_render = false;
+  if (!LayOut(source) || PageAt(0) == nullptr) {
+    outcome.kind = ViewOutcome::Kind::kIoError;
+    outcome.name = source.name;
+    outcome.error = source.error;
+    return false;
   }
   return true;
 }
 
-bool Viewer::Render(int slot, Source& source, ViewOutcome& outcome) {
-  switch (renderer_.RenderPage(Page(slot), source.name)) {
+bool Viewer::LayOut(Source& source) {
+  FitPages();
+  const RenderSettings settings = Settings();
+  line_width_ = settings.line_width;
+  renderer_.Configure(settings);
+  index_.Clear();
+  for (CachedPage& slot : cache_) slot.number = -1;
+  renderer_next_ = 0;
+  failed_ = false;
+  pages_without_progress_ = 0;
+
+  const SummarySource summary = SummarySourceOf(source.doc, *source.reader,
+                                                source.document_start, source.size, source.date);
+  const SummaryPageLayout layout{settings.line_width, settings.text_rows, settings.text_attribute};
+  // The summary packet is read into the window's storage before the text is.
+  switch (RenderSummary(summary, source.name, layout, renderer_.window().bytes, *summary_)) {
+    case SummaryPageResult::kMade:
+      has_summary_ = true;
+      break;
+    case SummaryPageResult::kNoSummary:
+      has_summary_ = false;
+      break;
+    case SummaryPageResult::kReadFailed:
+      source.error = source.reader->last_error();
+      failed_ = true;
+      return false;
+  }
+  if (!renderer_.StartDocument(
+          TextSourceOf(source.doc, *source.reader, source.document_start, source.piped))) {
+    source.error = source.reader->last_error();
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- pages
+
+bool Viewer::RenderNext(ScreenPage& page, bool record) {
+  const std::uint64_t before = renderer_.window().StreamOffset(renderer_.window().pos);
+  if (record) index_.Record(renderer_);
+  const RenderStatus status = renderer_.RenderPage(page, source_->name);
+  ++renderer_next_;
+  switch (status) {
     case RenderStatus::kReadFailed:
-      outcome.kind = ViewOutcome::Kind::kIoError;
-      outcome.name = source.name;
-      outcome.error = source.reader->last_error();
+      source_->error = source_->reader->last_error();
+      failed_ = true;
       return false;
     case RenderStatus::kDocumentEnded:
     case RenderStatus::kWindowOverrun:
       // A code running beyond the reading window ends what can be shown.
-      ring_.end_reached = true;
-      return true;
+      if (record) index_.MarkComplete();
+      break;
     case RenderStatus::kPage:
+      if (record) {
+        const std::uint64_t after = renderer_.window().StreamOffset(renderer_.window().pos);
+        pages_without_progress_ = after == before ? pages_without_progress_ + 1 : 0;
+        if (pages_without_progress_ > kMaxPagesWithoutProgress) index_.MarkComplete();
+      }
       break;
   }
-  const StreamWindow& window = renderer_.window();
-  const std::uint64_t offset = window.StreamOffset(window.pos);
-  pages_without_progress_ = offset == last_offset_ ? pages_without_progress_ + 1 : 0;
-  last_offset_ = offset;
-  if (pages_without_progress_ > kMaxPagesWithoutProgress) ring_.end_reached = true;
+  if (record && source_->piped) {
+    next_document_offset_ =
+        std::max(next_document_offset_,
+                 NextDocumentOffset(renderer_.window(), source_->document_start, source_->size,
+                                    renderer_.EndReached()));
+  }
   return true;
 }
 
-Viewer::LoopEnd Viewer::PageLoop(Source& source, ViewOutcome& outcome) {
-  const int text_rows = geometry_.text_rows();
-  const std::uint8_t mark = surface_.Resolve(kFoundLineColours);
-  for (;;) {
-    TakeNextPage(ring_);
-    mode_ = ComputeMode(ring_);
-    if (searching_ &&
-        searcher_.SearchPage(Page(ring_.shown), text_rows, pattern_, ignore_case_, mark)) {
-      searching_ = false;
-      found_ = true;
-    }
-    if (IsLastMode(mode_)) {
-      repositioning_ = false;
-      searching_ = false;
-    }
-    if (!repositioning_ && !searching_) {
-      ShowShown();
-      if (found_ && ContinueLooking(surface_, [this](Command c) { Scroll(c); }) &&
-          !IsLastMode(mode_)) {
-        searching_ = true;
-        Message(kLooking, false);
-      } else {
-        ShowStatusLine();
+bool Viewer::RenderText(int t, ScreenPage& page) {
+  if (failed_ || t < 0) return false;
+  if (index_.complete() && t >= index_.known()) return false;
+  if (t < index_.known()) {
+    if (renderer_next_ != t) {
+      const std::optional<int> from = index_.Resume(renderer_, t);
+      if (!from) {
+        source_->error = source_->reader->last_error();
+        failed_ = true;
+        return false;
       }
-      found_ = false;
+      renderer_next_ = *from;
     }
-    if (ShouldRenderAhead(ring_) && !Render(ring_.ahead, source, outcome)) {
-      return LoopEnd::kFailed;
+    while (renderer_next_ < t) {
+      if (!RenderNext(*scratch_, false)) return false;
     }
+    return RenderNext(page, false);
+  }
+  // Beyond the pages known: the renderer is brought to the start of the
+  // first unknown page, and pages are rendered and recorded up to `t`.
+  if (renderer_next_ != index_.known()) {
+    const std::optional<int> from = index_.Resume(renderer_, index_.known() - 1);
+    if (!from) {
+      source_->error = source_->reader->last_error();
+      failed_ = true;
+      return false;
+    }
+    renderer_next_ = *from;
+    while (renderer_next_ < index_.known()) {
+      if (!RenderNext(*scratch_, false)) return false;
+    }
+  }
+  for (;;) {
+    const int number = renderer_next_;
+    if (!RenderNext(number == t ? page : *scratch_, true)) return false;
+    if (number == t) return true;
+    if (index_.complete()) return false;
+  }
+}
+
+const ScreenPage* Viewer::PageAt(int number) {
+  if (number < 0) return nullptr;
+  if (number < first_text()) return summary_.get();
+  const int t = number - first_text();
+  for (CachedPage& slot : cache_) {
+    if (slot.number == t) {
+      slot.used = ++use_clock_;
+      return slot.page.get();
+    }
+  }
+  CachedPage* oldest = &cache_.front();
+  for (CachedPage& slot : cache_) {
+    if (slot.used < oldest->used) oldest = &slot;
+  }
+  oldest->number = -1;
+  if (!RenderText(t, *oldest->page)) return nullptr;
+  oldest->number = t;
+  oldest->used = ++use_clock_;
+  return oldest->page.get();
+}
+
+bool Viewer::IsLast(int number) {
+  if (number < first_text()) return false;
+  const int t = number - first_text();
+  if (index_.complete() && t >= index_.known() - 1) return true;
+  return PageAt(number + 1) == nullptr && !failed_;
+}
+
+int Viewer::LastPage() {
+  while (!index_.complete() && !failed_) {
+    if (!RenderText(index_.known(), *scratch_)) break;
+  }
+  return first_text() + std::max(index_.known(), 1) - 1;
+}
+
+// ---------------------------------------------------------------- places
+
+long long Viewer::LineOf(Place p) const {
+  return static_cast<long long>(p.page) * geometry_.text_rows() + p.row;
+}
+
+Viewer::Place Viewer::PlaceOfLine(long long line) const {
+  const int rows = geometry_.text_rows();
+  if (line < 0) return {};
+  return {static_cast<int>(line / rows), static_cast<int>(line % rows)};
+}
+
+Viewer::Place Viewer::Lines(Place from, long long delta) {
+  return PlaceOfLine(std::max(0LL, LineOf(from) + delta));
+}
+
+bool Viewer::MoveTo(Place p) {
+  if (p.page < 0) p = {};
+  if (PageAt(p.page) == nullptr) {
+    if (failed_) return false;
+    p = {LastPage(), 0};
+  } else if (p.row > 0 && IsLast(p.page)) {
+    // The last page stands at the top at most.
+    p.row = 0;
+  }
+  if (p.page == top_ && p.row == row_) return false;
+  top_ = p.page;
+  row_ = p.row;
+  return true;
+}
+
+ViewMode Viewer::ComputeMode() {
+  const bool at_start = top_ == 0 && row_ == 0;
+  const bool at_end = row_ == 0 && IsLast(top_);
+  if (at_start) return at_end ? ViewMode::kOnlyPage : ViewMode::kFirstPage;
+  return at_end ? ViewMode::kLastPage : ViewMode::kMiddlePage;
+}
+
+// ---------------------------------------------------------------- showing
+
+void Viewer::ComposeView() {
+  const std::uint8_t text = surface_.Resolve(kTextColours[kColourText]);
+  const std::uint8_t mark = surface_.Resolve(kFoundLineColours);
+  ClearPage(*view_, text);
+  const int rows = geometry_.text_rows();
+  const long long first = LineOf(place());
+  int out = 1;
+  for (int i = 0; i < rows; ++i) {
+    const Place p = PlaceOfLine(first + i);
+    const ScreenPage* page = PageAt(p.page);
+    if (page == nullptr) {
+      ++out;
+      continue;
+    }
+    const std::u32string line(ReadRow(*page, p.row + 1));
+    WriteRow(*view_, line, out);
+    switch (marking_) {
+      case Marking::kNone:
+        break;
+      case Marking::kRows:
+        if (searcher_.RowMatches(line, pattern_, ignore_case_)) MarkRow(*view_, i + 1, line, mark);
+        break;
+      case Marking::kMatches: {
+        // Each match from the right: the cells up to its end are marked,
+        // then those before its start put back.
+        const auto& matches = searcher_.Matches(line, pattern_);
+        for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+          MarkRow(*view_, i + 1, std::u32string_view(line).substr(0, it->second), mark);
+          MarkRow(*view_, i + 1, std::u32string_view(line).substr(0, it->first), text);
+        }
+        break;
+      }
+    }
+  }
+}
+
+std::string Viewer::TitleLabel() {
+  if (top_ < first_text()) return {};
+  const int t = top_ - first_text();
+  std::string label = "P. " + std::to_string(t + 1);
+  if (index_.complete()) {
+    label += " of " + std::to_string(index_.known());
+  } else if (t < index_.known()) {
+    const std::uint64_t start = renderer_.source().text_start;
+    const std::uint64_t end = std::max(source_->size, start + 1);
+    const std::uint64_t at = std::clamp(index_.Offset(t), start, end);
+    label += ", " + std::to_string((at - start) * 100 / (end - start)) + "%";
+  }
+  // The document's own page numbers, where they differ.
+  const ScreenPage* page = PageAt(top_);
+  if (page != nullptr && page->label() != "P. " + std::to_string(t + 1) &&
+      page->label().size() > 3) {
+    label += " (p. " + page->label().substr(3) + ")";
+  }
+  return label;
+}
+
+void Viewer::ShowPlace() {
+  mode_ = ComputeMode();
+  ComposeView();
+  const std::string label = TitleLabel();
+  const std::string title =
+      std::string(top_ < first_text() ? kSummaryTitle : kFileTitle) + source_->name;
+  surface_.ShowTitle(title, label);
+  surface_.ShowPage(*view_, hscroll_);
+  message_shown_ = false;
+  ShowStatusLine();
+}
+
+void Viewer::ShowStatusLine() {
+  std::string text;
+  if (!status_note_.empty()) {
+    text = status_note_;
+    status_note_.clear();
+  } else {
+    if (state_.settings.pick_lists && !state_.last_wildcard.empty()) text = kPickListMarker;
+    text += StatusText(mode_);
+  }
+  if (text.size() > kStatusMax) text.resize(kStatusMax);
+  surface_.ShowStatus(text);
+}
+
+void Viewer::Message(std::string_view text, bool pause) {
+  message_shown_ = true;
+  message_.assign(text);
+  surface_.ShowMessage(text, pause);
+}
+
+void Viewer::Redraw() {
+  if (source_ == nullptr) return;
+  if (message_shown_) {
+    surface_.ShowMessage(message_, false);
+  } else {
+    const std::string title =
+        std::string(top_ < first_text() ? kSummaryTitle : kFileTitle) + source_->name;
+    surface_.ShowTitle(title, TitleLabel());
+    ComposeView();
+    surface_.ShowPage(*view_, hscroll_);
+  }
+  ShowStatusLine();
+}
+
+void Viewer::Scroll(Command command) {
+  if (state_.settings.rewrap) return;
+  switch (command) {
+    case Command::kScrollLeft:
+      if (hscroll_ <= kScrollStep) return;
+      hscroll_ -= kScrollStep;
+      break;
+    case Command::kScrollRight:
+      hscroll_ = std::min(hscroll_ + kScrollStep, kMaxScroll);
+      break;
+    case Command::kScrollHome:
+      hscroll_ = 1;
+      break;
+    default:
+      return;
+  }
+  surface_.ShowPage(*view_, hscroll_);
+  message_shown_ = false;
+}
+
+bool Viewer::Relayout(Source& source, bool width_changed) {
+  const int old_rows = geometry_.text_rows();
+  const int old_width = line_width_;
+  const bool on_summary = top_ < first_text();
+  const long long text_line =
+      on_summary ? 0 : static_cast<long long>(top_ - first_text()) * old_rows + row_;
+  const std::uint64_t offset =
+      on_summary || index_.known() == 0 ? 0 : index_.Offset(std::min(top_ - first_text(),
+                                                                     index_.known() - 1));
+  if (!LayOut(source)) return false;
+  top_ = 0;
+  row_ = 0;
+  if (on_summary) return PageAt(0) != nullptr || !failed_;
+  if (!width_changed && line_width_ == old_width) {
+    // The same lines, on pages of another height.
+    const Place p = PlaceOfLine(text_line);
+    MoveTo({p.page + first_text(), p.row});
+  } else {
+    // Lines of another width: the page that holds where the first line
+    // shown began.
+    while (!index_.complete() && !failed_ &&
+           (index_.known() == 0 || index_.Offset(index_.known() - 1) <= offset)) {
+      if (!RenderText(index_.known(), *scratch_)) break;
+    }
+    MoveTo({first_text() + index_.PageAtOffset(offset), 0});
+  }
+  return !failed_;
+}
+
+// ---------------------------------------------------------------- the loop
+
+Viewer::LoopEnd Viewer::PageLoop(Source& source, ViewOutcome& outcome) {
+  const auto failed = [&] {
+    outcome.kind = ViewOutcome::Kind::kIoError;
+    outcome.name = source.name;
+    outcome.error = source.error;
+    return LoopEnd::kFailed;
+  };
+  for (;;) {
+    const ScreenGeometry now = surface_.geometry();
+    if (now.rows != geometry_.rows || now.columns != geometry_.columns) {
+      if (!Relayout(source, false)) return failed();
+    }
+    ShowPlace();
+    if (failed_) return failed();
 
     // The command step.
     for (;;) {
-      if (repositioning_ || searching_) {
-        StepForward(ring_);
-        break;
-      }
       const Key key = surface_.ReadKey();
-      if (key.code == KeyCode::kResize || key.code == KeyCode::kNone) continue;
+      if (key.code == KeyCode::kResize) {
+        const ScreenGeometry size = surface_.geometry();
+        if (size.rows != geometry_.rows || size.columns != geometry_.columns) break;
+        continue;
+      }
+      if (key.code == KeyCode::kNone) continue;
       Command command = CommandForKey(key);
-      if (!PermittedKeys(mode_, state_.settings.rewrap).Has(command)) {
+      if ((command == Command::kRepeatSearch || command == Command::kRepeatSearchReverse) &&
+          marking_ != Marking::kMatches) {
+        command = Command::kNextFile;
+      }
+      if (!PermittedCommands(mode_, state_.settings.rewrap).Has(command)) {
         surface_.Beep();
         continue;
       }
@@ -346,26 +697,43 @@ Viewer::LoopEnd Viewer::PageLoop(Source& source, ViewOutcome& outcome) {
         command = Command::kPickList;
       }
       LoopEnd end = LoopEnd::kNextFile;
-      const Step step = Carry(command, source, end, outcome);
+      const Step step = Perform(command, source, end, outcome);
+      if (failed_) return failed();
       if (step == Step::kEndLoop) return end;
-      if (step == Step::kNextIteration) break;
+      if (step == Step::kShow) break;
     }
   }
 }
 
-Viewer::Step Viewer::Carry(Command command, Source& source, LoopEnd& end, ViewOutcome& outcome) {
+Viewer::Step Viewer::Perform(Command command, Source& source, LoopEnd& end,
+                             ViewOutcome& outcome) {
   switch (command) {
     case Command::kForward:
-      StepForward(ring_);
-      return Step::kNextIteration;
+      MoveTo({top_ + 1, row_});
+      return Step::kShow;
     case Command::kBack:
-      GoBack(ring_);
-      return Step::kNextIteration;
+      MoveTo(top_ > 0 ? Place{top_ - 1, row_} : Place{});
+      return Step::kShow;
+    case Command::kLineDown:
+      MoveTo(Lines(place(), 1));
+      return Step::kShow;
+    case Command::kLineUp:
+      MoveTo(Lines(place(), -1));
+      return Step::kShow;
+    case Command::kRestart:
+      MoveTo({});
+      return Step::kShow;
+    case Command::kToEnd:
+      if (!index_.complete()) Message(kRepositioning, false);
+      MoveTo({LastPage(), 0});
+      return Step::kShow;
+    case Command::kGoToPage:
+      return GoToPage();
     case Command::kQuit:
       end = LoopEnd::kQuit;
       return Step::kEndLoop;
     case Command::kDump: {
-      const DumpResult dumped = DumpScreen(surface_, fs_, state_.dump_name, Page(ring_.shown));
+      const DumpResult dumped = DumpScreen(surface_, fs_, state_.dump_name, *view_);
       if (dumped.status == DumpResult::Status::kWriteFailed) {
         outcome.kind = ViewOutcome::Kind::kIoError;
         outcome.name = state_.dump_name;
@@ -381,6 +749,16 @@ Viewer::Step Viewer::Carry(Command command, Source& source, LoopEnd& end, ViewOu
     case Command::kSearch:
     case Command::kFind:
       return StartSearch(command == Command::kFind);
+    case Command::kSearchForward:
+    case Command::kSearchBackward:
+      return LessSearch(true, command == Command::kSearchForward);
+    case Command::kRepeatSearch:
+      return LessSearch(false, forward_);
+    case Command::kRepeatSearchReverse:
+      return LessSearch(false, !forward_);
+    case Command::kHelp:
+      ShowHelp();
+      return Step::kShow;
     case Command::kNextFile:
       end = LoopEnd::kNextFile;
       return Step::kEndLoop;
@@ -395,10 +773,7 @@ Viewer::Step Viewer::Carry(Command command, Source& source, LoopEnd& end, ViewOu
       }
       return Step::kNextKey;
     case Command::kWidth:
-      return Width(end);
-    case Command::kRestart:
-      end = LoopEnd::kRestart;
-      return Step::kEndLoop;
+      return Width(source);
     case Command::kScrollLeft:
     case Command::kScrollRight:
     case Command::kScrollHome:
@@ -413,50 +788,209 @@ Viewer::Step Viewer::Carry(Command command, Source& source, LoopEnd& end, ViewOu
         end = LoopEnd::kNextFile;
         return Step::kEndLoop;
       }
-      return Step::kNextKey;
-    case Command::kToEnd:
-      repositioning_ = true;
-      StepForward(ring_);
-      Message(kRepositioning, false);
-      return Step::kNextIteration;
+      return Step::kShow;
     case Command::kNone:
       break;
   }
   return Step::kNextKey;
 }
 
+// ---------------------------------------------------------------- search
+
 Viewer::Step Viewer::StartSearch(bool ignore_case) {
-  searching_ = true;
   if (!EnterSearchText(surface_, state_.search_text) || state_.search_text.empty()) {
-    searching_ = false;
     ShowStatusLine();
     return Step::kNextKey;
   }
   ignore_case_ = ignore_case;
   pattern_ = MakeSearchPattern(DecodeUtf8(state_.search_text), ignore_case);
-  ScreenPage& page = Page(ring_.shown);
-  if (searcher_.SearchPage(page, geometry_.text_rows(), pattern_, ignore_case_,
-                           surface_.Resolve(kFoundLineColours))) {
-    // The page on the screen holds it: shown again with its marks.
-    surface_.ShowPage(page, 1);
+  marking_ = Marking::kRows;
+  return ContinueSearch(LineOf(place()));
+}
+
+// The first line from `from_line` on that holds the pattern, page by page:
+// a match on the screen is shown where it is, one further on brings its
+// page to the top; then the question whether to go on.
+Viewer::Step Viewer::ContinueSearch(long long from_line) {
+  const int rows = geometry_.text_rows();
+  Place start = place();
+  for (;;) {
+    std::optional<long long> found;
+    for (Place p = PlaceOfLine(from_line);; p = {p.page + 1, 0}) {
+      if (p.page - top_ > 1 && !message_shown_) Message(kLooking, false);
+      const ScreenPage* page = PageAt(p.page);
+      if (page == nullptr) break;
+      for (int r = p.row; r < rows; ++r) {
+        if (searcher_.RowMatches(ReadRow(*page, r + 1), pattern_, ignore_case_)) {
+          found = LineOf({p.page, r});
+          break;
+        }
+      }
+      if (found) break;
+    }
+    if (failed_) return Step::kShow;
+    if (!found) {
+      top_ = start.page;
+      row_ = start.row;
+      status_note_ = kNotFound;
+      return Step::kShow;
+    }
+    const long long first = LineOf(place());
+    if (*found >= first + rows) MoveTo({PlaceOfLine(*found).page, 0});
+    mode_ = ComputeMode();
+    ComposeView();
+    surface_.ShowTitle(std::string(top_ < first_text() ? kSummaryTitle : kFileTitle) +
+                           source_->name,
+                       TitleLabel());
+    surface_.ShowPage(*view_, hscroll_);
     message_shown_ = false;
-    if (!ContinueLooking(surface_, [this](Command c) { Scroll(c); })) {
-      searching_ = false;
+    if (!ContinueLooking(surface_, [this](Command c) { Scroll(c); }) || IsLastMode(mode_)) {
+      return Step::kShow;
+    }
+    start = place();
+    from_line = LineOf({PlaceOfLine(*found).page + 1, 0});
+  }
+}
+
+Viewer::Step Viewer::LessSearch(bool ask, bool forward) {
+  if (ask) {
+    surface_.ClearStatus();
+    std::string text = state_.search_text;
+    if (!ReadString(surface_, PromptPlace{1, 1, 60}, forward ? "/" : "?", text,
+                    kSearchTextMax)) {
       ShowStatusLine();
       return Step::kNextKey;
     }
+    if (text.empty()) {
+      // An empty pattern ends the search: n and N are N(ext) again.
+      marking_ = Marking::kNone;
+      return Step::kShow;
+    }
+    state_.search_text = text;
+    forward_ = forward;
+    ignore_case_ = true;
+    pattern_ = MakeSearchPattern(DecodeUtf8(text), true);
+    marking_ = Marking::kMatches;
   }
-  found_ = false;
-  StepForward(ring_);
-  Message(kLooking, false);
-  return Step::kNextIteration;
+  const int rows = geometry_.text_rows();
+  const long long first = LineOf(place());
+  // A new search begins at the first line shown, a repeated one beside it.
+  const long long from = ask ? first : (forward ? first + 1 : first - 1);
+  std::optional<long long> found;
+  if (forward) {
+    for (Place p = PlaceOfLine(from); !found; p = {p.page + 1, 0}) {
+      if (p.page - top_ > 1 && !message_shown_) Message(kLooking, false);
+      const ScreenPage* page = PageAt(p.page);
+      if (page == nullptr) break;
+      for (int r = p.row; r < rows; ++r) {
+        if (!searcher_.Matches(ReadRow(*page, r + 1), pattern_).empty()) {
+          found = LineOf({p.page, r});
+          break;
+        }
+      }
+    }
+  } else if (from >= 0) {
+    for (Place p = PlaceOfLine(from); !found && p.page >= 0; p = {p.page - 1, rows - 1}) {
+      const ScreenPage* page = PageAt(p.page);
+      if (page == nullptr) break;
+      for (int r = p.row; r >= 0; --r) {
+        if (!searcher_.Matches(ReadRow(*page, r + 1), pattern_).empty()) {
+          found = LineOf({p.page, r});
+          break;
+        }
+      }
+    }
+  }
+  if (failed_) return Step::kShow;
+  if (!found) {
+    status_note_ = kPatternNotFound;
+    return Step::kShow;
+  }
+  MoveTo(PlaceOfLine(*found));
+  return Step::kShow;
 }
+
+Viewer::Step Viewer::GoToPage() {
+  surface_.ClearStatus();
+  int value = top_ < first_text() ? 1 : top_ - first_text() + 1;
+  if (!ReadInteger(surface_, PromptPlace{1, 1, 7}, kGoToPagePrompt, value, 0, 9999999)) {
+    ShowStatusLine();
+    return Step::kNextKey;
+  }
+  if (value == 0) {
+    MoveTo({});
+    return Step::kShow;
+  }
+  if (!index_.complete() && value - 1 >= index_.known()) Message(kRepositioning, false);
+  MoveTo({first_text() + value - 1, 0});
+  if (top_ - first_text() + 1 < value) {
+    status_note_ = "The document has " + std::to_string(index_.known()) + " pages";
+  }
+  return Step::kShow;
+}
+
+void Viewer::ShowHelp() {
+  const int rows = geometry_.text_rows();
+  const int count = static_cast<int>(std::size(kHelpLines));
+  ScreenPage page(std::max(count, rows), geometry_.columns,
+                  surface_.Resolve(kTextColours[kColourText]));
+  int row = 1;
+  for (std::string_view line : kHelpLines) WriteRow(page, DecodeUtf8(line), row);
+  int first = 0;
+  const int last_first = std::max(0, count - rows);
+  for (;;) {
+    surface_.ShowTitle(kHelpTitle, {});
+    // The rows from `first` on, copied into a page the window's height.
+    ScreenPage shown(rows + 2, geometry_.columns, surface_.Resolve(kTextColours[kColourText]));
+    int out = 1;
+    for (int r = 0; r < rows && first + r < page.rows(); ++r) {
+      WriteRow(shown, ReadRow(page, first + r + 1), out);
+    }
+    surface_.ShowPage(shown, 1);
+    surface_.ShowStatus(kHelpStatus);
+    const Key key = surface_.ReadKey();
+    switch (key.code) {
+      case KeyCode::kEscape:
+      case KeyCode::kEndOfInput:
+      case KeyCode::kF7:
+        return;
+      case KeyCode::kDown:
+        first = std::min(first + 1, last_first);
+        break;
+      case KeyCode::kUp:
+        first = std::max(first - 1, 0);
+        break;
+      case KeyCode::kPageDown:
+        first = std::min(first + rows, last_first);
+        break;
+      case KeyCode::kPageUp:
+        first = std::max(first - rows, 0);
+        break;
+      case KeyCode::kHome:
+        first = 0;
+        break;
+      case KeyCode::kEnd:
+        first = last_first;
+        break;
+      case KeyCode::kChar:
+        if (key.IsLetter('q') || key.ch == U'h') return;
+        if (key.ch == U' ' || key.ch == U'j') first = std::min(first + 1, last_first);
+        if (key.ch == U'b' || key.ch == U'k') first = std::max(first - 1, 0);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the rest
 
 bool Viewer::PickInto(const std::string& spec) {
   const PickResult picked = surface_.PickList(spec);
   switch (picked.status) {
     case PickStatus::kPicked:
       state_.next_spec = picked.name;
+      state_.picked_from = spec;
       return true;
     case PickStatus::kEscaped:
       // The list was drawn over the page.
@@ -470,7 +1004,7 @@ bool Viewer::PickInto(const std::string& spec) {
   return false;
 }
 
-Viewer::Step Viewer::Width(LoopEnd& end) {
+Viewer::Step Viewer::Width(Source& source) {
   surface_.ClearStatus();
   if (!state_.settings.rewrap) {
     surface_.Beep();
@@ -483,83 +1017,52 @@ Viewer::Step Viewer::Width(LoopEnd& end) {
   const int max_width = geometry_.columns;
   const std::string prompt =
       "Enter line width in characters (10-" + std::to_string(max_width) + ") :";
-  int value = kDefaultLineWidth;
-  if (!ReadInteger(surface_, PromptPlace{1, 1, 2}, prompt, value, kMinLineWidth, max_width) ||
-      value == state_.settings.line_width) {
+  int value = line_width_;
+  for (;;) {
+    if (!ReadInteger(surface_, PromptPlace{1, 1, 2}, prompt, value, 0, 999)) {
+      ShowStatusLine();
+      return Step::kNextKey;
+    }
+    if (value >= kMinLineWidth && value <= max_width) break;
+    surface_.ClearStatus();
+    surface_.Beep();
+    surface_.WriteStatus("The width must be from 10 to " + std::to_string(max_width),
+                         surface_.Resolve(kStatusColours));
+    surface_.Pause(kMessagePause);
+    surface_.ClearStatus();
+  }
+  if (value == line_width_) {
     ShowStatusLine();
     return Step::kNextKey;
   }
   state_.settings.line_width = static_cast<std::int16_t>(value);
-  end = LoopEnd::kWidthChanged;
-  return Step::kEndLoop;
+  // A failure to lay the document out again ends the loop as failed.
+  Relayout(source, true);
+  return Step::kShow;
 }
 
 bool Viewer::NewSpec() {
   state_.next_spec.clear();
   surface_.ClearStatus();
-  if (!FileSpecPrompt(surface_, fs_, state_.alt_spec, 1, 1)) {
-    ShowStatusLine();
+  if (!FileSpecPrompt(surface_, fs_, state_.alt_spec, 1, 1)) return false;
+  const CheckedSpec checked = CheckFileSpec(fs_, state_.alt_spec);
+  const bool wildcard = HasWildcard(state_.alt_spec);
+  // A name that leads nowhere is said so, and the reader stays.
+  if (!checked.valid) {
+    status_note_ = std::string(kBadSpec) + state_.alt_spec;
     return false;
   }
-  if (HasWildcard(state_.alt_spec) && ViewAllQuestion(surface_)) {
+  if (MatchingFiles(fs_, checked).empty() || (!wildcard && !fs_.Stat(checked.mask))) {
+    status_note_ = state_.alt_spec + std::string(wildcard ? kNoMatchingFile : kNoSuchFile);
+    return false;
+  }
+  if (wildcard && WantsPickList(surface_)) {
     if (!PickInto(state_.alt_spec)) return false;
     state_.last_wildcard = state_.alt_spec;
     return true;
   }
   state_.next_spec = state_.alt_spec;
   return true;
-}
-
-void Viewer::ShowShown() {
-  ScreenPage& page = Page(ring_.shown);
-  surface_.ShowTitle(page);
-  ring_.hscroll = 1;
-  surface_.ShowPage(page, 1);
-  message_shown_ = false;
-}
-
-void Viewer::ShowStatusLine() {
-  std::string text;
-  if (state_.settings.pick_lists && !state_.last_wildcard.empty()) text = kPickListMarker;
-  text += StatusText(mode_);
-  if (text.size() > kStatusMax) text.resize(kStatusMax);
-  surface_.ShowStatus(text);
-}
-
-void Viewer::Message(std::string_view text, bool pause) {
-  message_shown_ = true;
-  message_.assign(text);
-  surface_.ShowMessage(text, pause);
-}
-
-void Viewer::Redraw() {
-  if (ring_.shown != 0) surface_.ShowTitle(Page(ring_.shown));
-  if (message_shown_) {
-    surface_.ShowMessage(message_, false);
-  } else if (ring_.shown != 0) {
-    surface_.ShowPage(Page(ring_.shown), ring_.hscroll);
-  }
-  ShowStatusLine();
-}
-
-void Viewer::Scroll(Command command) {
-  if (state_.settings.rewrap) return;
-  switch (command) {
-    case Command::kScrollLeft:
-      if (ring_.hscroll <= kScrollStep) return;
-      ring_.hscroll -= kScrollStep;
-      break;
-    case Command::kScrollRight:
-      ring_.hscroll = std::min(ring_.hscroll + kScrollStep, kMaxScroll);
-      break;
-    case Command::kScrollHome:
-      ring_.hscroll = 1;
-      break;
-    default:
-      return;
-  }
-  surface_.ShowPage(Page(ring_.shown), ring_.hscroll);
-  message_shown_ = false;
 }
 
 }  // namespace wp::quorvel

@@ -1,8 +1,9 @@
 // Viewing one document: it is opened and checked, its summary page and
-// its first page rendered, and the page loop runs: pages are rendered one
-// ahead into the ring, shown, and the user's keys page forward and back,
-// jump to the start or the end, scroll sideways, search, dump the screen,
-// change the line width or leave for another file.
+// its first page rendered, and the viewing loop runs: pages are rendered
+// as the reader reaches them and their starts kept in the page index, so
+// that the keys move by lines and screens both ways, jump to the start, the
+// end or a page by number, scroll sideways, search, dump the screen, change
+// the line width or leave for another file.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 #include "viewer/render/renderer.h"
 #include "viewer/render/screen_page.h"
 #include "viewer/shell/options.h"
-#include "viewer/shell/page_ring.h"
+#include "viewer/shell/page_index.h"
 #include "viewer/shell/search.h"
 #include "viewer/shell/view_surface.h"
 
@@ -35,6 +36,11 @@ inline constexpr std::string_view kWidthWarning =
 inline constexpr std::string_view kFileSpecPrompt = "FileSpec: ";
 inline constexpr std::string_view kViewAllQuestion = "View all matching files? (N to select)";
 inline constexpr std::string_view kPickListMarker = "F5,  ";
+inline constexpr std::string_view kPatternNotFound = "Pattern not found";
+inline constexpr std::string_view kNotFound = "Not found";
+inline constexpr std::string_view kGoToPagePrompt = "Go to page: ";
+inline constexpr std::string_view kNoSuchFile = ": no such file";
+inline constexpr std::string_view kNoMatchingFile = ": no file matches";
 // Characters of a file specification typed at a prompt (its field shows 60).
 inline constexpr std::size_t kSpecMax = 255;
 // A message shown with a pause stays this long.
@@ -46,6 +52,9 @@ struct ViewerState {
   bool piped = false;
   std::string last_wildcard;     // the last specification with a wildcard (key P)
   std::string next_spec;         // what to view after the current document
+  // The specification whose pick list gave next_spec (empty when typed):
+  // after the picked file come the files after it in that list.
+  std::string picked_from;
   std::string alt_spec = "*.*";  // the specification of the Alt-F prompt
   std::string search_text;
   std::string dump_name;
@@ -56,7 +65,6 @@ struct ViewOutcome {
   enum class Kind {
     kLeft,           // the user left the document (or it could not be shown)
     kQuit,           // Esc, Q or F7: the program ends through Quit
-    kRestartStream,  // piped input: a new width shows the stream from its first document
     kIoError,        // reading or writing failed: the program ends with the error number
     kFatal,          // a fatal line ends the program
   };
@@ -87,11 +95,11 @@ bool FileSpecPrompt(ViewSurface& surface, FileSystem& fs, std::string& spec, int
 
 // "View all matching files? (N to select)" on the status line; true when
 // the user answers N (wants to pick).
-bool ViewAllQuestion(ViewSurface& surface);
+bool WantsPickList(ViewSurface& surface);
 
 class Viewer {
  public:
-  // Allocates the pages (10, sized to the surface) and builds the ring.
+  // Sizes its pages to the surface.
   Viewer(ViewSurface& surface, FileSystem& fs, ViewerState& state);
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -102,38 +110,81 @@ class Viewer {
   // Views the document of the piped stream that begins at `doc.start`.
   ViewOutcome ViewPiped(const PipedDocument& doc);
 
-  int page_count() const { return ring_.page_count; }
+  // The index of the document viewed last (tests and measurements).
+  const PageIndex& index() const { return index_; }
 
  private:
   struct Source;
-  enum class LoopEnd { kNextFile, kRestart, kWidthChanged, kQuit, kFailed };
+  enum class LoopEnd { kNextFile, kQuit, kFailed };
 
   ViewOutcome View(Source& source);
-  // Document start up to the first page rendered; false when the document
-  // is left (`outcome` says how).
+  // Opens and checks the document, then lays it out; false when the
+  // document is left (`outcome` says how).
   bool StartDocument(Source& source, ViewOutcome& outcome);
+  // The summary page and the text from its start, for the geometry and
+  // line width in force; the index starts empty.
+  bool LayOut(Source& source);
   LoopEnd PageLoop(Source& source, ViewOutcome& outcome);
-  // Renders the next page into `slot`; false when the input failed.
-  bool Render(int slot, Source& source, ViewOutcome& outcome);
 
-  // What comes after a command: the next key, the next loop iteration, or
-  // the end of the loop.
-  enum class Step { kNextKey, kNextIteration, kEndLoop };
-  Step Carry(Command command, Source& source, LoopEnd& end, ViewOutcome& outcome);
+  // ---- Pages: number 0 is the summary page when there is one, then the
+  // text pages in order.
+  int first_text() const { return has_summary_ ? 1 : 0; }
+  // The page `number`, rendered when it is not at hand; null beyond the
+  // end of the document or when the input failed (failed_ set).
+  const ScreenPage* PageAt(int number);
+  // Renders text page `t` into `page`; false when the document ended
+  // before it or the input failed.
+  bool RenderText(int t, ScreenPage& page);
+  // Renders the text page at the renderer's position: the next page of
+  // the index's end when `record`.
+  bool RenderNext(ScreenPage& page, bool record);
+  // The document ends after page `number` (it is known to be the last).
+  bool IsLast(int number);
+  // Renders every page to the end of the document; the number of the last.
+  int LastPage();
+
+  // ---- The reader's place: the first row shown is row `row_` (from 0)
+  // of page `top_`.
+  struct Place {
+    int page = 0;
+    int row = 0;
+  };
+  Place place() const { return {top_, row_}; }
+  // Moves to `place`, kept within the document; false when nothing moved.
+  bool MoveTo(Place place);
+  Place Lines(Place from, long long delta);
+  long long LineOf(Place p) const;
+  Place PlaceOfLine(long long line) const;
+
+  // What comes after a command: the next key, a new showing, or the end
+  // of the loop.
+  enum class Step { kNextKey, kShow, kEndLoop };
+  Step Perform(Command command, Source& source, LoopEnd& end, ViewOutcome& outcome);
   Step StartSearch(bool ignore_case);
-  Step Width(LoopEnd& end);
+  Step ContinueSearch(long long from_line);
+  Step LessSearch(bool ask, bool forward);
+  Step GoToPage();
+  Step Width(Source& source);
+  void ShowHelp();
   // The pick list of `spec`: true with the pick in NextSpec.
   bool PickInto(const std::string& spec);
   // Alt-F: true when the document is left for NextSpec.
   bool NewSpec();
+  // The terminal's size or the line width changed: the document is laid
+  // out again and the reader kept on the line that was first.
+  bool Relayout(Source& source, bool width_changed);
 
   void FitPages();
-  void ShowShown();
+  RenderSettings Settings() const;
+  // Shows the rows from the reader's place, the title and the mode.
+  void ShowPlace();
+  void ComposeView();
+  std::string TitleLabel();
   void ShowStatusLine();
   void Message(std::string_view text, bool pause);
   void Redraw();
   void Scroll(Command command);
-  ScreenPage& Page(int slot) { return *pages_[static_cast<std::size_t>(slot)]; }
+  ViewMode ComputeMode();
 
   class Messages : public MessageSink {
    public:
@@ -144,28 +195,52 @@ class Viewer {
     Viewer& viewer_;
   };
 
+  // A rendered text page kept at hand.
+  struct CachedPage {
+    int number = -1;  // text page, -1 for none
+    unsigned used = 0;
+    std::unique_ptr<ScreenPage> page;
+  };
+
   ViewSurface& surface_;
   FileSystem& fs_;
   ViewerState& state_;
   Messages messages_;
   Renderer renderer_;
-  ScreenGeometry geometry_;                         // of the pages
-  std::vector<std::unique_ptr<ScreenPage>> pages_;  // [0] unused
-  PageRing ring_;
-  PageSearcher searcher_;
+  ScreenGeometry geometry_;  // of the pages
+  int line_width_ = 0;       // of the layout
+  PageIndex index_;
+  std::vector<CachedPage> cache_;
+  unsigned use_clock_ = 0;
+  std::unique_ptr<ScreenPage> summary_;
+  std::unique_ptr<ScreenPage> scratch_;
+  std::unique_ptr<ScreenPage> view_;  // what the text window shows
+  Source* source_ = nullptr;
 
   // Per document.
+  bool has_summary_ = false;
+  int renderer_next_ = 0;  // the text page the renderer stands before
+  bool failed_ = false;    // the input failed while rendering
+  int top_ = 0;
+  int row_ = 0;
+  int hscroll_ = 1;
   ViewMode mode_ = ViewMode::kFirstPage;
-  bool repositioning_ = false;
-  bool searching_ = false;
-  bool found_ = false;
+  std::uint64_t pages_without_progress_ = 0;
+  std::uint64_t next_document_offset_ = 0;  // piped input: the furthest seen
+  bool read_whole_ = false;
+
+  // The search whose matches are shown.
+  enum class Marking : std::uint8_t { kNone, kRows, kMatches };
+  Marking marking_ = Marking::kNone;
   bool ignore_case_ = false;
+  bool forward_ = true;
   std::u32string pattern_;
+  PageSearcher searcher_;
+
   // What the text window holds: a page, or a message.
   bool message_shown_ = false;
   std::string message_;
-  std::uint64_t last_offset_ = 0;
-  int pages_without_progress_ = 0;
+  std::string status_note_;  // shown on the status line instead of the mode
 };
 
 }  // namespace wp::quorvel

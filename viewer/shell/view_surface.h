@@ -19,7 +19,7 @@ namespace wp::quorvel {
 
 class ViewSurface : public PromptSurface {
  public:
-  // ScreenRows and ScreenColumns now (they follow the terminal's size).
+  // The rows and columns in use now (they follow the terminal's size).
   virtual ScreenGeometry geometry() const = 0;
   virtual std::uint8_t Resolve(ColourPair pair) const = 0;
 
@@ -32,7 +32,9 @@ class ViewSurface : public PromptSurface {
   virtual void Write(int row, int column, std::string_view text) = 0;
 
   virtual void ShowPage(const ScreenPage& page, int column) = 0;
-  virtual void ShowTitle(const ScreenPage& page) = 0;
+  // The title line: `title` from column 1, `label` at its right end; the
+  // title gives way to the label where both do not fit.
+  virtual void ShowTitle(std::string_view title, std::string_view label) = 0;
   // `text` centred on the status line; the text window is active after it.
   virtual void ShowStatus(std::string_view text) = 0;
   // Clears the status line and makes it the active window.
@@ -74,7 +76,9 @@ class ScreenSurface : public ViewSurface {
     screen_.Write(row, column, text);
   }
   void ShowPage(const ScreenPage& page, int column) override { screen_.ShowPage(page, column); }
-  void ShowTitle(const ScreenPage& page) override { screen_.ShowTitle(page); }
+  void ShowTitle(std::string_view title, std::string_view label) override {
+    screen_.ShowTitle(title, label);
+  }
   void ShowStatus(std::string_view text) override { screen_.ShowStatus(text); }
   void ClearStatus() override { screen_.ClearStatus(); }
   void WriteStatus(std::string_view text, std::uint8_t attribute) override {
