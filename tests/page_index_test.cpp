@@ -1,241 +1,190 @@
-#include "viewer/shell/page_ring.h"
+// The page index without a terminal: documents rendered forward with the
+// start of every page recorded, then each page rendered again from the
+// index and compared with its first rendering; and the index's size.
+#include "viewer/shell/page_index.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
+
+#include "formats/byte_stream.h"
+#include "formats/file_header.h"
+#include "tests/support/note_box_builder.h"
+#include "tests/support/render_harness.h"
+#include "tests/support/wp_builder.h"
 
 namespace wp::quorvel {
 namespace {
 
-// The viewing loop's use of the ring over a document of `pages` text pages,
-// with page numbers in place of rendered pages (0 is the summary page).
-class RingWalk {
+using wptest::Wp6Text;
+
+class NoMessages : public MessageSink {
  public:
-  RingWalk(int page_count, int pages, bool summary = false) : pages_(pages) {
-    BuildRing(ring_, page_count);
-    ResetRing(ring_);
-    if (summary) {
-      ring_.ahead = ring_.next[0];
-      slot_page_[ring_.ahead] = 0;
-      ring_.summary_first = true;
-    } else {
-      ring_.ahead = ring_.next[0];
-      Render();
-      if (ring_.end_reached) ring_.more_to_render = false;
-    }
-    ring_.summary_first = false;
-    Step();
-  }
-
-  // Forward and Back as the loop carries them out; false when the mode
-  // does not permit the key (the loop would beep).
-  bool Forward() {
-    if (!PermittedKeys(Mode(), true).Has(Command::kForward)) return false;
-    StepForward(ring_);
-    Step();
-    return true;
-  }
-  bool Back() {
-    if (!PermittedKeys(Mode(), true).Has(Command::kBack)) return false;
-    GoBack(ring_);
-    Step();
-    return true;
-  }
-
-  int ShownPage() const { return slot_page_[ring_.shown]; }
-  ViewMode Mode() const { return ComputeMode(ring_); }
-  const PageRing& ring() const { return ring_; }
-  int rendered() const { return next_page_ - 1; }
-
- private:
-  void Render() {
-    slot_page_[ring_.ahead] = next_page_;
-    ring_.end_reached = next_page_ >= pages_;
-    ++next_page_;
-  }
-  void Step() {
-    TakeNextPage(ring_);
-    if (ShouldRenderAhead(ring_)) Render();
-  }
-
-  PageRing ring_;
-  int pages_;
-  int next_page_ = 1;
-  std::array<int, kMaxPageCount + 1> slot_page_{};
+  void Message(std::string_view, bool) override {}
 };
 
-TEST(PageRing, LinksFormOneCircle) {
-  for (const int count : {2, 3, 10}) {
-    PageRing ring;
-    BuildRing(ring, count);
-    EXPECT_EQ(ring.page_count, count);
-    EXPECT_EQ(ring.next[0], 1);
-    for (int i = 1; i <= count; ++i) {
-      const auto s = static_cast<std::size_t>(i);
-      EXPECT_EQ(ring.next[s], i == count ? 1 : i + 1) << count << " slots, slot " << i;
-      EXPECT_EQ(ring.prev[ring.next[s]], i) << count << " slots, slot " << i;
-    }
+std::vector<std::string> Rows(const ScreenPage& page) {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= page.rows(); ++r) {
+    std::string text;
+    AppendTrimmedUtf8(ReadRow(page, r), text);
+    rows.push_back(std::move(text));
   }
+  rows.push_back(page.label());
+  return rows;
 }
 
-TEST(PageRing, CountKeptWithinTwoToTen) {
-  PageRing ring;
-  BuildRing(ring, 1);
-  EXPECT_EQ(ring.page_count, 2);
-  EXPECT_EQ(ring.next[1], 2);
-  EXPECT_EQ(ring.next[2], 1);
-  BuildRing(ring, 40);
-  EXPECT_EQ(ring.page_count, 10);
-}
-
-TEST(PageRing, TwoSlotsNeverOfferGoingBack) {
-  RingWalk walk(2, 5);
-  std::vector<ViewMode> modes{walk.Mode()};
-  std::vector<int> shown{walk.ShownPage()};
-  while (walk.Forward()) {
-    modes.push_back(walk.Mode());
-    shown.push_back(walk.ShownPage());
-    EXPECT_EQ(walk.ring().oldest, walk.ring().newest);
-  }
-  EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(modes,
-            (std::vector<ViewMode>{ViewMode::kFirstPage, ViewMode::kFirstPage, ViewMode::kFirstPage,
-                                   ViewMode::kFirstPage, ViewMode::kOnlyPage}));
-  EXPECT_FALSE(walk.Back());
-}
-
-TEST(PageRing, TwelvePagesInTenSlots) {
-  RingWalk walk(10, 12);
-  for (int page = 2; page <= 10; ++page) ASSERT_TRUE(walk.Forward());
-  // Page 11 has been rendered ahead into slot 1: page 1 is gone and page 2
-  // is the oldest held.
-  EXPECT_EQ(walk.ShownPage(), 10);
-  EXPECT_EQ(walk.rendered(), 11);
-  EXPECT_TRUE(walk.ring().wrapped);
-  EXPECT_EQ(walk.ring().oldest, 2);
-  for (int page = 9; page >= 2; --page) {
-    ASSERT_TRUE(walk.Back());
-    EXPECT_EQ(walk.ShownPage(), page);
-  }
-  EXPECT_EQ(walk.Mode(), ViewMode::kFirstPage);
-  EXPECT_FALSE(walk.Back());
-  // Forward again through the held pages to the end: no page is rendered
-  // twice, and the last is shown as the last.
-  for (int page = 3; page <= 12; ++page) {
-    ASSERT_TRUE(walk.Forward());
-    EXPECT_EQ(walk.ShownPage(), page);
-  }
-  EXPECT_EQ(walk.rendered(), 12);
-  EXPECT_EQ(walk.Mode(), ViewMode::kLastPage);
-  EXPECT_FALSE(walk.Forward());
-  // Back from the last page reaches PageCount - 2 pages.
-  int steps = 0;
-  while (walk.Back()) ++steps;
-  EXPECT_EQ(steps, 8);
-  EXPECT_EQ(walk.ShownPage(), 4);
-}
-
-TEST(PageRing, BackTwiceThenForwardThrice) {
-  RingWalk walk(10, 20);
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(walk.Forward());
-  ASSERT_EQ(walk.ShownPage(), 5);
-  ASSERT_EQ(walk.ring().shown, walk.ring().newest);
-  const int keys[] = {-1, -1, +1, +1, +1};
-  const int expected[] = {4, 3, 4, 5, 6};
-  const ViewMode modes[] = {ViewMode::kMiddlePage, ViewMode::kMiddlePage, ViewMode::kMiddlePage,
-                            ViewMode::kMiddlePage, ViewMode::kMiddlePage};
-  for (std::size_t i = 0; i < std::size(keys); ++i) {
-    ASSERT_TRUE(keys[i] < 0 ? walk.Back() : walk.Forward()) << "key " << i;
-    EXPECT_EQ(walk.ShownPage(), expected[i]) << "key " << i;
-    EXPECT_EQ(walk.Mode(), modes[i]) << "key " << i;
-  }
-  EXPECT_FALSE(walk.ring().going_back);
-  EXPECT_EQ(walk.rendered(), 7);
-}
-
-TEST(PageRing, FirstPageBackRefusedLastPageForwardRefused) {
-  RingWalk walk(10, 3);
-  EXPECT_EQ(walk.Mode(), ViewMode::kFirstPage);
-  EXPECT_FALSE(walk.Back());
-  ASSERT_TRUE(walk.Forward());
-  EXPECT_EQ(walk.Mode(), ViewMode::kMiddlePage);
-  ASSERT_TRUE(walk.Forward());
-  EXPECT_EQ(walk.Mode(), ViewMode::kLastPage);
-  EXPECT_FALSE(walk.Forward());
-  // Back from the last page and forward again returns to it as the last.
-  ASSERT_TRUE(walk.Back());
-  EXPECT_EQ(walk.ShownPage(), 2);
-  EXPECT_EQ(walk.Mode(), ViewMode::kMiddlePage);
-  ASSERT_TRUE(walk.Forward());
-  EXPECT_EQ(walk.ShownPage(), 3);
-  EXPECT_EQ(walk.Mode(), ViewMode::kLastPage);
-}
-
-TEST(PageRing, OneScreenDocumentIsOnlyPage) {
-  RingWalk walk(10, 1);
-  EXPECT_EQ(walk.ShownPage(), 1);
-  EXPECT_EQ(walk.Mode(), ViewMode::kOnlyPage);
-  EXPECT_EQ(StatusText(walk.Mode()), "N(ext), Q(uit)");
-  EXPECT_FALSE(walk.Forward());
-  EXPECT_FALSE(walk.Back());
-}
-
-TEST(PageRing, SummaryPageComesFirst) {
-  RingWalk walk(10, 1, /*summary=*/true);
-  EXPECT_EQ(walk.ShownPage(), 0);
-  EXPECT_EQ(walk.Mode(), ViewMode::kFirstPage);
-  ASSERT_TRUE(walk.Forward());
-  EXPECT_EQ(walk.ShownPage(), 1);
-  EXPECT_EQ(walk.Mode(), ViewMode::kLastPage);
-  ASSERT_TRUE(walk.Back());
-  EXPECT_EQ(walk.ShownPage(), 0);
-}
-
-TEST(PageRing, PermittedKeysPerMode) {
-  using C = Command;
-  using M = ViewMode;
-  const C all[] = {C::kForward,    C::kBack,        C::kRestart,    C::kToEnd,
-                   C::kSearch,     C::kFind,        C::kNextFile,   C::kPickList,
-                   C::kQuit,       C::kDump,        C::kWidth,      C::kNewSpec,
-                   C::kScrollLeft, C::kScrollRight, C::kScrollHome, C::kNone};
-  struct Case {
-    M mode;
-    CommandSet permitted;
-  };
-  const CommandSet always{C::kNextFile, C::kPickList, C::kQuit, C::kDump, C::kWidth, C::kNewSpec};
-  auto with = [&](std::initializer_list<C> extra) {
-    CommandSet set = always;
-    for (C c : extra) set.Add(c);
-    return set;
-  };
-  const Case cases[] = {
-      {M::kFirstPage, with({C::kForward, C::kRestart, C::kToEnd, C::kSearch, C::kFind})},
-      {M::kMiddlePage, with({C::kForward, C::kBack, C::kRestart, C::kToEnd, C::kSearch, C::kFind})},
-      {M::kLastPage, with({C::kBack, C::kRestart})},
-      {M::kOnlyPage, always},
-  };
-  for (const Case& c : cases) {
-    for (const bool rewrap : {true, false}) {
-      const CommandSet got = PermittedKeys(c.mode, rewrap);
-      for (C command : all) {
-        const bool scroll =
-            command == C::kScrollLeft || command == C::kScrollRight || command == C::kScrollHome;
-        const bool expected = scroll ? !rewrap : c.permitted.Has(command);
-        EXPECT_EQ(got.Has(command), expected) << "mode " << static_cast<int>(c.mode) << " command "
-                                              << static_cast<int>(command) << " rewrap " << rewrap;
+// A file opened for rendering, the renderer started on its text.
+struct Opened {
+  explicit Opened(const Bytes& file) : reader(file) {
+    FileHeader header;
+    EXPECT_EQ(ReadFileHeader(file, header), kFileHeaderSize);
+    source.reader = &reader;
+    source.text_start = header.document_area_offset;
+    source.generation = IsWp6Document(header) ? Generation::kWp6 : Generation::kWp5;
+    if (source.generation == Generation::kWp6) {
+      if (auto read = wptest::ReadViewerIndex(reader, header)) {
+        index = std::move(*read);
+        source.index = &index;
       }
     }
   }
+  MemoryReader reader;
+  DocumentSource source;
+  PacketIndex index;
+};
+
+// Renders `file` to its end recording every page start; the pages' rows.
+std::vector<std::vector<std::string>> RenderForward(Renderer& renderer, PageIndex& index,
+                                                    Opened& opened) {
+  std::vector<std::vector<std::string>> pages;
+  EXPECT_TRUE(renderer.StartDocument(opened.source));
+  ScreenPage page(25, 80);
+  for (;;) {
+    index.Record(renderer);
+    const RenderStatus status = renderer.RenderPage(page, "DOC");
+    pages.push_back(Rows(page));
+    if (status != RenderStatus::kPage || pages.size() > 2000) break;
+  }
+  index.MarkComplete();
+  return pages;
 }
 
-TEST(PageRing, StatusTextPerMode) {
-  EXPECT_EQ(StatusText(ViewMode::kFirstPage),
-            "PgD, [End], [Home], N(ext), Q(uit), S(earch), F(ind)");
-  EXPECT_EQ(StatusText(ViewMode::kMiddlePage),
-            "PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), F(ind)");
-  EXPECT_EQ(StatusText(ViewMode::kLastPage), "PgU, [Home], N(ext), Q(uit)");
+// Paragraphs long enough that most pages begin with the end of a line
+// wrapped at the foot of the page before, some with a hanging indent.
+Bytes WrappedParagraphs(int paragraphs) {
+  std::string text;
+  for (int p = 1; p <= paragraphs; ++p) {
+    for (int w = 0; w < 40; ++w) text += "word" + std::to_string(p) + "x" + std::to_string(w) + " ";
+    text += "\n";
+  }
+  wptest::Wp6Builder doc;
+  doc.Document(Wp6Text(text));
+  return doc.Build();
+}
+
+// 5.x paragraphs with a footnote in every one, so that pages begin inside
+// notes, whose end marks the renderer plants in its window.
+Bytes Wp5WithNotes(int paragraphs) {
+  Bytes body;
+  for (int p = 1; p <= paragraphs; ++p) {
+    std::string text;
+    for (int w = 0; w < 30; ++w) text += "term" + std::to_string(p) + "y" + std::to_string(w) + " ";
+    const Bytes words = wptest::ToBytes(text);
+    body.insert(body.end(), words.begin(), words.end());
+    std::string note_text;
+    for (int w = 0; w < 25; ++w) note_text += "note" + std::to_string(w) + " ";
+    const Bytes note = wptest::Wp5Note(0, wptest::ToBytes(note_text));
+    body.insert(body.end(), note.begin(), note.end());
+    body.push_back(0x0A);
+  }
+  wptest::Wp5Builder doc;
+  doc.Document(body);
+  return doc.Build();
+}
+
+TEST(PageIndex, EveryPageRenderedAgainFromTheIndexIsTheSame) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::size_t least_pages;
+  };
+  const Case cases[] = {
+      {"6.0 wrapped paragraphs", WrappedParagraphs(700), 200},
+      {"5.x paragraphs with notes", Wp5WithNotes(300), 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoMessages sink;
+    Renderer renderer(sink);
+    wptest::RenderOptions options;
+    renderer.Configure(wptest::HarnessSettings(options));
+    Opened opened(c.file);
+    PageIndex index;
+    const auto first = RenderForward(renderer, index, opened);
+    ASSERT_GE(first.size(), c.least_pages);
+    ASSERT_EQ(index.known(), static_cast<int>(first.size()));
+    ASSERT_TRUE(index.complete());
+    // Last page first, so that every page is reached from elsewhere.
+    ScreenPage page(25, 80);
+    int taken_up_where_asked = 0;
+    for (int k = index.known() - 1; k >= 0; --k) {
+      const std::optional<int> from = index.Resume(renderer, k);
+      ASSERT_TRUE(from.has_value());
+      ASSERT_LE(*from, k);
+      if (*from == k) ++taken_up_where_asked;
+      for (int n = *from; n <= k; ++n) renderer.RenderPage(page, "DOC");
+      ASSERT_EQ(Rows(page), first[static_cast<std::size_t>(k)]) << "page " << k;
+    }
+    // Most pages are taken up at their own start.
+    EXPECT_GT(taken_up_where_asked, index.known() / 2);
+  }
+}
+
+TEST(PageIndex, PageOfAnOffset) {
+  NoMessages sink;
+  Renderer renderer(sink);
+  renderer.Configure(wptest::HarnessSettings({}));
+  const Bytes file = WrappedParagraphs(40);
+  Opened opened(file);
+  PageIndex index;
+  RenderForward(renderer, index, opened);
+  ASSERT_GT(index.known(), 3);
+  for (int k = 0; k < index.known(); ++k) {
+    EXPECT_EQ(index.PageAtOffset(index.Offset(k)), k);
+    if (k + 1 < index.known()) {
+      EXPECT_EQ(index.PageAtOffset(index.Offset(k + 1) - 1), k);
+    }
+  }
+  EXPECT_EQ(index.PageAtOffset(0), 0);
+}
+
+TEST(PageIndex, AFewDozenBytesAPage) {
+  NoMessages sink;
+  Renderer renderer(sink);
+  renderer.Configure(wptest::HarnessSettings({}));
+  const Bytes file = WrappedParagraphs(700);
+  Opened opened(file);
+  PageIndex index;
+  RenderForward(renderer, index, opened);
+  ASSERT_GE(index.known(), 200);
+  // Vector growth included.
+  EXPECT_LE(index.MemoryUsed() / static_cast<std::size_t>(index.known()), 160u)
+      << index.MemoryUsed() << " bytes for " << index.known() << " pages";
+}
+
+TEST(PageIndex, ClearForgetsEveryPage) {
+  NoMessages sink;
+  Renderer renderer(sink);
+  renderer.Configure(wptest::HarnessSettings({}));
+  const Bytes file = WrappedParagraphs(20);
+  Opened opened(file);
+  PageIndex index;
+  RenderForward(renderer, index, opened);
+  index.Clear();
+  EXPECT_EQ(index.known(), 0);
+  EXPECT_FALSE(index.complete());
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST(Geometry, RowsAndColumnsFromTheTerminal) {
   };
   const Case cases[] = {
       {25, 80, false, 25, 80},  {50, 132, false, 50, 132}, {50, 80, true, 25, 80},
-      {80, 80, false, 66, 80},  {40, 300, false, 40, 254}, {24, 80, false, 25, 80},
+      {80, 80, false, 80, 80},  {40, 300, false, 40, 254}, {24, 80, false, 24, 80},
+      {24, 80, true, 24, 80},   {12, 40, false, 12, 40},
   };
   for (const Case& c : cases) {
     const ScreenGeometry g = ComputeGeometry(c.terminal_rows, c.terminal_columns, c.fixed_rows);

@@ -25,10 +25,11 @@ namespace {
 using wptest::NumberedLinesDocument;
 using wptest::TempDir;
 
-constexpr std::string_view kFirst = "PgD, [End], [Home], N(ext), Q(uit), S(earch), F(ind)";
-constexpr std::string_view kMiddle = "PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), F(ind)";
-constexpr std::string_view kLast = "PgU, [Home], N(ext), Q(uit)";
-constexpr std::string_view kOnly = "N(ext), Q(uit)";
+constexpr std::string_view kFirst = "PgD, [End], [Home], N(ext), Q(uit), S(earch), F(ind), h: help";
+constexpr std::string_view kMiddle =
+    "PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), F(ind), h: help";
+constexpr std::string_view kLast = "PgU, [Home], N(ext), Q(uit), h: help";
+constexpr std::string_view kOnly = "N(ext), Q(uit), h: help";
 
 std::string Trimmed(std::u32string_view row) {
   std::string out;
@@ -103,8 +104,8 @@ class ScriptedSurface : public ViewSurface {
     }
     log.push_back("page " + rows[0] + (column == 1 ? "" : " @" + std::to_string(column)));
   }
-  void ShowTitle(const ScreenPage& page) override {
-    log.push_back("title " + page.title() + "|" + page.label());
+  void ShowTitle(std::string_view title, std::string_view label) override {
+    log.push_back("title " + std::string(title) + "|" + std::string(label));
   }
   void ShowStatus(std::string_view text) override { log.push_back("status " + std::string(text)); }
   void ClearStatus() override {}
@@ -155,7 +156,7 @@ TEST_F(ViewDocumentTest, PagingKeysAndRefusedKeys) {
   const std::string path = Write("three.wpd", NumberedLinesDocument(60));
   surface_.Press({CodeKey(KeyCode::kPageUp), CodeKey(KeyCode::kPageDown), CharKey(' '),
                   CodeKey(KeyCode::kPageDown), CodeKey(KeyCode::kEnd), CharKey('b'),
-                  CodeKey(KeyCode::kHome), Key{KeyCode::kFunction, 1}, CharKey('q')});
+                  CodeKey(KeyCode::kHome), Key{KeyCode::kFunction, 2}, CharKey('q')});
   const ViewOutcome outcome = View(path);
   EXPECT_EQ(outcome.kind, ViewOutcome::Kind::kQuit);
   const std::vector<std::string> expected = {
@@ -163,7 +164,7 @@ TEST_F(ViewDocumentTest, PagingKeysAndRefusedKeys) {
       PageOf(47),      Status(kLast),  "beep",         "beep",     PageOf(24),
       Status(kMiddle), PageOf(1),      Status(kFirst), "beep"};
   EXPECT_EQ(surface_.Only({"page", "status", "beep"}), expected);
-  EXPECT_EQ(surface_.log[0], "title File: " + path + "|P. 1");
+  EXPECT_EQ(surface_.log[0], "title File: " + path + "|P. 1, 0%");
 }
 
 TEST_F(ViewDocumentTest, OneScreenDocumentRefusesPaging) {
@@ -184,7 +185,7 @@ TEST_F(ViewDocumentTest, SummaryPageFirstAndAgainAfterHome) {
   View(path);
   const std::vector<std::string> titles = surface_.Only({"title"});
   ASSERT_EQ(titles.size(), 4u);
-  EXPECT_EQ(titles[0], "title SUMMARY for " + path.substr(0, 28) + "|");
+  EXPECT_EQ(titles[0], "title SUMMARY for " + path + "|");
   EXPECT_EQ(titles[1].rfind("title File: ", 0), 0u);
   EXPECT_EQ(titles[3], titles[0]);
   const std::vector<std::string> pages = surface_.Only({"page"});
@@ -194,11 +195,11 @@ TEST_F(ViewDocumentTest, SummaryPageFirstAndAgainAfterHome) {
   EXPECT_EQ(pages[3], pages[0]);
 }
 
-TEST_F(ViewDocumentTest, EndPassesThePagesBetweenUnseen) {
+TEST_F(ViewDocumentTest, EndPassesThePagesBetweenUnseenAndPgUpReachesTheFirst) {
   // 13 pages: the last begins with line 277.
   const std::string path = Write("long.wpd", NumberedLinesDocument(290));
   surface_.Press(KeyCode::kEnd);
-  surface_.Press(KeyCode::kPageUp, 9);
+  surface_.Press(KeyCode::kPageUp, 13);
   surface_.Press({CharKey('q')});
   View(path);
   const std::vector<std::string> shown = surface_.Only({"page", "message", "status", "beep"});
@@ -206,14 +207,92 @@ TEST_F(ViewDocumentTest, EndPassesThePagesBetweenUnseen) {
       PageOf(1), Status(kFirst), "message Repositioning...", PageOf(277), Status(kLast)};
   ASSERT_GE(shown.size(), expected_start.size());
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 5), expected_start);
-  // Back through the eight older pages still held; the ninth PgUp beeps.
+  // Back through every page to the first; one PgUp more beeps.
   std::vector<std::string> back;
   for (const std::string& entry : shown) {
     if (entry.rfind("page", 0) == 0) back.push_back(entry);
   }
-  ASSERT_EQ(back.size(), 10u);
-  EXPECT_EQ(back[9], PageOf(277 - 8 * 23));
+  ASSERT_EQ(back.size(), 14u);
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(back[static_cast<std::size_t>(k + 2)], PageOf(277 - (k + 1) * 23));
   EXPECT_EQ(shown.back(), "beep");
+  EXPECT_EQ(surface_.Only({"title"}).back(), "title File: " + path + "|P. 1 of 13");
+}
+
+TEST_F(ViewDocumentTest, EndThenHomeThenAPageByNumber) {
+  // 210 pages of 23 lines.
+  const std::string path = Write("pages.wpd", NumberedLinesDocument(210 * 23));
+  surface_.Press({CodeKey(KeyCode::kEnd), CharKey('g'), CharKey(':')});
+  surface_.Enter("137");
+  surface_.Press({CtrlKey('G')});
+  surface_.Enter("999");
+  surface_.Press({CharKey('q')});
+  Viewer viewer(surface_, HostFileSystem(), state_);
+  viewer.ViewFile(path);
+  const std::vector<std::string> pages = surface_.Only({"page"});
+  ASSERT_EQ(pages.size(), 5u);
+  EXPECT_EQ(pages[1], PageOf(209 * 23 + 1));
+  EXPECT_EQ(pages[2], PageOf(1));
+  EXPECT_EQ(pages[3], PageOf(136 * 23 + 1));
+  EXPECT_EQ(pages[4], PageOf(209 * 23 + 1));  // beyond the end: the last page
+  const std::vector<std::string> titles = surface_.Only({"title"});
+  // The document's own page number follows where it differs.
+  EXPECT_EQ(titles[3], "title File: " + path + "|P. 137 of 210 (p. 1)");
+  EXPECT_EQ(surface_.Only({"status"}).back(), "status The document has 210 pages");
+  EXPECT_EQ(viewer.index().known(), 210);
+  EXPECT_TRUE(viewer.index().complete());
+}
+
+TEST_F(ViewDocumentTest, LinesMoveOneRowAcrossPages) {
+  const std::string path = Write("lines.wpd", NumberedLinesDocument(60));
+  surface_.Press(KeyCode::kDown, 22);  // row 23: the last of page 1 at the top
+  surface_.Press({CharKey('j'), CtrlKey('N'), CharKey('k'), CodeKey(KeyCode::kUp)});
+  surface_.Press(KeyCode::kPageDown);
+  surface_.Press(KeyCode::kDown, 3);  // stops with the last page at the top
+  surface_.Press({CharKey('q')});
+  View(path);
+  const std::vector<std::string> pages = surface_.Only({"page"});
+  ASSERT_EQ(pages.size(), 1u + 22 + 4 + 1 + 1);
+  for (int k = 1; k <= 22; ++k) EXPECT_EQ(pages[static_cast<std::size_t>(k)], PageOf(k + 1));
+  EXPECT_EQ(pages[23], PageOf(24));
+  EXPECT_EQ(pages[24], PageOf(25));
+  EXPECT_EQ(pages[25], PageOf(24));
+  EXPECT_EQ(pages[26], PageOf(23));
+  EXPECT_EQ(pages[27], PageOf(46));  // one screen further
+  EXPECT_EQ(pages.back(), PageOf(47));
+  // The rows below the line at the top come from the next page, joined.
+  EXPECT_EQ(surface_.rows[0], wptest::NumberedLine(47));
+  EXPECT_EQ(surface_.rows[13], wptest::NumberedLine(60));
+  EXPECT_EQ(surface_.Only({"status"}).back(), Status(kLast));
+  EXPECT_EQ(surface_.Count("beep"), 2);
+}
+
+TEST_F(ViewDocumentTest, LessSearchBothWaysAndNotFound) {
+  auto text = [](int n) {
+    if (n == 10 || n == 100 || n == 101) return "a garden path " + std::to_string(n);
+    return wptest::NumberedLine(n);
+  };
+  const std::string path = Write("less.wpd", NumberedLinesDocument(200, {}, text));
+  surface_.Press({CharKey('/')});
+  surface_.Enter("GARDEN");
+  surface_.Press({CharKey('n'), CharKey('n'), CharKey('n'), CharKey('N')});
+  surface_.Press({CharKey('/')});
+  surface_.Enter("nowhere");
+  surface_.Press({CharKey('?')});
+  surface_.Enter("garden");
+  surface_.Press({CharKey('q')});
+  View(path);
+  const std::vector<std::string> shown = surface_.Only({"page", "status"});
+  const std::vector<std::string> expected = {
+      PageOf(1), Status(kFirst),
+      "page a garden path 10", Status(kMiddle),
+      "page a garden path 100", Status(kMiddle),
+      "page a garden path 101", Status(kMiddle),
+      // No match after it: the place is kept.
+      "page a garden path 101", "status Pattern not found",
+      "page a garden path 100", Status(kMiddle),
+      "page a garden path 100", "status Pattern not found",
+      "page a garden path 10", Status(kMiddle)};
+  EXPECT_EQ(shown, expected);
 }
 
 TEST_F(ViewDocumentTest, SearchMarksRowsAndAsksToContinue) {
@@ -227,8 +306,8 @@ TEST_F(ViewDocumentTest, SearchMarksRowsAndAsksToContinue) {
   const std::string path = Write("search.wpd", NumberedLinesDocument(200, {}, text));
   surface_.Press({CharKey('s')});
   surface_.Enter("apple");
-  // Esc does not answer; N stays on the match.
-  surface_.Press({CodeKey(KeyCode::kEscape), CharKey('n')});
+  // Esc stops there.
+  surface_.Press({CodeKey(KeyCode::kEscape)});
   surface_.Press({CharKey('f')});
   surface_.Enter("apple", /*clear=*/true);
   surface_.Press({CodeKey(KeyCode::kEnter)});  // go on: no further match
@@ -237,9 +316,11 @@ TEST_F(ViewDocumentTest, SearchMarksRowsAndAsksToContinue) {
   const std::vector<std::string> shown = surface_.Only({"page", "message", "status", "ask"});
   const std::vector<std::string> expected = {
       PageOf(1), Status(kFirst), "message Looking...", PageOf(139), "ask Continue looking? [Y]",
-      "ask Continue looking? [Y]", Status(kMiddle),
+      PageOf(139), Status(kMiddle),
       // F searches the page on the screen first: shown again with its marks.
-      PageOf(139), "ask Continue looking? [Y]", "message Looking...", PageOf(185), Status(kLast)};
+      PageOf(139), "ask Continue looking? [Y]", "message Looking...",
+      // Nothing further: the page of the last match stays.
+      PageOf(139), "status Not found"};
   EXPECT_EQ(shown, expected);
 }
 
@@ -357,7 +438,7 @@ TEST_F(ViewDocumentTest, DumpWriteFailureEndsTheRun) {
   EXPECT_EQ(outcome.error, ENOSPC);
 }
 
-TEST_F(ViewDocumentTest, WidthRewrapsFromTheFirstPage) {
+TEST_F(ViewDocumentTest, WidthRewrapsAndKeepsTheFirstLine) {
   auto text = [](int n) {
     return wptest::NumberedLine(n) + " with words enough to pass forty columns of text";
   };
@@ -371,7 +452,7 @@ TEST_F(ViewDocumentTest, WidthRewrapsFromTheFirstPage) {
   EXPECT_EQ(state_.settings.line_width, 40);
   const std::vector<std::string> pages = surface_.Only({"page"});
   ASSERT_EQ(pages.size(), 3u);
-  EXPECT_EQ(pages[2], "page Line 0001 with words enough to pass");
+  EXPECT_EQ(pages[2], "page Line 0024 with words enough to pass");
   for (const std::string& row : surface_.rows) EXPECT_LE(row.size(), 41u) << row;
 }
 
@@ -501,7 +582,7 @@ TEST_F(InputDriverTest, AltFEscapeStaysOnThePage) {
   surface_.Press({CodeKey(KeyCode::kAltF), CodeKey(KeyCode::kEscape), CharKey('q')});
   EXPECT_EQ(View(path).kind, ViewOutcome::Kind::kQuit);
   EXPECT_EQ(surface_.Only({"page", "status"}),
-            (std::vector<std::string>{PageOf(1), Status(kFirst), Status(kFirst)}));
+            (std::vector<std::string>{PageOf(1), Status(kFirst), PageOf(1), Status(kFirst)}));
 }
 
 TEST_F(InputDriverTest, CommandLineSpecificationsInOrder) {
@@ -547,10 +628,13 @@ TEST_F(InputDriverTest, PipedDocumentsInStreamOrder) {
   EXPECT_EQ(surface_.Only({"page", "beep"}),
             (std::vector<std::string>{"page Doc 3 Line 0001", "page Doc 30 Line 0001", "beep",
                                       "beep", "page Doc 4 Line 0001"}));
-  EXPECT_EQ(surface_.Count("title File: (piped or redirected)|P. 1"), 3);
+  EXPECT_EQ(surface_.Only({"title"}),
+            (std::vector<std::string>{"title File: (piped or redirected)|P. 1 of 1",
+                                      "title File: (piped or redirected)|P. 1 of 2",
+                                      "title File: (piped or redirected)|P. 1 of 1"}));
 }
 
-TEST_F(InputDriverTest, NewWidthInPipedInputShowsTheStreamAgain) {
+TEST_F(InputDriverTest, NewWidthInPipedInputKeepsTheDocument) {
   Bytes stream;
   for (const char* name : {"first", "second"}) {
     const Bytes doc = NumberedLinesDocument(
@@ -567,7 +651,7 @@ TEST_F(InputDriverTest, NewWidthInPipedInputShowsTheStreamAgain) {
   EXPECT_TRUE(driver.ViewStream(reader, stream.size(), {}));
   EXPECT_EQ(surface_.Only({"page"}),
             (std::vector<std::string>{"page first Line 0001", "page second Line 0001",
-                                      "page first Line 0001", "page second Line 0001"}));
+                                      "page second Line 0001"}));
   EXPECT_EQ(state_.settings.line_width, 40);
 }
 
@@ -592,7 +676,7 @@ TEST_F(ViewDocumentTest, ArrowsScrollWhileTheQuestionWaits) {
       surface_.Only({"page", "ask", "status"}),
       (std::vector<std::string>{PageOf(1), Status(kFirst), PageOf(1), "ask Continue looking? [Y]",
                                 PageOf(1) + " @21", "ask Continue looking? [Y]", PageOf(1),
-                                "ask Continue looking? [Y]", Status(kFirst)}));
+                                "ask Continue looking? [Y]", PageOf(1), Status(kFirst)}));
 }
 
 TEST(PageSearch, FindFoldsLettersOfEverySetSearchIsExact) {
@@ -629,20 +713,32 @@ TEST(PageSearch, FindFoldsLettersOfEverySetSearchIsExact) {
       {U"", true, {}},
   };
   for (const Case& c : cases) {
-    ScreenPage copy = page;
     PageSearcher searcher;
-    const bool found = searcher.SearchPage(copy, 23, MakeSearchPattern(c.text, c.ignore_case),
-                                           c.ignore_case, 0x40);
-    std::vector<int> marked;
+    const std::u32string pattern = MakeSearchPattern(c.text, c.ignore_case);
+    std::vector<int> matched;
     for (int r = 1; r <= 23; ++r) {
-      if (copy.Attribute(r, 1) == 0x40) {
-        marked.push_back(r);
-        EXPECT_EQ(copy.Attribute(r, 80), 0x40) << "the whole row is marked";
-        EXPECT_EQ(ReadRow(copy, r), ReadRow(page, r)) << "the characters stay";
-      }
+      if (searcher.RowMatches(ReadRow(page, r), pattern, c.ignore_case)) matched.push_back(r);
     }
-    EXPECT_EQ(marked, c.rows);
-    EXPECT_EQ(found, !c.rows.empty());
+    EXPECT_EQ(matched, c.rows);
+  }
+}
+
+TEST(PageSearch, EveryMatchOfARowFoldedAndApart) {
+  struct Case {
+    std::u32string row;
+    std::u32string text;
+    std::vector<std::pair<std::size_t, std::size_t>> matches;
+  };
+  const Case cases[] = {
+      {U"the cat and The hat", U"the", {{0, 3}, {12, 15}}},
+      {U"aaaa", U"aa", {{0, 2}, {2, 4}}},  // not overlapping
+      {U"CAF\u00C9 caf\u00E9", U"caf\u00E9", {{0, 4}, {5, 9}}},
+      {U"nothing here", U"cat", {}},
+      {U"anything", U"", {}},
+  };
+  for (const Case& c : cases) {
+    PageSearcher searcher;
+    EXPECT_EQ(searcher.Matches(c.row, MakeSearchPattern(c.text, true)), c.matches);
   }
 }
 
@@ -657,7 +753,22 @@ TEST(ViewerKeys, CommandOfEachKey) {
       {CodeKey(KeyCode::kPageDown), Command::kForward},
       {CharKey('b'), Command::kBack},
       {CodeKey(KeyCode::kPageUp), Command::kBack},
-      {CharKey('N'), Command::kNextFile},
+      {CharKey('N'), Command::kRepeatSearchReverse},  // N(ext) while no / or ? search
+      {CharKey('n'), Command::kRepeatSearch},
+      {CharKey('/'), Command::kSearchForward},
+      {CharKey('?'), Command::kSearchBackward},
+      {CharKey('j'), Command::kLineDown},
+      {CodeKey(KeyCode::kDown), Command::kLineDown},
+      {CtrlKey('N'), Command::kLineDown},
+      {CharKey('k'), Command::kLineUp},
+      {CodeKey(KeyCode::kUp), Command::kLineUp},
+      {CtrlKey('P'), Command::kLineUp},
+      {CharKey('g'), Command::kRestart},
+      {CharKey('G'), Command::kToEnd},
+      {CharKey(':'), Command::kGoToPage},
+      {CtrlKey('G'), Command::kGoToPage},
+      {CharKey('h'), Command::kHelp},
+      {Key{KeyCode::kFunction, 1}, Command::kHelp},
       {CharKey('p'), Command::kPickList},
       {CodeKey(KeyCode::kF5), Command::kPickList},
       {CharKey('q'), Command::kQuit},
@@ -673,10 +784,10 @@ TEST(ViewerKeys, CommandOfEachKey) {
       {CodeKey(KeyCode::kLeft), Command::kScrollLeft},
       {CodeKey(KeyCode::kRight), Command::kScrollRight},
       {CodeKey(KeyCode::kCtrlLeft), Command::kScrollHome},
-      {Key{KeyCode::kFunction, 1}, Command::kNone},
+      {Key{KeyCode::kFunction, 2}, Command::kNone},
       {CharKey('x'), Command::kNone},
       {CharKey(U'\u00E9'), Command::kNone},
-      {CodeKey(KeyCode::kUp), Command::kNone},
+      {CtrlKey('X'), Command::kNone},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommandForKey(c.key), c.command)

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
       int column = 1;
       std::string last = "ready";
       const auto redraw = [&] {
-        screen->ShowTitle(page);
+        screen->ShowTitle(page.title(), page.label());
         screen->ShowPage(page, column);
         screen->ShowStatus(last + " " + std::to_string(screen->geometry().rows) + "x" +
                            std::to_string(screen->geometry().columns));

@@ -637,6 +637,14 @@ bool Viewer::Relayout(Source& source, bool width_changed) {
   const std::uint64_t offset =
       on_summary || index_.known() == 0 ? 0 : index_.Offset(std::min(top_ - first_text(),
                                                                      index_.known() - 1));
+  // The beginning of the first line shown, to find it among lines of
+  // another width.
+  std::u32string first_text_line;
+  if (const ScreenPage* page = on_summary ? nullptr : PageAt(top_)) {
+    first_text_line = ReadRow(*page, row_ + 1);
+    while (!first_text_line.empty() && first_text_line.back() == U' ') first_text_line.pop_back();
+    first_text_line.resize(std::min<std::size_t>(first_text_line.size(), 12));
+  }
   if (!LayOut(source)) return false;
   top_ = 0;
   row_ = 0;
@@ -652,7 +660,23 @@ bool Viewer::Relayout(Source& source, bool width_changed) {
            (index_.known() == 0 || index_.Offset(index_.known() - 1) <= offset)) {
       if (!RenderText(index_.known(), *scratch_)) break;
     }
-    MoveTo({first_text() + index_.PageAtOffset(offset), 0});
+    const int page = first_text() + index_.PageAtOffset(offset);
+    Place found{page, 0};
+    // The row that now begins with what began the first line, on the page
+    // of its start or the next.
+    for (int p = page; p <= page + 1 && !first_text_line.empty(); ++p) {
+      const ScreenPage* rows = PageAt(p);
+      if (rows == nullptr) break;
+      bool seen = false;
+      for (int r = 0; r < geometry_.text_rows() && !seen; ++r) {
+        if (ReadRow(*rows, r + 1).substr(0, first_text_line.size()) == first_text_line) {
+          found = {p, r};
+          seen = true;
+        }
+      }
+      if (seen) break;
+    }
+    MoveTo(found);
   }
   return !failed_;
 }
@@ -874,8 +898,9 @@ Viewer::Step Viewer::LessSearch(bool ask, bool forward) {
   }
   const int rows = geometry_.text_rows();
   const long long first = LineOf(place());
-  // A new search begins at the first line shown, a repeated one beside it.
-  const long long from = ask ? first : (forward ? first + 1 : first - 1);
+  // A new search forward begins at the first line shown; every other one
+  // beside it.
+  const long long from = ask && forward ? first : (forward ? first + 1 : first - 1);
   std::optional<long long> found;
   if (forward) {
     for (Place p = PlaceOfLine(from); !found; p = {p.page + 1, 0}) {
