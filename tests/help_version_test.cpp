@@ -37,7 +37,7 @@ struct Program {
 
 const std::vector<Program> kPrograms = {
     {"quorvel", "", "", UsageShown::kStdoutForOptionH,
-     "   USAGE: >Brenvik [FileSpec] .. [FileSpec] [/Option]..[/Option]\n"},
+     "   USAGE: quorvel [FileSpec] .. [FileSpec] [/Option]..[/Option]\n"},
     {"garnelot", "GARNELOT  Version 4", "1988-1993", UsageShown::kConsoleAfterBanner,
      "   USAGE: >GARNELOT Infile [Infile] -oOfile [-gconfigfile] [options]\n"},
     {"tolpan", "TOLPAN -- Version 1.0", "1993", UsageShown::kStdoutAfterBanner,

@@ -28,7 +28,7 @@ using wptest::ToBytes;
 using wptest::WriteFile;
 
 const std::string kUsageFirstLine =
-    "   USAGE: >Brenvik [FileSpec] .. [FileSpec] [/Option]..[/Option]\n";
+    "   USAGE: quorvel [FileSpec] .. [FileSpec] [/Option]..[/Option]\n";
 
 // A 6.0 document whose text is `text` (spaces soft, "\n" hard returns).
 Bytes Doc6(const std::string& text, std::uint16_t password = 0) {

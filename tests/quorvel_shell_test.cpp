@@ -149,7 +149,7 @@ TEST(QuorvelOptions, ConfigFileFoundInAnyCaseCurrentFolderFirst) {
 
 TEST(QuorvelOptions, UsageShowsTheEnterKeyAsGlyphs) {
   const std::string usage = UsageText();
-  EXPECT_EQ(usage.rfind("   USAGE: >Brenvik [FileSpec] .. [FileSpec] [/Option]..[/Option]\n", 0),
+  EXPECT_EQ(usage.rfind("   USAGE: quorvel [FileSpec] .. [FileSpec] [/Option]..[/Option]\n", 0),
             0u);
   EXPECT_NE(usage.find("      One screen forward:      PgD, \u25C4\u2518, or [space]\n"),
             std::string::npos);

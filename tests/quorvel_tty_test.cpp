@@ -22,10 +22,11 @@ using wptest::ShellQuoted;
 using wptest::TempDir;
 using wptest::TerminalSession;
 
-constexpr const char* kFirst = "PgD, [End], [Home], N(ext), Q(uit), S(earch), F(ind)";
-constexpr const char* kMiddle = "PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), F(ind)";
-constexpr const char* kLast = "PgU, [Home], N(ext), Q(uit)";
-constexpr const char* kOnly = "N(ext), Q(uit)";
+constexpr const char* kFirst = "PgD, [End], [Home], N(ext), Q(uit), S(earch), F(ind), h: help";
+constexpr const char* kMiddle =
+    "PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), F(ind), h: help";
+constexpr const char* kLast = "PgU, [Home], N(ext), Q(uit), h: help";
+constexpr const char* kOnly = "N(ext), Q(uit), h: help";
 constexpr const char* kBanner = "QUORVEL  Version 1.0";
 
 class QuorvelTerminal : public ::testing::Test {
@@ -157,7 +158,7 @@ TEST_F(QuorvelTerminal, PagingKeysTitlesAndStatusOfEachMode) {
   Start("quorvel three.wpd");
   WaitRow(2, NumberedLine(1));
   EXPECT_EQ(Row(1).rfind("File: three.wpd", 0), 0u) << Row(1);
-  EXPECT_EQ(Row(1).substr(69), "P. 1");
+  EXPECT_EQ(Row(1).substr(72), "P. 1, 0%");
   WaitStatus(kFirst);
   EXPECT_EQ(Row(25).find(kFirst), (80 - std::string(kFirst).size()) / 2);
 
@@ -170,7 +171,8 @@ TEST_F(QuorvelTerminal, PagingKeysTitlesAndStatusOfEachMode) {
   EXPECT_TRUE(Beeped("End", "b", NumberedLine(24)));
   EXPECT_FALSE(Beeped("", "Home", NumberedLine(1)));
   WaitStatus(kFirst);
-  EXPECT_TRUE(Beeped("F1", "End", NumberedLine(47)));
+  EXPECT_TRUE(Beeped("F2", "End", NumberedLine(47)));
+  EXPECT_EQ(Row(1).substr(74), "P. 3 of 3");
   WaitStatus(kLast);
   session_->Keys("q");
   ExpectQuitWithBanner();
@@ -242,10 +244,10 @@ TEST_F(QuorvelTerminal, SearchAndFindMarkRowsAndAsk) {
   EXPECT_EQ(BackgroundAt(found, "an apple a day"), "41") << found;
   EXPECT_EQ(BackgroundAt(found, "APPLE pie"), "41") << found;
   EXPECT_EQ(BackgroundAt(found, "Line 0152"), "44") << found;
-  // No further match: the search ends on the last page with its status.
+  // No further match: the search stays on the page of the last match.
   session_->Keys("y");
-  WaitStatus(kLast);
-  WaitRow(2, NumberedLine(185));
+  WaitStatus("Not found");
+  WaitRow(2, NumberedLine(139));
   session_->Keys("q");
   ExpectQuitWithBanner();
 }
@@ -398,14 +400,18 @@ TEST_F(QuorvelTerminal, ResizeRedrawsAndComesBack) {
   WaitStatus(kFirst, 40);
   EXPECT_EQ(Row(1).rfind("File: resize.wpd", 0), 0u) << Row(1);
   EXPECT_EQ(Row(2), NumberedLine(1));
-  EXPECT_EQ(Row(24), NumberedLine(23));
+  EXPECT_EQ(Row(39), NumberedLine(38));
   session_->Keys("PageDown");
-  WaitRow(2, NumberedLine(24));
+  WaitRow(2, NumberedLine(39));
+  // Smaller, down to 40 x 10: the first line shown stays first.
   session_->Resize(60, 20);
-  Wait("Please enlarge the terminal to at least 80 x 25");
+  WaitStatus(kMiddle, 20);
+  EXPECT_EQ(Row(2), NumberedLine(39));
+  session_->Resize(30, 8);
+  Wait("Please enlarge the terminal to at least 40 x 10");
   session_->Resize(80, 25);
   WaitStatus(kMiddle);
-  EXPECT_EQ(Row(2), NumberedLine(24));
+  EXPECT_EQ(Row(2), NumberedLine(39));
   // Home starts the document again at the size the terminal has now.
   session_->Keys("Home");
   WaitRow(2, NumberedLine(1));
@@ -451,6 +457,9 @@ TEST_F(QuorvelTerminal, ErrorsAfterTheScreenIsUpArePrintedAfterItIsGivenBack) {
       // A read error of the document itself.
       {"unreadable document", "quorvel ok.wpd /proc/self/mem", "n", 5,
        "/proc/self/mem: Input/output error"},
+      // A file named on the command line that is not there.
+      {"missing file", "quorvel ok.wpd missing.wpd", "n", 1,
+       "missing.wpd: No such file or directory"},
   };
   Write("ok.wpd", NumberedLinesDocument(60));
   for (const Case& c : cases) {
@@ -478,6 +487,96 @@ TEST_F(QuorvelTerminal, ErrorsAfterTheScreenIsUpArePrintedAfterItIsGivenBack) {
   }
 }
 
+// What a reader of a long document does first, at the sizes terminals
+// come in.
+TEST_F(QuorvelTerminal, LinesScreensSearchAndHelpAtEachSize) {
+  auto text = [](int n) {
+    if (n == 700 || n == 1500) return "the orchard gate " + std::to_string(n);
+    return NumberedLine(n);
+  };
+  Write("long.wpd", NumberedLinesDocument(2000, {}, text));
+  struct Size {
+    int columns, rows;
+  };
+  for (const Size size : {Size{80, 24}, Size{80, 25}, Size{132, 50}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    std::filesystem::remove(dir_ / "status");
+    ending_ = {};
+    session_.reset();
+    const int text_rows = size.rows - 2;
+    Start("quorvel long.wpd", size.columns, size.rows);
+    // The first page, on every row between the title and the status.
+    WaitRow(2, NumberedLine(1));
+    WaitStatus(kFirst, size.rows);
+    EXPECT_EQ(Row(size.rows - 1), NumberedLine(text_rows));
+    session_->Keys("Down");
+    WaitRow(2, NumberedLine(2));
+    EXPECT_EQ(Row(size.rows - 1), NumberedLine(text_rows + 1));
+    session_->Keys("Up");
+    WaitRow(2, NumberedLine(1));
+    std::string down;
+    std::string up;
+    for (int k = 0; k < 30; ++k) {
+      down += "PageDown ";
+      up += "PageUp ";
+    }
+    session_->Keys(down);
+    WaitRow(2, NumberedLine(30 * text_rows + 1));
+    session_->Keys(up);
+    WaitRow(2, NumberedLine(1));
+    WaitStatus(kFirst, size.rows);
+    // / finds the word and marks it; n goes to the next.
+    session_->Keys("/");
+    Wait("/");
+    session_->Type("ORCHARD");
+    session_->Keys("Enter");
+    WaitRow(2, "the orchard gate 700");
+    const std::string coloured = session_->ScreenWithAttributes();
+    EXPECT_EQ(BackgroundAt(coloured, "orchard gate 700"), "41") << coloured;
+    EXPECT_EQ(BackgroundAt(coloured, "gate 700"), "44") << coloured;
+    session_->Keys("n");
+    WaitRow(2, "the orchard gate 1500");
+    session_->Keys("n");
+    WaitStatus("Pattern not found", size.rows);
+    EXPECT_EQ(Row(2), "the orchard gate 1500");
+    // The help, and back to the same place.
+    session_->Keys("h");
+    Wait("Keys of quorvel");
+    session_->Keys("q");
+    WaitRow(2, "the orchard gate 1500");
+    session_->Keys("q");
+    ExpectQuitWithBanner();
+  }
+}
+
+TEST_F(QuorvelTerminal, LongNameInTheTitleAndAltFWithoutAFileStays) {
+  const std::string folder = "letters from the family archive of Carta and Brenner";
+  std::filesystem::create_directory(dir_ / folder);
+  const std::string name = folder + "/Carta to Brenner about the orchard - 1994-03-12.wpd";
+  Write(name, NumberedLinesDocument(60));
+  Start("quorvel " + ShellQuoted(name));
+  WaitRow(2, NumberedLine(1));
+  // The file's own name is whole; the folder gives way.
+  EXPECT_NE(Row(1).find("Carta to Brenner about the orchard - 1994-03-12.wpd"),
+            std::string::npos)
+      << Row(1);
+  EXPECT_NE(Row(1).find("P. 1"), std::string::npos) << Row(1);
+  session_->Keys("PageDown");
+  WaitRow(2, NumberedLine(24));
+  for (const char* spec : {"nowhere.wpd", "none*.wpd"}) {
+    session_->Keys("M-f");
+    Wait("FileSpec:");
+    session_->Keys("C-y");
+    session_->Type(spec);
+    session_->Keys("Enter");
+    Wait(spec + std::string(std::string(spec).find('*') == std::string::npos ? ": no such file"
+                                                                              : ": no file matches"));
+    EXPECT_EQ(Row(2), NumberedLine(24));
+  }
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
 TEST_F(QuorvelTerminal, StartPromptWhenNothingIsNamed) {
   Write("a.wpd", NumberedLinesDocument(3, {}, [](int n) { return "first " + NumberedLine(n); }));
   Write("b.wpd", NumberedLinesDocument(3, {}, [](int n) { return "second " + NumberedLine(n); }));
@@ -497,7 +596,7 @@ TEST_F(QuorvelTerminal, StartPromptWhenNothingIsNamed) {
 TEST_F(QuorvelTerminal, HelpScreens) {
   Start("quorvel /?");
   Wait("Press any key to continue ...");
-  EXPECT_EQ(Row(1), "   USAGE: >Brenvik [FileSpec] .. [FileSpec] [/Option]..[/Option]");
+  EXPECT_EQ(Row(1), "   USAGE: quorvel [FileSpec] .. [FileSpec] [/Option]..[/Option]");
   session_->Keys("Space");
   const Ending ending = Finish();
   EXPECT_EQ(ending.status, 0);
