@@ -499,4 +499,35 @@ TEST_F(WidgetTerminal, PromptsEditWithWordStarKeys) {
   ExpectTerminalRestored();
 }
 
+// The text a prompt offers is drawn selected, set apart from the rest of
+// the field and from the prompt, in colour and in mono.
+TEST_F(WidgetTerminal, OfferedTextIsDrawnSelected) {
+  for (const char* environment : {"", "NO_COLOR=1"}) {
+    SCOPED_TRACE(environment);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start("prompt", environment);
+    Wait("FileSpec: *.*");
+    const std::string prompt = "FileSpec: ";
+    const std::vector<std::string> styles = session_->RowStyles(25);
+    ASSERT_GT(styles.size(), prompt.size() + 4);
+    const std::string offered = styles[prompt.size()];
+    EXPECT_EQ(styles[prompt.size() + 2], offered);
+    EXPECT_NE(offered, styles[prompt.size() - 1]) << "the prompt";
+    EXPECT_NE(offered, styles[prompt.size() + 3]) << "the rest of the field";
+    // Once a key has been pressed, the field is all one.
+    session_->Keys("End");
+    EXPECT_TRUE(wptest::Eventually([&] {
+      const std::vector<std::string> now = session_->RowStyles(25);
+      return now.size() > prompt.size() + 3 && now[prompt.size()] == now[prompt.size() + 3];
+    }));
+    session_->Keys("Escape");
+    Wait("Enter line width");
+    session_->Keys("Escape");
+    Wait("Append to file?");
+    session_->Keys("Escape");
+    EXPECT_EQ(Finish().result, "result: string escaped width escaped escaped\n");
+  }
+}
+
 }  // namespace

@@ -193,6 +193,88 @@ std::string TerminalSession::ScreenWithAttributes() const {
   return Run({"capture-pane", "-p", "-e", "-t", "t"});
 }
 
+std::vector<std::string> TerminalSession::RowStyles(int row) const {
+  // -N keeps the blanks at the end of a row, which may carry attributes.
+  std::istringstream in(Run({"capture-pane", "-p", "-e", "-N", "-t", "t"}));
+  std::string line;
+  for (int r = 1; r <= row; ++r) {
+    if (!std::getline(in, line)) return {};
+  }
+  // The select graphic rendition state, kept as tmux writes it.
+  std::string foreground, background;
+  bool bold = false, underline = false, reverse = false;
+  const auto style = [&] {
+    std::string word;
+    if (!foreground.empty()) word += "fg=" + foreground + " ";
+    if (!background.empty()) word += "bg=" + background + " ";
+    if (bold) word += "bold ";
+    if (underline) word += "underline ";
+    if (reverse) word += "reverse ";
+    if (!word.empty()) word.pop_back();
+    return word;
+  };
+  std::vector<std::string> styles;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == '\x1b' && at + 1 < line.size() && line[at + 1] == '[') {
+      const std::size_t end = line.find_first_of("ABCDEFGHJKSTfmnsu", at + 2);
+      if (end == std::string::npos) break;
+      if (line[end] == 'm') {
+        std::vector<std::string> codes;
+        std::istringstream parts(line.substr(at + 2, end - at - 2));
+        for (std::string code; std::getline(parts, code, ';');) codes.push_back(code);
+        if (codes.empty()) codes.push_back("0");
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+          const int n = std::atoi(codes[i].c_str());
+          if (n == 0) {
+            foreground.clear();
+            background.clear();
+            bold = underline = reverse = false;
+          } else if (n == 1) {
+            bold = true;
+          } else if (n == 4) {
+            underline = true;
+          } else if (n == 7) {
+            reverse = true;
+          } else if (n == 22) {
+            bold = false;
+          } else if (n == 24) {
+            underline = false;
+          } else if (n == 27) {
+            reverse = false;
+          } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
+            foreground = std::to_string(n >= 90 ? n - 90 + 8 : n - 30);
+          } else if (n == 39) {
+            foreground.clear();
+          } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {
+            background = std::to_string(n >= 100 ? n - 100 + 8 : n - 40);
+          } else if (n == 49) {
+            background.clear();
+          } else if ((n == 38 || n == 48) && i + 2 < codes.size() && codes[i + 1] == "5") {
+            (n == 38 ? foreground : background) = codes[i + 2];
+            i += 2;
+          }
+        }
+      }
+      at = end + 1;
+      continue;
+    }
+    // One cell per character.
+    std::size_t length = 1;
+    const auto lead = static_cast<unsigned char>(line[at]);
+    if (lead >= 0xF0) {
+      length = 4;
+    } else if (lead >= 0xE0) {
+      length = 3;
+    } else if (lead >= 0xC0) {
+      length = 2;
+    }
+    styles.push_back(style());
+    at += length;
+  }
+  return styles;
+}
+
 void TerminalSession::Keys(const std::string& keys) const {
   std::vector<std::string> arguments = {"send-keys", "-t", "t"};
   for (const std::string& key : Words(keys)) arguments.push_back(key);

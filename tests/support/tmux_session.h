@@ -40,6 +40,10 @@ class TerminalSession {
   std::string Screen() const;
   // The screen with its colour and attribute escapes.
   std::string ScreenWithAttributes() const;
+  // The style of each cell of row `row` (from 1): its colours and
+  // attributes as one comparable word such as "fg=0 bg=7 reverse", "" for
+  // the terminal's default.
+  std::vector<std::string> RowStyles(int row) const;
 
   // Keys by tmux name, separated by blanks ("PageDown", "C-Left", "q").
   void Keys(const std::string& keys) const;
