@@ -1,6 +1,8 @@
 // The viewer's screen widgets on a real terminal (tmux at 80 x 25): key
 // translation, pages, colours and mono, resizing, the terminal given back
 // on every way out, the plain browser and the pick list.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/run_program.h"
 #include "tests/support/tmux_session.h"
@@ -43,8 +43,8 @@ class WidgetTerminal : public ::testing::Test {
 
   void Start(const std::string& args, const std::string& environment = "", int columns = 80,
              int rows = 25) {
-    session_ = std::make_unique<TerminalSession>(dir_ / "tmux.sock", columns, rows,
-                                                 DriverCommand(dir_, args, environment));
+    session_ =
+        std::make_unique<TerminalSession>(columns, rows, DriverCommand(dir_, args, environment));
   }
 
   // Waits for the driver to end: its exit status and its result line.
@@ -81,6 +81,25 @@ class WidgetTerminal : public ::testing::Test {
   std::unique_ptr<TerminalSession> session_;
   std::string modes_;  // stty -a after the driver ended
 };
+
+// ---- the terminal kit itself ----
+
+// Sessions started one after another each get a terminal of their own, also
+// while the server of the one before is still going away.
+TEST_F(WidgetTerminal, SessionsInARowEachStart) {
+  for (int run = 1; run <= 12; ++run) {
+    SCOPED_TRACE(run);
+    TerminalSession session(40, 10, "echo session " + std::to_string(run) + " up; exec sleep 100");
+    std::string screen;
+    EXPECT_TRUE(session.WaitForText("session " + std::to_string(run) + " up", screen)) << screen;
+  }
+}
+
+// A tmux command that fails fails the test, with tmux's own words.
+TEST_F(WidgetTerminal, TmuxErrorsAreReported) {
+  TerminalSession session(40, 10, "exec sleep 100");
+  EXPECT_NONFATAL_FAILURE(session.Resize(0, 10), "width too small");
+}
 
 TEST_F(WidgetTerminal, PageTitleAndStatusAreDrawnWithGlyphsAndColours) {
   Start("keys");
@@ -478,6 +497,37 @@ TEST_F(WidgetTerminal, PromptsEditWithWordStarKeys) {
   session_->Keys("n");
   EXPECT_EQ(Finish().result, "result: string [>abXc] width 50 no\n");
   ExpectTerminalRestored();
+}
+
+// The text a prompt offers is drawn selected, set apart from the rest of
+// the field and from the prompt, in colour and in mono.
+TEST_F(WidgetTerminal, OfferedTextIsDrawnSelected) {
+  for (const char* environment : {"", "NO_COLOR=1"}) {
+    SCOPED_TRACE(environment);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start("prompt", environment);
+    Wait("FileSpec: *.*");
+    const std::string prompt = "FileSpec: ";
+    const std::vector<std::string> styles = session_->RowStyles(25);
+    ASSERT_GT(styles.size(), prompt.size() + 4);
+    const std::string offered = styles[prompt.size()];
+    EXPECT_EQ(styles[prompt.size() + 2], offered);
+    EXPECT_NE(offered, styles[prompt.size() - 1]) << "the prompt";
+    EXPECT_NE(offered, styles[prompt.size() + 3]) << "the rest of the field";
+    // Once a key has been pressed, the field is all one.
+    session_->Keys("End");
+    EXPECT_TRUE(wptest::Eventually([&] {
+      const std::vector<std::string> now = session_->RowStyles(25);
+      return now.size() > prompt.size() + 3 && now[prompt.size()] == now[prompt.size() + 3];
+    }));
+    session_->Keys("Escape");
+    Wait("Enter line width");
+    session_->Keys("Escape");
+    Wait("Append to file?");
+    session_->Keys("Escape");
+    EXPECT_EQ(Finish().result, "result: string escaped width escaped escaped\n");
+  }
 }
 
 }  // namespace

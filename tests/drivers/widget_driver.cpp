@@ -32,12 +32,42 @@ using wp::quorvel::Key;
 using wp::quorvel::KeyCode;
 
 std::string KeyName(const Key& key) {
-  static const char* const kNames[] = {
-      "none",   "char",   "ctrl",     "enter",     "escape", "backspace", "tab",
-      "delete", "insert", "left",     "right",     "up",     "down",      "ctrl-left",
-      "ctrl-right", "home", "end",    "page-up",   "page-down", "ctrl-home", "ctrl-end",
-      "f5",     "f7",     "function", "alt-f",     "resize", "end-of-input"};
-  std::string name = kNames[static_cast<int>(key.code)];
+  static constexpr struct {
+    KeyCode code;
+    const char* name;
+  } kNames[] = {
+      {KeyCode::kNone, "none"},
+      {KeyCode::kChar, "char"},
+      {KeyCode::kCtrl, "ctrl"},
+      {KeyCode::kEnter, "enter"},
+      {KeyCode::kEscape, "escape"},
+      {KeyCode::kBackspace, "backspace"},
+      {KeyCode::kTab, "tab"},
+      {KeyCode::kDelete, "delete"},
+      {KeyCode::kInsert, "insert"},
+      {KeyCode::kLeft, "left"},
+      {KeyCode::kRight, "right"},
+      {KeyCode::kUp, "up"},
+      {KeyCode::kDown, "down"},
+      {KeyCode::kCtrlLeft, "ctrl-left"},
+      {KeyCode::kCtrlRight, "ctrl-right"},
+      {KeyCode::kHome, "home"},
+      {KeyCode::kEnd, "end"},
+      {KeyCode::kPageUp, "page-up"},
+      {KeyCode::kPageDown, "page-down"},
+      {KeyCode::kCtrlHome, "ctrl-home"},
+      {KeyCode::kCtrlEnd, "ctrl-end"},
+      {KeyCode::kF5, "f5"},
+      {KeyCode::kF7, "f7"},
+      {KeyCode::kFunction, "function"},
+      {KeyCode::kAltF, "alt-f"},
+      {KeyCode::kResize, "resize"},
+      {KeyCode::kEndOfInput, "end-of-input"},
+  };
+  std::string name = "unnamed";
+  for (const auto& entry : kNames) {
+    if (entry.code == key.code) name = entry.name;
+  }
   if (key.code == KeyCode::kChar || key.code == KeyCode::kCtrl) {
     name += ' ';
     wp::AppendUtf8(name, key.ch);
