@@ -127,6 +127,13 @@ class ScriptedSurface : public ViewSurface {
   void SetRedraw(std::function<void()>) override {}
 };
 
+// The title of a file at `path`: its own name, then its folder.
+std::string TitleOf(const std::string& path, std::string_view prefix = "File: ") {
+  const std::size_t slash = path.rfind('/');
+  return "title " + std::string(prefix) + path.substr(slash + 1) + "  in " +
+         path.substr(0, slash + 1);
+}
+
 std::string Status(std::string_view text) {
   return "status " + std::string(text);
 }
@@ -164,7 +171,7 @@ TEST_F(ViewDocumentTest, PagingKeysAndRefusedKeys) {
       PageOf(47),      Status(kLast),  "beep",         "beep",     PageOf(24),
       Status(kMiddle), PageOf(1),      Status(kFirst), "beep"};
   EXPECT_EQ(surface_.Only({"page", "status", "beep"}), expected);
-  EXPECT_EQ(surface_.log[0], "title File: " + path + "|P. 1, 0%");
+  EXPECT_EQ(surface_.log[0], TitleOf(path) + "|P. 1, 0%");
 }
 
 TEST_F(ViewDocumentTest, OneScreenDocumentRefusesPaging) {
@@ -185,7 +192,7 @@ TEST_F(ViewDocumentTest, SummaryPageFirstAndAgainAfterHome) {
   View(path);
   const std::vector<std::string> titles = surface_.Only({"title"});
   ASSERT_EQ(titles.size(), 4u);
-  EXPECT_EQ(titles[0], "title SUMMARY for " + path + "|");
+  EXPECT_EQ(titles[0], TitleOf(path, "SUMMARY for ") + "|");
   EXPECT_EQ(titles[1].rfind("title File: ", 0), 0u);
   EXPECT_EQ(titles[3], titles[0]);
   const std::vector<std::string> pages = surface_.Only({"page"});
@@ -215,7 +222,7 @@ TEST_F(ViewDocumentTest, EndPassesThePagesBetweenUnseenAndPgUpReachesTheFirst) {
   ASSERT_EQ(back.size(), 14u);
   for (int k = 0; k < 12; ++k) EXPECT_EQ(back[static_cast<std::size_t>(k + 2)], PageOf(277 - (k + 1) * 23));
   EXPECT_EQ(shown.back(), "beep");
-  EXPECT_EQ(surface_.Only({"title"}).back(), "title File: " + path + "|P. 1 of 13");
+  EXPECT_EQ(surface_.Only({"title"}).back(), TitleOf(path) + "|P. 1 of 13");
 }
 
 TEST_F(ViewDocumentTest, EndThenHomeThenAPageByNumber) {
@@ -236,7 +243,7 @@ TEST_F(ViewDocumentTest, EndThenHomeThenAPageByNumber) {
   EXPECT_EQ(pages[4], PageOf(209 * 23 + 1));  // beyond the end: the last page
   const std::vector<std::string> titles = surface_.Only({"title"});
   // The document's own page number follows where it differs.
-  EXPECT_EQ(titles[3], "title File: " + path + "|P. 137 of 210 (p. 1)");
+  EXPECT_EQ(titles[3], TitleOf(path) + "|P. 137 of 210 (p. 1)");
   EXPECT_EQ(surface_.Only({"status"}).back(), "status The document has 210 pages");
   EXPECT_EQ(viewer.index().known(), 210);
   EXPECT_TRUE(viewer.index().complete());
@@ -548,8 +555,9 @@ class InputDriverTest : public ViewDocumentTest {
   std::vector<std::string> Titles() const {
     std::vector<std::string> out;
     for (const std::string& entry : surface_.Only({"title File: "})) {
+      // The file's own name comes first, before "  in " and its folder.
       const std::string name = entry.substr(std::string("title File: ").size());
-      out.push_back(name.substr(name.rfind('/') + 1, name.find('|') - name.rfind('/') - 1));
+      out.push_back(name.substr(0, std::min(name.find("  in "), name.find('|'))));
     }
     return out;
   }

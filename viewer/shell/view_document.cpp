@@ -6,6 +6,7 @@
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
+#include "runtime/terminal_text.h"
 #include "viewer/render/summary_page.h"
 #include "viewer/shell/document.h"
 #include "viewer/shell/input_selection.h"
@@ -563,13 +564,33 @@ std::string Viewer::TitleLabel() {
   return label;
 }
 
+std::string Viewer::TitleText(std::string_view label) const {
+  std::string title(top_ < first_text() ? kSummaryTitle : kFileTitle);
+  // The file's own name first and whole where it fits; its folder after
+  // it, shortened in the middle as far as the line has room.
+  const std::string& name = source_->name;
+  const std::size_t slash = name.rfind('/');
+  const std::string_view base =
+      slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+  const int room = geometry_.columns - TextColumns(label) - 2 - TextColumns(title);
+  title += ShortenMiddle(base, room);
+  if (slash != std::string::npos) {
+    constexpr std::string_view kIn = "  in ";
+    const int left = room - TextColumns(base) - static_cast<int>(kIn.size());
+    // A folder shortened below a few columns says nothing.
+    if (left >= 8) {
+      title += kIn;
+      title += ShortenMiddle(std::string_view(name).substr(0, slash + 1), left);
+    }
+  }
+  return title;
+}
+
 void Viewer::ShowPlace() {
   mode_ = ComputeMode();
   ComposeView();
   const std::string label = TitleLabel();
-  const std::string title =
-      std::string(top_ < first_text() ? kSummaryTitle : kFileTitle) + source_->name;
-  surface_.ShowTitle(title, label);
+  surface_.ShowTitle(TitleText(label), label);
   surface_.ShowPage(*view_, hscroll_);
   message_shown_ = false;
   ShowStatusLine();
@@ -599,9 +620,8 @@ void Viewer::Redraw() {
   if (message_shown_) {
     surface_.ShowMessage(message_, false);
   } else {
-    const std::string title =
-        std::string(top_ < first_text() ? kSummaryTitle : kFileTitle) + source_->name;
-    surface_.ShowTitle(title, TitleLabel());
+    const std::string label = TitleLabel();
+    surface_.ShowTitle(TitleText(label), label);
     ComposeView();
     surface_.ShowPage(*view_, hscroll_);
   }
@@ -863,9 +883,8 @@ Viewer::Step Viewer::ContinueSearch(long long from_line) {
     if (*found >= first + rows) MoveTo({PlaceOfLine(*found).page, 0});
     mode_ = ComputeMode();
     ComposeView();
-    surface_.ShowTitle(std::string(top_ < first_text() ? kSummaryTitle : kFileTitle) +
-                           source_->name,
-                       TitleLabel());
+    const std::string label = TitleLabel();
+    surface_.ShowTitle(TitleText(label), label);
     surface_.ShowPage(*view_, hscroll_);
     message_shown_ = false;
     if (!ContinueLooking(surface_, [this](Command c) { Scroll(c); }) || IsLastMode(mode_)) {

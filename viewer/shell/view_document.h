@@ -180,6 +180,9 @@ class Viewer {
   void ShowPlace();
   void ComposeView();
   std::string TitleLabel();
+  // "File: " or "SUMMARY for " and the document's name, fitted beside
+  // `label` on the title line.
+  std::string TitleText(std::string_view label) const;
   void ShowStatusLine();
   void Message(std::string_view text, bool pause);
   void Redraw();
