@@ -26,13 +26,6 @@ TEST(Colours, MonoOrColour) {
     EXPECT_EQ(UseMono(c.choice, c.has_colours, c.no_color), c.mono)
         << int(c.choice) << c.has_colours << c.no_color;
   }
-  EXPECT_EQ(Resolve(kTextColours[kColourText], false), 0x1E);
-  EXPECT_EQ(Resolve(kTextColours[kColourText], true), 0x07);
-  EXPECT_EQ(Resolve(kTextColours[kColourQuestion], false), 0x1E);
-  EXPECT_EQ(Resolve(kFoundLineColours, false), 0x40);
-  EXPECT_EQ(Resolve(kFoundLineColours, true), 0x70);
-  EXPECT_EQ(Resolve(kStatusColours, false), 0x24);
-  EXPECT_EQ(Resolve(kStatusColours, true), 0x70);
 }
 
 TEST(Colours, StyleOfAnAttribute) {

@@ -46,9 +46,12 @@ class ScriptedSurface : public ViewSurface {
   ScreenGeometry size{25, 80};
   PickResult pick;
   BrowseOutcome browse = BrowseOutcome::kLeft;
-  // The last page shown: its rows and which of them are marked.
+  // The last page shown: its rows, which of them are marked, and the
+  // attribute of each row's first cell.
   std::vector<std::string> rows;
   std::vector<bool> marked;
+  std::vector<std::uint8_t> first_cells;
+  bool mono = false;
 
   void Press(std::initializer_list<Key> more) { keys.insert(keys.end(), more); }
   void Press(KeyCode code, int times = 1) {
@@ -89,7 +92,7 @@ class ScriptedSurface : public ViewSurface {
   void EndPrompt() override {}
   void Beep() override { log.push_back("beep"); }
   ScreenGeometry geometry() const override { return size; }
-  std::uint8_t Resolve(ColourPair pair) const override { return pair.colour; }
+  std::uint8_t Resolve(ColourPair pair) const override { return mono ? pair.mono : pair.colour; }
   void CreateWindows() override {}
   void ClearScreen() override {}
   void Write(int, int, std::string_view text) override {
@@ -98,9 +101,11 @@ class ScriptedSurface : public ViewSurface {
   void ShowPage(const ScreenPage& page, int column) override {
     rows.clear();
     marked.clear();
+    first_cells.clear();
     for (int r = 1; r <= page.rows(); ++r) {
       rows.push_back(Trimmed(ReadRow(page, r)));
-      marked.push_back(page.Attribute(r, 1) == kFoundLineColours.colour);
+      marked.push_back(page.Attribute(r, 1) == Resolve(kFoundLineColours));
+      first_cells.push_back(page.Attribute(r, 1));
     }
     log.push_back("page " + rows[0] + (column == 1 ? "" : " @" + std::to_string(column)));
   }
@@ -367,6 +372,29 @@ TEST_F(ViewDocumentTest, FindMarksEveryCaseSearchOnlyTheExact) {
       }
     }
     EXPECT_EQ(marked, c.rows) << c.key << " " << c.pattern;
+  }
+}
+
+TEST_F(ViewDocumentTest, PagesInTheColoursChosen) {
+  const std::string path = Write("colours.wpd", NumberedLinesDocument(30));
+  struct Case {
+    bool mono;
+    std::uint8_t text;   // yellow on blue; light grey on black
+    std::uint8_t found;  // black on red; black on light grey
+  };
+  for (const Case& c : {Case{false, 0x1E, 0x40}, Case{true, 0x07, 0x70}}) {
+    ScriptedSurface surface;
+    surface.mono = c.mono;
+    ViewerState state;
+    surface.Press({CharKey('f')});
+    surface.Enter("line 0003");
+    surface.Press({CharKey('n'), CharKey('q')});
+    Viewer viewer(surface, HostFileSystem(), state);
+    viewer.ViewFile(path);
+    ASSERT_GE(surface.first_cells.size(), 3u);
+    EXPECT_EQ(surface.first_cells[0], c.text) << c.mono;
+    EXPECT_EQ(surface.first_cells[2], c.found) << c.mono;
+    EXPECT_EQ(surface.first_cells[22], c.text) << c.mono;
   }
 }
 

@@ -1,6 +1,3 @@
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
 #include "viewer/shell/screen.h"
 
 #define NCURSES_NOMACROS 1
@@ -163,8 +160,8 @@ bool Key::IsLetter(char letter) const {
 
 ScreenGeometry ComputeGeometry(int terminal_rows, int terminal_columns, bool fixed_rows) {
   ScreenGeometry geometry;
-  geometry.rows = std::clamp(fixed_rows ? std::min(terminal_rows, kMinScreenRows) : terminal_rows,
-                             kMinTerminalRows, kMaxScreenRows);
+  const int rows = fixed_rows ? std::min(terminal_rows, kMinScreenRows) : terminal_rows;
+  geometry.rows = std::clamp(rows, kMinTerminalRows, kMaxScreenRows);
   geometry.columns = std::clamp(terminal_columns, kMinTerminalColumns, kMaxPageWidth);
   return geometry;
 }

@@ -69,12 +69,12 @@ inline constexpr ColourPair kHighlightColours{0x70, 0x70};
 // blue, or bold, against the field's own colour.
 inline constexpr ColourPair kSelectedTextColours{0x1F, 0x0F};
 
-// ColourChoice: 0 automatic, 1 colour, 2 mono.
+// The colour choice of the settings (-M): 0 automatic, 1 colour, 2 mono.
 inline constexpr std::uint8_t kColourAutomatic = 0;
 inline constexpr std::uint8_t kColourForced = 1;
 inline constexpr std::uint8_t kColourMono = 2;
 
-// Whether the mono attributes are used: always for ColourChoice 2; for 0
+// Whether the mono attributes are used: always for choice 2; for 0
 // when the terminal has no colours or NO_COLOR is set (any value); for 1
 // only when the terminal has no colours at all.
 bool UseMono(std::uint8_t colour_choice, bool terminal_has_colours, bool no_color_set);
@@ -242,7 +242,8 @@ class Screen : public PromptSurface {
   // Clears the screen and gives the terminal back as it was found.
   ~Screen() override;
 
-  // ScreenRows, ScreenColumns and TextRows; they follow the terminal's size.
+  // The rows and columns in use and the text rows (geometry().rows,
+  // .columns, .text_rows()); they follow the terminal's size.
   const ScreenGeometry& geometry() const { return geometry_; }
   // The terminal's own size (the browser uses all of it).
   int terminal_rows() const { return terminal_rows_; }
@@ -255,8 +256,8 @@ class Screen : public PromptSurface {
   std::uint8_t text_attribute() const { return Resolve(kTextColours[kColourText]); }
   std::uint8_t status_attribute() const { return Resolve(kStatusColours); }
 
-  // The three windows: title (row 1), text (rows 2 to ScreenRows - 1) and
-  // status (row ScreenRows). Disposing of them clears their area.
+  // The three windows: title (row 1), text (rows 2 to geometry().rows - 1)
+  // and status (row geometry().rows). Disposing of them clears their area.
   void CreateWindows();
   void DisposeWindows();
   bool windows_exist() const { return windows_exist_; }

@@ -166,9 +166,9 @@ class Viewer {
   Step GoToPage();
   Step Width(Source& source);
   void ShowHelp();
-  // The pick list of `spec`: true with the pick in NextSpec.
+  // The pick list of `spec`: true with the pick in state_.next_spec.
   bool PickInto(const std::string& spec);
-  // Alt-F: true when the document is left for NextSpec.
+  // Alt-F: true when the document is left for state_.next_spec.
   bool NewSpec();
   // The terminal's size or the line width changed: the document is laid
   // out again and the reader kept on the line that was first.
