@@ -630,6 +630,8 @@ TEST_F(InputDriverTest, CommandLineSpecificationsInOrder) {
   EXPECT_TRUE(driver.ViewFiles("", specs));
   EXPECT_EQ(Titles(), (std::vector<std::string>{"a.wpd", "b.wpd", "c.doc"}));
   EXPECT_EQ(surface_.Count("message Error in input file specification " + dir_ / "missing.wpd"), 1);
+  EXPECT_EQ(driver.missing(),
+            (std::vector<std::string>{dir_ / "missing.wpd" + ": No such file or directory"}));
   EXPECT_EQ(state_.last_wildcard, dir_ / "*.wpd");
 }
 

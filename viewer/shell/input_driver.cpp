@@ -160,10 +160,9 @@ bool InputDriver::ViewFiles(const std::string& start_spec, std::span<const std::
     CheckedSpec checked = CheckFileSpec(fs_, spec);
     if (!checked.valid) {
       surface_.ShowMessage(std::string(kBadSpec) + spec, true);
-      continue;
-    }
-    if (!NameHasWildcard(checked.mask) && !fs_.Stat(checked.mask)) {
-      missing_.push_back(spec + ": " + std::strerror(ENOENT));
+      // A file named that is not there is said again once the terminal is
+      // given back, and the run ends with status 1.
+      if (!HasWildcard(spec)) missing_.push_back(spec + ": " + std::strerror(ENOENT));
       continue;
     }
     if (NameHasWildcard(checked.mask)) {

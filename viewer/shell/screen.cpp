@@ -359,9 +359,22 @@ void Screen::ShowTooSmall() {
   ::attrset(A_NORMAL);
   ::bkgdset(' ' | A_NORMAL);
   ::erase();
+  // Word by word over as many rows as the terminal's width asks.
   const std::u32string text = DecodeUtf8(kTooSmallMessage);
-  const int width = std::min<int>(static_cast<int>(text.size()), terminal_columns_);
-  for (int i = 0; i < width; ++i) PutCell(1, i + 1, text[static_cast<std::size_t>(i)], 0x07);
+  int row = 1;
+  int column = 1;
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t end = text.find(U' ', from);
+    if (end == std::u32string::npos) end = text.size();
+    const int length = static_cast<int>(end - from);
+    if (column > 1 && column + length - 1 > terminal_columns_) {
+      ++row;
+      column = 1;
+    }
+    for (std::size_t i = from; i < end; ++i) PutCell(row, column++, text[i], 0x07);
+    ++column;
+    from = end + 1;
+  }
   ::refresh();
 }
 

@@ -1092,11 +1092,11 @@ bool Viewer::NewSpec() {
   const CheckedSpec checked = CheckFileSpec(fs_, state_.alt_spec);
   const bool wildcard = HasWildcard(state_.alt_spec);
   // A name that leads nowhere is said so, and the reader stays.
-  if (!checked.valid) {
+  if (!checked.valid && wildcard) {
     status_note_ = std::string(kBadSpec) + state_.alt_spec;
     return false;
   }
-  if (MatchingFiles(fs_, checked).empty() || (!wildcard && !fs_.Stat(checked.mask))) {
+  if (!checked.valid || MatchingFiles(fs_, checked).empty()) {
     status_note_ = state_.alt_spec + std::string(wildcard ? kNoMatchingFile : kNoSuchFile);
     return false;
   }
