@@ -5,8 +5,11 @@
 #     time, measured from outside by polling the screen, so tmux's own delay
 #     is in it: an upper bound);
 #   - keys that show pages already rendered (PgUp and PgDn among the pages
-#     held): the processor time quorvel spends on each, drawing included,
-#     from two runs that differ only in 400 such keys.
+#     seen) and keys that move one line (Down and Up): the processor time
+#     quorvel spends on each, drawing included, from two runs that differ
+#     only in 400 such keys;
+#   - once End has completed the page index, going to pages by number
+#     anywhere in the document, and PgUp from the last page.
 #   bench/quorvel_keys.sh [BUILD_DIR] [SIZE_MIB]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -20,9 +23,9 @@ doc="$work/big.wpd"
 "$build/bin/make_samples" --big "$doc" "$mib"
 echo "document: $(stat -c %s "$doc") bytes"
 
-first="PgD, [End], [Home], N(ext), Q(uit), S(earch), F(ind)"
-middle="PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), F(ind)"
-last="PgU, [Home], N(ext), Q(uit)"
+first="PgD, [End], [Home], N(ext), Q(uit), S(earch), F(ind), h: help"
+middle="PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), F(ind), h: help"
+last="PgU, [Home], N(ext), Q(uit), h: help"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # Waits until a row of the screen is $1, blanks around it aside.
@@ -60,15 +63,37 @@ end_cpu=$(finish)
 echo "End on the first page: the last page shown after $end_ms ms" \
   "(the whole run took $end_cpu s of processor time)"
 
-# Ten pages rendered, then back and forth among the held ones.
+# Ten pages rendered, then back and forth among them: by screens, then by
+# lines.
 rounds=25
-for n in 0 $rounds; do
+for way in page line; do
+  for n in 0 $rounds; do
+    start
+    keys $(printf 'PageDown %.0s' $(seq 10))
+    for _ in $(seq "$n"); do
+      if [ "$way" = page ]; then
+        keys $(printf 'PageUp %.0s' $(seq 8)) $(printf 'PageDown %.0s' $(seq 8))
+      else
+        keys $(printf 'Up %.0s' $(seq 8)) $(printf 'Down %.0s' $(seq 8))
+      fi
+    done
+    cpu[$n]=$(finish)
+  done
+  awk -v a="${cpu[0]}" -v b="${cpu[$rounds]}" -v k=$(( rounds * 16 )) -v w="$way" \
+    'BEGIN { printf "one %s back or forth among pages seen: %.2f ms of processor time a key (%d keys)\n", w, (b - a) * 1000 / k, k }'
+done
+
+# After End, pages by number all over the document, then PgUp from the end.
+jumps=20
+for n in 0 $jumps; do
   start
-  keys $(printf 'PageDown %.0s' $(seq 10))
-  for _ in $(seq "$n"); do
-    keys $(printf 'PageUp %.0s' $(seq 8)) $(printf 'PageDown %.0s' $(seq 8))
+  keys End
+  wait_for "$last"
+  for k in $(seq "$n"); do
+    keys : C-y "$(( (k * 7919) % 20000 + 1 ))" Enter
+    keys End PageUp
   done
   cpu[$n]=$(finish)
 done
-awk -v a="${cpu[0]}" -v b="${cpu[$rounds]}" -v k=$(( rounds * 16 )) \
-  'BEGIN { printf "a page already rendered: %.2f ms of processor time a key (%d keys)\n", (b - a) * 1000 / k, k }'
+awk -v a="${cpu[0]}" -v b="${cpu[$jumps]}" -v k=$(( jumps * 3 )) \
+  'BEGIN { printf "with the index complete, a page by number, End or PgUp: %.2f ms of processor time a key (%d keys)\n", (b - a) * 1000 / k, k }'

@@ -491,6 +491,18 @@ TEST_F(ViewDocumentTest, WidthRewrapsAndKeepsTheFirstLine) {
   for (const std::string& row : surface_.rows) EXPECT_LE(row.size(), 41u) << row;
 }
 
+TEST_F(ViewDocumentTest, WidthOutOfRangeIsRefusedWithAMessage) {
+  const std::string path = Write("range.wpd", NumberedLinesDocument(40));
+  surface_.Press({CharKey('w')});
+  surface_.Enter("9");
+  surface_.Enter("81");
+  surface_.Enter("80");
+  surface_.Press({CharKey('q')});
+  View(path);
+  EXPECT_EQ(surface_.Count("ask The width must be from 10 to 80"), 2);
+  EXPECT_EQ(state_.settings.line_width, 80);
+}
+
 TEST_F(ViewDocumentTest, WidthWithoutRewrapWarns) {
   const std::string path = Write("norewrap.wpd", NumberedLinesDocument(40));
   state_.settings.rewrap = false;
@@ -611,6 +623,36 @@ TEST_F(InputDriverTest, AltFNestsAndReturnsToTheFirstSpecification) {
   EXPECT_EQ(Titles(),
             (std::vector<std::string>{"1.wpd", "2.wpd", "x.wpd", "3.wpd", "y.wpd", "3.wpd"}));
   EXPECT_EQ(state_.last_wildcard, dir_ / "b/*.wpd");
+}
+
+TEST_F(InputDriverTest, AfterAPickComeTheFilesAfterIt) {
+  wptest::MakeDirectory(dir_ / "a");
+  for (const char* name : {"a/1.wpd", "a/2.wpd", "a/3.wpd", "a/4.wpd"}) {
+    Write(name, NumberedLinesDocument(3));
+  }
+  // On 1.wpd, P picks 3.wpd; N then goes to 4.wpd, not back to 2.wpd.
+  surface_.pick = {PickStatus::kPicked, dir_ / "a/3.wpd"};
+  surface_.Press({CharKey('p'), CharKey('n'), CharKey('n'), CharKey('n'), CharKey('n'), CharKey('n')});
+  Viewer viewer(surface_, HostFileSystem(), state_);
+  InputDriver driver(surface_, HostFileSystem(), state_, viewer);
+  const std::vector<std::string> specs = {dir_ / "a/*.wpd"};
+  EXPECT_TRUE(driver.ViewFiles("", specs));
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"1.wpd", "3.wpd", "4.wpd", "2.wpd", "3.wpd",
+                                                "4.wpd"}));
+}
+
+TEST_F(InputDriverTest, AltFToNothingStaysWithAMessage) {
+  const std::string path = Write("stay.wpd", NumberedLinesDocument(60));
+  surface_.Press({CodeKey(KeyCode::kPageDown), CodeKey(KeyCode::kAltF)});
+  surface_.Enter(dir_ / "absent.wpd");
+  surface_.Press({CodeKey(KeyCode::kAltF)});
+  surface_.Enter(dir_ / "none*.wpd");
+  surface_.Press({CharKey('q')});
+  EXPECT_EQ(View(path).kind, ViewOutcome::Kind::kQuit);
+  EXPECT_EQ(surface_.Only({"page", "status"}),
+            (std::vector<std::string>{PageOf(1), Status(kFirst), PageOf(24), Status(kMiddle),
+                                      PageOf(24), "status " + dir_ / "absent.wpd" + ": no such file",
+                                      PageOf(24), "status " + dir_ / "none*.wpd" + ": no file matches"}));
 }
 
 TEST_F(InputDriverTest, AltFEscapeStaysOnThePage) {
