@@ -170,7 +170,7 @@ TEST(PageIndex, AFewDozenBytesAPage) {
   RenderForward(renderer, index, opened);
   ASSERT_GE(index.known(), 200);
   // Vector growth included.
-  EXPECT_LE(index.MemoryUsed() / static_cast<std::size_t>(index.known()), 160u)
+  EXPECT_LE(index.MemoryUsed() / static_cast<std::size_t>(index.known()), 48u)
       << index.MemoryUsed() << " bytes for " << index.known() << " pages";
 }
 

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -52,20 +54,25 @@ class PageIndex {
   std::size_t MemoryUsed() const;
 
  private:
+  // One page: 24 bytes. The renderer values of its start are kept once
+  // for every run of pages that share them (most pages of a document do);
+  // the note packet named last changes often and is kept with the page.
   struct Entry {
-    Renderer::PageStart start;
-    std::uint32_t carried_at = 0;    // in carried_
+    std::uint64_t offset = 0;      // stream offset of the page's text
+    std::uint32_t state = 0;       // in states_
+    std::uint32_t carried_at = 0;  // in carried_ (UTF-8)
+    std::uint32_t check = 0;       // of the first bytes to be read
     std::uint16_t carried_size = 0;
-    std::uint8_t check_size = 0;     // bytes of the stream behind `check`
-    std::uint32_t check = 0;         // of the first bytes to be read
+    std::uint16_t note_packet = 0;
   };
   // The first unread bytes as the window holds them: a start whose bytes
   // the renderer had rewritten in its window before the page began reads
   // differently from the stream and must be reached by rendering forward.
-  static std::uint32_t Check(ByteSpan bytes);
+  static std::uint32_t Check(ByteSpan unread);
 
-  std::vector<Entry> entries_;
-  std::vector<char32_t> carried_;
+  std::deque<Entry> entries_;
+  std::vector<Renderer::PageStart> states_;  // offsets unused
+  std::string carried_;
   bool complete_ = false;
 };
 
