@@ -202,8 +202,14 @@ void Viewer::FitPages() {
 }
 
 ViewOutcome Viewer::ViewFile(const std::string& name) {
-  File file;
-  if (!OpenForReadingWithRetry(name, file)) return {};
+  OpenedDocumentFile opened = OpenDocumentFile(name);
+  if (opened.status == OpenedDocumentFile::Status::kNotRegular) {
+    // A named pipe or a device is passed by with its line.
+    Message(OpenProblem(opened, name), true);
+    return {};
+  }
+  if (opened.status != OpenedDocumentFile::Status::kOpened) return {};
+  File& file = opened.file;
   const std::int64_t size = file.Size();
   if (size < 0) {
     ViewOutcome outcome;
@@ -302,6 +308,7 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
               true);
       return false;
     case DocumentStatus::kNoIndex:
+      Message(DocumentProblem(doc, source.name, source.piped), true);
       return false;
     case DocumentStatus::kInsufficientMemory:
       outcome.kind = ViewOutcome::Kind::kFatal;
@@ -313,6 +320,8 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
       outcome.error = doc.error;
       return false;
   }
+  // A file cut short before its text: its summary may still be shown.
+  if (doc.text_missing) Message(DocumentProblem(doc, source.name, source.piped), true);
   if (!LayOut(source) || PageAt(0) == nullptr) {
     outcome.kind = ViewOutcome::Kind::kIoError;
     outcome.name = source.name;
