@@ -113,7 +113,7 @@ struct SettingsCase {
 TEST(RenderSettingsTest, GeometryFollowsScreenAndRewrap) {
   const SettingsCase cases[] = {
       {25, 80, true, 75, 23, 80, 75},      {25, 80, false, 40, 23, 254, 250},
-      {70, 300, true, 300, 64, 254, 254},  {10, 80, true, 5, 23, 80, 10},
+      {70, 300, true, 300, 68, 254, 254},  {10, 80, true, 5, 23, 80, 10},
       {50, 132, true, 132, 48, 132, 132},  {25, 80, true, 100, 23, 80, 80},
   };
   for (const SettingsCase& c : cases) {

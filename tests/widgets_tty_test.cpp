@@ -105,7 +105,8 @@ TEST_F(WidgetTerminal, PageTitleAndStatusAreDrawnWithGlyphsAndColours) {
   Start("keys");
   const std::string screen = Wait("ready 25x80");
   EXPECT_EQ(Row(1).substr(0, 16), "File: sample.wpd");
-  EXPECT_EQ(Row(1).substr(69), "Pg 1");
+  // The label ends at the right edge.
+  EXPECT_EQ(Row(1).substr(76), "Pg 1");
   // Byte 0x10 of a page is its code page 437 glyph.
   EXPECT_EQ(Row(2).rfind("row 01 \u25BA end", 0), 0u) << Row(2);
   EXPECT_EQ(Row(24).rfind("row 23", 0), 0u) << Row(24);
@@ -203,8 +204,9 @@ TEST_F(WidgetTerminal, ResizeRedrawsAndTooSmallAsksForMore) {
   EXPECT_EQ(Row(40).find("resize 40x100"), (100 - 13) / 2) << Row(40);
   // The page keeps its 80 columns; the window right of it is blank.
   EXPECT_EQ(CodePoints(Row(2)), 80u) << Row(2);
-  session_->Resize(70, 20);
-  Wait("Please enlarge the terminal to at least 80 x 25");
+  session_->Resize(30, 8);
+  Wait("Please enlarge the terminal");
+  Wait("40 x 10");
   // Keys other than the quit keys wait for a usable size.
   session_->Keys("PageDown");
   session_->Resize(80, 25);
