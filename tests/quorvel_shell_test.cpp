@@ -70,6 +70,22 @@ TEST(QuorvelOptions, EachOptionFromDefaults) {
   }
 }
 
+TEST(QuorvelOptions, WidthZeroIsTheScreenLessFive) {
+  struct Case {
+    const char* option;
+    int columns;
+    int width;
+  };
+  const Case cases[] = {
+      {"-W0", 80, 75}, {"-W0", 132, 127}, {"-W0", 12, 10}, {"-W60", 132, 60},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    ASSERT_EQ(ApplyOption(c.option, settings), OptionOutcome::kApplied);
+    EXPECT_EQ(LineWidthFor(settings, c.columns), c.width) << c.option << " " << c.columns;
+  }
+}
+
 TEST(QuorvelOptions, MonoIsUndoneByMN) {
   Settings s;
   ASSERT_EQ(ApplyOption("/M", s), OptionOutcome::kApplied);

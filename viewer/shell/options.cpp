@@ -1,5 +1,7 @@
 #include "viewer/shell/options.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -102,6 +104,13 @@ std::optional<std::string> ConfigIn(FileSystem& fs, const std::string& directory
 }
 
 }  // namespace
+
+int LineWidthFor(const Settings& settings, int columns) {
+  constexpr int kMargin = 5;
+  if (settings.line_width != 0) return settings.line_width;
+  constexpr int kNarrowest = 10;
+  return std::max(kNarrowest, columns - kMargin);
+}
 
 OptionOutcome ApplyOption(std::string_view option, Settings& settings) {
   if (option.size() < 2) return OptionOutcome::kBadParam;

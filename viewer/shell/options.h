@@ -28,6 +28,10 @@ struct Settings {
   bool pick_lists = false;
 };
 
+// The line width of `settings` for a screen of `columns` columns: /W0
+// asks for the screen's width less 5 (at least 10).
+int LineWidthFor(const Settings& settings, int columns);
+
 enum class OptionOutcome {
   kApplied,
   kHelp,      // /H or /?: show the usage and end

@@ -84,7 +84,8 @@ class Printer {
   Printer(const Settings& settings, RunState& state)
       : state_(state),
         render_settings_(
-            MakeRenderSettings(kPrintRows, kPrintColumns, settings.rewrap, settings.line_width)),
+            MakeRenderSettings(kPrintRows, kPrintColumns, settings.rewrap,
+                               LineWidthFor(settings, kPrintColumns))),
         renderer_(messages_),
         page_(render_settings_.screen_rows, render_settings_.page_width),
         sink_(STDOUT_FILENO),

@@ -25,8 +25,6 @@ constexpr int kMaxScroll = 30000;
 constexpr std::size_t kStatusMax = 80;
 // Rendered text pages kept at hand: the screen shows parts of two.
 constexpr std::size_t kCachedPages = 4;
-// -W0: the line is this much narrower than the terminal.
-constexpr int kWidthMargin = 5;
 constexpr std::string_view kSummaryTitle = "SUMMARY for ";
 constexpr std::string_view kFileTitle = "File: ";
 
@@ -173,8 +171,7 @@ Viewer::~Viewer() {
 }
 
 RenderSettings Viewer::Settings() const {
-  int width = state_.settings.line_width;
-  if (width == 0) width = std::max(kMinLineWidth, geometry_.columns - kWidthMargin);
+  const int width = LineWidthFor(state_.settings, geometry_.columns);
   RenderSettings settings =
       MakeRenderSettings(geometry_.rows, geometry_.columns, state_.settings.rewrap, width);
   // The page is as tall as the terminal's text area, whatever its height.
