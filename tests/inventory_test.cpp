@@ -76,11 +76,11 @@ std::string Joined(const std::vector<std::string>& items) {
 // The summary of a letter: author and typist filled in, the subject and
 // the creation date left blank.
 Bytes LetterSummary() {
-  return Summary({SummaryRecord(5, "Author", SummaryText("Ada Brown")),
-                  SummaryRecord(46, "Subject", SummaryText("")),
-                  SummaryRecord(48, "Typist", SummaryText("C. Dale")),
-                  SummaryRecord(14, "Created", wptest::SummaryDateContent(0, 0, 0),
-                                wp::kSummaryDateFlag)});
+  return Summary(
+      {SummaryRecord(5, "Author", SummaryText("Ada Brown")),
+       SummaryRecord(46, "Subject", SummaryText("")),
+       SummaryRecord(48, "Typist", SummaryText("C. Dale")),
+       SummaryRecord(14, "Created", wptest::SummaryDateContent(0, 0, 0), wp::kSummaryDateFlag)});
 }
 
 TEST(Inventory, Table) {
@@ -107,25 +107,29 @@ TEST(Inventory, Table) {
          return b.Build();
        },
        5, true, "Author|Typist", 40, 37, ""},
-      {"6.x without a summary", [] {
+      {"6.x without a summary",
+       [] {
          Wp6Builder b;
          b.Add(wp::kPacketStyles, Bytes(9, 's'));
          return b.Build();
        },
        1, false, "", 0, 0, ""},
-      {"deleted packet that claims more than the file holds", [] {
+      {"deleted packet that claims more than the file holds",
+       [] {
          Wp6Builder b;
          b.Add(MakePacket(wp::kPacketDeleted, Bytes(10, 'd'), 0x7FFFFFF0));
          return b.Build();
        },
        1, false, "", 10, 0, "1 packet(s) run past the end of the file (first: packet 1)"},
-      {"summary placed beyond the end of the file", [] {
+      {"summary placed beyond the end of the file",
+       [] {
          Wp6Builder b;
          b.Add(MakePacket(wp::kPacketSummary, Bytes(), 5000, 0x40000000));
          return b.Build();
        },
        1, true, "", 0, 0, "run past the end"},
-      {"overlapping packets", [] {
+      {"overlapping packets",
+       [] {
          Wp6Builder b;
          b.Add(MakePacket(wp::kPacketStyles, Bytes(20, 'a'), std::nullopt, 100));
          b.Add(MakePacket(wp::kPacketStyles2, Bytes(), 20, 110));
@@ -134,13 +138,15 @@ TEST(Inventory, Table) {
          return b.Build();
        },
        3, false, "", 0, 0, "1 packet(s) overlap another (first: packets 1 and 2)"},
-      {"negative size", [] {
+      {"negative size",
+       [] {
          Wp6Builder b;
          b.Add(MakePacket(wp::kPacketDeleted, Bytes(), -4));
          return b.Build();
        },
        1, false, "", 0, 0, "negative size"},
-      {"index marker that is not 2", [] {
+      {"index marker that is not 2",
+       [] {
          Wp6Builder b;
          b.IndexMarker(139);
          b.Add(wp::kPacketSummary, LetterSummary());
@@ -148,30 +154,32 @@ TEST(Inventory, Table) {
        },
        std::nullopt, std::nullopt, "", std::nullopt, std::nullopt,
        "the packet index cannot be read"},
-      {"summary records cut short", [] {
+      {"summary records cut short",
+       [] {
          Wp6Builder b;
          b.Add(wp::kPacketSummary,
                Summary({SummaryRecord(48, "Typist", SummaryText("Eve")), Bytes{9, 0, 5}}));
          return b.Build();
        },
        1, true, "Typist", 0, 0, "damaged record"},
-      {"password-protected 6.x: fields not read", [] {
+      {"password-protected 6.x: fields not read",
+       [] {
          Wp6Builder b;
          b.Password(0x1234);
          b.Add(wp::kPacketSummary, LetterSummary());
          return b.Build();
        },
        1, true, "", 0, 0, "password-protected"},
-      {"5.1 summary", [] {
+      {"5.1 summary",
+       [] {
          Wp5Builder b;
          b.Add(wp::kWp5PacketSummary,
                wptest::Wp5SummaryStrings({"11-03-91 04:12p", "", "Rent", "Ada Brown", "  "}));
          return b.Build();
        },
        std::nullopt, true, "Creation Date|Subject|Author", std::nullopt, std::nullopt, ""},
-      {"5.x without a prefix", [] {
-         return wptest::MakeHeader({.document_area_offset = 16, .major_version = 0});
-       },
+      {"5.x without a prefix",
+       [] { return wptest::MakeHeader({.document_area_offset = 16, .major_version = 0}); },
        std::nullopt, false, "", std::nullopt, std::nullopt, ""},
   };
   for (const auto& c : cases) {
@@ -202,8 +210,9 @@ TEST(Inventory, NamesOfProductsAndFileTypes) {
   const struct {
     std::uint8_t type;
     const char* name;
-  } types[] = {{1, "macro"}, {10, "document"}, {17, "setup"}, {22, "graphics"},
-               {72, "macro without source"}, {43, ""}, {0, ""}};
+  } types[] = {
+      {1, "macro"}, {10, "document"}, {17, "setup"}, {22, "graphics"}, {72, "macro without source"},
+      {43, ""},     {0, ""}};
   for (const auto& t : types) EXPECT_EQ(wp::FileTypeName(t.type), t.name) << int(t.type);
 }
 
