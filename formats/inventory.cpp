@@ -11,15 +11,7 @@ namespace {
 
 constexpr std::string_view kPasswordWarning = "password-protected: the summary fields are not read";
 
-// The 6.0 summary fields that hold the facts of the 5.x strings.
-constexpr int kAccount = 2;
-constexpr int kAuthor = 5;
-constexpr int kCreationDate = 14;
-constexpr int kDescriptiveName = 17;
-constexpr int kDescriptiveType = 18;
-constexpr int kKeywords = 26;
-constexpr int kSubject = 46;
-constexpr int kTypist = 48;
+using namespace wp5_summary_fields;
 
 struct KnownFileType {
   std::uint8_t number;

@@ -370,12 +370,18 @@ TEST(KestrandInventory, AuditStripAuditLoop) {
   for (const auto& entry : std::filesystem::directory_iterator(dir / "archive")) {
     before[entry.path()] = RunProgram("quorvel", {entry.path()}).out;
   }
-  const auto found = Shell(dir.path(), R"(
-    kestrand --format=jsonl 'archive/*.*' > before.jsonl
+  // The loop as the README shows it, line for line.
+  const auto ran = Shell(dir.path(), R"(
+    kestrand --format=jsonl 'archive/*.*' -E > before.jsonl
     jq -j 'select(.summary or .deleted_packet_bytes > 0) | .path + "\u0000"' before.jsonl > to-strip
-    xargs -0 -I{} tolpan {} -U -K < to-strip > /dev/null
-    kestrand --format=jsonl 'archive/*.*' > after.jsonl
-    tr '\0' '\n' < to-strip)");
+    quorvel --files0-from=to-strip > text-before.txt
+    xargs -0 -I{} tolpan {} -U -K < to-strip
+    kestrand --format=jsonl 'archive/*.*' -E > after.jsonl
+    jq -c '[.path, .summary, .deleted_packet_bytes]' after.jsonl   # false, 0 everywhere
+    quorvel --files0-from=to-strip > text-after.txt
+  )");
+  ASSERT_TRUE(ran) << "the loop failed";
+  const auto found = Shell(dir.path(), "tr '\\0' '\\n' < to-strip");
   ASSERT_TRUE(found) << "the loop failed";
   EXPECT_EQ(*found, dir / "archive/CTRLM.WCM\n" + dir / "archive/LETTER.WPD\n" +
                         dir / "archive/TELEFONE.WPT\n");
@@ -423,9 +429,11 @@ TEST(KestrandInventory, ParallelRecipeGivesTheRecordsOfOneRun) {
   WriteFile(dir / "tree/new\nline.wpd", doc);
   WriteFile(dir / "tree/bad\xff.wpd", doc);
   WriteFile(dir / "tree/plain.txt", std::string("not a WordPerfect file"));
+  // The README's command, with blocks small enough to split this list.
   const auto parallel = Shell(dir.path(),
-                              "find tree -type f -print0 | parallel --pipe --recend '\\0' "
-                              "--block 2k -j4 kestrand --files0-from=- --format=jsonl");
+                              "find tree -type f -print0 |"
+                              "  parallel --pipe --round-robin --recend '\\0' --block 2k -j4"
+                              "    kestrand --files0-from=- --format=jsonl");
   const auto one =
       Shell(dir.path(), "find tree -type f -print0 | kestrand --files0-from=- --format=jsonl");
   ASSERT_TRUE(parallel && one);

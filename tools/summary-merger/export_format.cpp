@@ -12,16 +12,7 @@ constexpr std::size_t kWp5TopOfFileChars = kTopOfFileLimit;
 constexpr std::string_view kPasswordWarning = "password-protected: the summary is not read";
 constexpr std::string_view kWarningSeparator = "; ";
 
-// Summary fields of the 5.x layouts, by the identifier of the 6.0 field
-// that holds the same facts.
-constexpr int kAccount = 2;
-constexpr int kAuthor = 5;
-constexpr int kCreationDate = 14;
-constexpr int kDescriptiveName = 17;
-constexpr int kDescriptiveType = 18;
-constexpr int kKeywords = 26;
-constexpr int kSubject = 46;
-constexpr int kTypist = 48;
+using namespace wp5_summary_fields;
 
 ByteSpan AsBytes(std::string_view text) {
   return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
