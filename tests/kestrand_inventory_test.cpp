@@ -411,7 +411,8 @@ TEST(KestrandInventory, AuditStripAuditLoop) {
     const std::string after = RunProgram("quorvel", {path}).out;
     const bool had_summary = found->find(path + "\n") != std::string::npos;
     ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after, had_summary ? text.substr(text.find("\n\n") + 2) : text);
+    // The summary page, when there was one, ends with a form-feed line.
+    EXPECT_EQ(after, had_summary ? text.substr(text.find("\n\f\n") + 3) : text);
   }
 }
 

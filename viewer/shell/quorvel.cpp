@@ -406,15 +406,23 @@ void PrintListed(Printer& printer, const std::string& source, RunState& state) {
     state.Failed();
     return;
   }
-  while (!state.stop) {
+  // Headings as for several names on the command line: known once a second
+  // name has arrived, so one name is always read ahead.
+  auto next = [&]() -> std::optional<std::string> {
     Result<std::optional<std::string>> name = list->Next();
-    if (!name.ok()) {
-      WriteLine(stderr, name.failure().message);
-      state.Failed();
-      return;
-    }
-    if (!name->has_value()) return;
-    printer.PrintFile(**name);
+    if (name.ok()) return std::move(*name);
+    WriteLine(stderr, name.failure().message);
+    state.Failed();
+    return std::nullopt;
+  };
+  std::optional<std::string> current = next();
+  if (!current) return;
+  std::optional<std::string> following = next();
+  const bool headings = following.has_value();
+  while (current && !state.stop) {
+    printer.PrintFile(*current, headings);
+    current = std::move(following);
+    following = current ? next() : std::nullopt;
   }
 }
 
