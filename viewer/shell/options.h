@@ -23,6 +23,8 @@ struct Settings {
   std::uint8_t colour_choice = 0;  // 0 automatic, 1 colour, 2 mono
   std::int16_t line_width = kDefaultLineWidth;
   bool pick_lists = false;
+  // /X: headers, footers, watermarks and comments shown as marked sections.
+  bool show_sections = false;
 };
 
 enum class OptionOutcome {
