@@ -104,6 +104,13 @@ TEST(Wp6NotesTest, NotesAreShownFromTheirPackets) {
          b.Document(Concat({Footnote(one, "1"), Footnote(two, "2")}));
        },
        {"**Footnote 1", "one", "**NoteEnd", "**Footnote 2", "two", "**NoteEnd"}},
+      {"text to skip that the note does not close ends with it",
+       [](wptest::Wp6Builder& b) {
+         const int note = b.Add(kText, Wp6TextPacketData(Concat({Wp6Text("x"), Bytes{0x8D},
+                                                                  Wp6Text("skipped")})));
+         b.Document(Concat({Footnote(note), Wp6Text("after")}));
+       },
+       {"**Footnote 1", "x", "**NoteEnd", "after"}},
       {"a box anchor inside a note is not opened",
        [](wptest::Wp6Builder& b) {
          const int caption = TextPacket(b, "Cap");

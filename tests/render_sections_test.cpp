@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -260,6 +261,29 @@ TEST(Wp5SectionsTest, EachKindBetweenItsMarkersOnlyWhenAskedFor) {
           << c.name << (show ? " shown" : " hidden");
     }
   }
+}
+
+TEST(Wp5SectionsTest, ALongHeaderAcrossTheWindowEndIsShownWhole) {
+  // 14,000 bytes of text, then a header of 6,000 letters in words of ten:
+  // the code reaches past the first window and must be brought in whole.
+  Bytes words;
+  for (int i = 0; i < 600; ++i) words = Concat({words, Wp5Text("hhhhhhhhh ")});
+  RenderOptions options = Shown(true);
+  options.generation = wp::Generation::kWp5;
+  options.max_pages = 1000;
+  const auto doc = wptest::RenderStream(
+      Concat({wptest::PlainText(14000), Wp5Section(0, 3, words), Wp5Text("after")}), options);
+  EXPECT_EQ(doc.status, wp::RenderStatus::kDocumentEnded);
+  const auto rows = doc.AllRows();
+  const auto start = std::find(rows.begin(), rows.end(), "**Header A");
+  const auto end = std::find(rows.begin(), rows.end(), "**HeaderEnd");
+  ASSERT_NE(start, rows.end());
+  ASSERT_NE(end, rows.end());
+  std::size_t letters = 0;
+  for (auto row = start + 1; row != end; ++row)
+    letters += std::count(row->begin(), row->end(), 'h');
+  EXPECT_EQ(letters, 5400u);
+  EXPECT_EQ(rows.back(), "after");
 }
 
 TEST(Wp5SectionsTest, TheEndMarkerThatMeetsAFullPageLandsOnceOnTheNext) {

@@ -162,7 +162,14 @@ void LoadSection(Renderer& r, std::uint16_t number, std::string_view end_marker)
   packet.last_pos = packet.pos;
   packet.end_marker = end_marker;
   packet.loaded = true;
+  packet.skip_depth_before = r.skip_depth;
   r.in_section = true;
+}
+
+// Regions of text to skip that a packet's text opened and did not close
+// end with it.
+void EndPacketSkipRegions(Renderer& r) {
+  r.skip_depth = std::min(r.skip_depth, r.notes.packet.skip_depth_before);
 }
 
 }  // namespace
@@ -176,6 +183,7 @@ ItemSource NextItemSource(Renderer& r) {
       packet.pos = packet.text_size + 1;
     }
     packet.last_pos = packet.pos;
+    if (packet.pos > packet.text_size) EndPacketSkipRegions(r);
     if (packet.pos <= packet.size) {
       return ItemSource{std::span<std::uint8_t>(packet.data.data(), packet.size), &packet.pos};
     }
@@ -185,11 +193,13 @@ ItemSource NextItemSource(Renderer& r) {
       r.EndLineIfAny();
       if (!r.HasRoom()) return ItemSource{};
       WriteMarker(r, packet.end_marker);
+      EndPacketSkipRegions(r);
       ReleasePacket(r);
       r.in_section = false;
       r.in_note = false;  // a note met in the section's text could not be shown
       return ItemSource{};
     }
+    EndPacketSkipRegions(r);
     ReleasePacket(r);
     r.in_note = false;
   }
@@ -220,6 +230,7 @@ void LoadPacket(Renderer& r, std::uint16_t number) {
   packet.size = packet.data.size();
   packet.last_pos = packet.pos;
   packet.loaded = true;
+  packet.skip_depth_before = r.skip_depth;
 }
 
 bool Section6(Renderer& r, std::span<const std::uint8_t> code, std::size_t size,

@@ -41,6 +41,8 @@ struct LoadedPacket {
   // A section's end marker, written on a line of its own once the packet's
   // text is done; empty for notes and boxes.
   std::string_view end_marker;
+  // Open regions of text to skip when the packet was loaded.
+  std::int16_t skip_depth_before = 0;
 
   // Items, or the end marker, remain to be shown from the packet.
   bool Pending() const { return loaded && (pos <= size || !end_marker.empty()); }

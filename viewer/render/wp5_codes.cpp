@@ -347,6 +347,9 @@ bool TableCode(Renderer& r, std::uint8_t subcode) {
 // its markers alone. False when the page had no room for the start marker.
 bool Section5(Renderer& r, StreamWindow& w, std::uint8_t subcode, std::size_t length) {
   const std::size_t pass = length + 4;
+  // A code that began near the window's end comes in whole first, so that
+  // its occurrence byte is read.
+  const bool whole = BringWhole(r, length);
   if (r.in_section || !Has(w, kSectionOccurrenceAt) || B(w, kSectionOccurrenceAt) == 0) {
     Advance(w, pass);
     return true;
@@ -357,7 +360,7 @@ bool Section5(Renderer& r, StreamWindow& w, std::uint8_t subcode, std::size_t le
   WriteMarker(r, markers.start);
   r.in_section = true;
   r.wp5.section_end = markers.end;
-  if (!BringWhole(r, length) || kSectionTextAt > length) {
+  if (!whole || kSectionTextAt > length) {
     r.wp5.pending_end = PendingEnd5::kSection;
     Advance(w, pass);
     return true;
