@@ -28,6 +28,8 @@ constexpr std::string_view kUsageLines[] = {
     "      /Wnn     Screen width in characters (like key W); no",
     "                effect if /RN",
     "      /P       Display Pick lists for wildcards on command line",
+    "      /X(Y/N)  Show headers, footers, watermarks and comments",
+    "                where their codes stand.  Default is /XN.",
     "",
     "",
     "     Key Functions (WPerf display mode):",
@@ -119,6 +121,9 @@ OptionOutcome ApplyOption(std::string_view option, Settings& settings) {
     }
     case 'P':
       settings.pick_lists = true;
+      return OptionOutcome::kApplied;
+    case 'X':
+      settings.show_sections = SwitchesOn(option);
       return OptionOutcome::kApplied;
     case 'H':
     case '?':

@@ -28,6 +28,8 @@ struct Settings {
   bool pick_lists = false;
   // --files0-from=LIST on the command line: NUL-separated names to print.
   std::optional<std::string> files_from;
+  // /X: headers, footers, watermarks and comments shown as marked sections.
+  bool show_sections = false;
 };
 
 enum class OptionOutcome {

@@ -90,6 +90,7 @@ class Printer {
         page_(render_settings_.screen_rows, render_settings_.page_width),
         sink_(STDOUT_FILENO),
         printer_(sink_) {
+    render_settings_.show_sections = settings.show_sections;
     renderer_.Configure(render_settings_);
     struct stat st {};
     if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {

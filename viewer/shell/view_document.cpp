@@ -252,6 +252,7 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
   RenderSettings settings = MakeRenderSettings(geometry_.rows, geometry_.columns,
                                                state_.settings.rewrap, state_.settings.line_width);
   settings.text_attribute = surface_.Resolve(kTextColours[kColourText]);
+  settings.show_sections = state_.settings.show_sections;
   renderer_.Configure(settings);
 
   const SummarySource summary =
