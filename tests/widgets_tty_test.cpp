@@ -1,6 +1,7 @@
 // The viewer's screen widgets on a real terminal (tmux at 80 x 25): key
 // translation, pages, colours and mono, resizing, the terminal given back
 // on every way out, the plain browser and the pick list.
+#include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -471,6 +472,47 @@ TEST_F(PickListTerminal, EscapeAndFolderFailures) {
     }
     EXPECT_EQ(Finish().result, std::string("result: ") + c.result + "\n");
   }
+}
+
+// The chosen entry stands out from the rows around it, in colour and in
+// mono.
+TEST_F(PickListTerminal, ChosenEntryStandsOutInColourAndMono) {
+  for (const char* environment : {"", "NO_COLOR=1"}) {
+    SCOPED_TRACE(environment);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start("pick 'docs/*.wpd'", environment);
+    Wait("beta.wpd");
+    // Rows 9 and 10: alpha.wpd (chosen) and beta.wpd; row 8: sub/.
+    const int column = 25;  // inside the frame
+    const std::vector<std::string> chosen = session_->RowStyles(9);
+    ASSERT_GT(chosen.size(), static_cast<std::size_t>(column));
+    EXPECT_NE(chosen[column], session_->RowStyles(8).at(column));
+    EXPECT_NE(chosen[column], session_->RowStyles(10).at(column));
+    session_->Keys("Escape");
+    EXPECT_EQ(Finish().result, "result: escaped\n");
+  }
+}
+
+// A folder of 100,000 matching files is listed and scrolls to its end.
+TEST_F(PickListTerminal, HundredThousandFiles) {
+  wptest::MakeDirectory(dir_ / "many");
+  for (int i = 0; i < 100000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many/f%06d.wpd", i);
+    const int fd = ::open((dir_ / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+  Start("pick 'many/*.wpd'");
+  // Reading the folder may take a while on a busy machine.
+  std::string screen;
+  EXPECT_TRUE(session_->WaitForText("f000000.wpd", screen, std::chrono::seconds(90))) << screen;
+  session_->Keys("End");
+  Wait("f099999.wpd");
+  session_->Keys("PageUp Enter");
+  EXPECT_EQ(Finish().result, "result: picked " + std::filesystem::canonical(dir_.path()).string() +
+                                 "/many/f099985.wpd\n");
 }
 
 // ---- the prompts ----
