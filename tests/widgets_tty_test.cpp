@@ -14,6 +14,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/viewer_documents.h"
 
 namespace {
 
@@ -252,18 +253,8 @@ TEST_F(WidgetTerminal, TerminalIsGivenBackOnEveryWayOut) {
 
 // ---- the plain browser ----
 
-std::string NumberedLines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "line %03d of the plain text\n", i);
-    text += line;
-  }
-  return text;
-}
-
 TEST_F(WidgetTerminal, BrowserScrollsBothWays) {
-  std::string text = NumberedLines(100);
+  std::string text = wptest::NumberedTextLines(100);
   text.insert(text.find("line 002"), std::string(120, 'w') + "END\n");
   wptest::WriteFile(dir_ / "notes.txt", text);
   Start("browse notes.txt");
@@ -302,7 +293,7 @@ TEST_F(WidgetTerminal, BrowserScrollsBothWays) {
 }
 
 TEST_F(WidgetTerminal, BrowserSearchesThroughItsPrompt) {
-  wptest::WriteFile(dir_ / "notes.txt", NumberedLines(100));
+  wptest::WriteFile(dir_ / "notes.txt", wptest::NumberedTextLines(100));
   Start("browse notes.txt");
   Wait("Line 1  Col 1");
   session_->Keys("s");
