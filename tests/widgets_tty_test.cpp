@@ -506,6 +506,47 @@ TEST_F(PickListTerminal, HundredThousandFiles) {
                                  "/many/f099985.wpd\n");
 }
 
+// ---- the screen dump ----
+
+// A dump that cannot be made says so and the screen stays: onto a named
+// pipe nobody reads (the open must not wait for a reader) and onto a full
+// device; a dump after them still works.
+TEST_F(WidgetTerminal, FailedDumpsAreMessagesAndTheScreenStays) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  Start("dump");
+  Wait("ready");
+  const struct {
+    const char* name;
+    const char* keys_after_name;  // the answer to "Append to file?"
+    const char* shown;
+  } cases[] = {
+      {"pipe", "y", "Error opening file "},
+      {"pipe", "n", "Error opening file "},
+      {"/dev/full", "y", "Error writing file /dev/full: No space left on device"},
+      {"/dev/full", "n", "Error writing file /dev/full: No space left on device"},
+      {"screen.txt", "", "dumped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_->Keys("d");
+    Wait("FileName:");
+    session_->Type(c.name);
+    session_->Keys("Enter");
+    if (c.keys_after_name[0] != '\0') {
+      Wait("Append to file?");
+      session_->Keys(c.keys_after_name);
+    }
+    Wait(c.shown);
+    // The page comes back and keys still work.
+    Wait("row 01");
+  }
+  session_->Keys("q");
+  const Ending ending = Finish();
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(ending.result, "result: open failed;open failed;write failed;write failed;written;\n");
+  EXPECT_EQ(wptest::ReadText(dir_ / "screen.txt").rfind("row 01", 0), 0u);
+}
+
 // ---- the prompts ----
 
 TEST_F(WidgetTerminal, PromptsEditWithWordStarKeys) {
