@@ -12,13 +12,13 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/render_harness.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
 #include "tests/support/text_codes.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/wp_builder.h"
 
 namespace {
@@ -620,39 +620,6 @@ std::string Quoted(const std::string& text) {
   return out + "'";
 }
 
-// A tmux server of the test's own, with one window running `script`.
-class TmuxSession {
- public:
-  TmuxSession(const std::string& socket, const std::string& script) : socket_(socket) {
-    Tmux("new-session -d -s t -x 100 -y 40 " + Quoted("sh " + Quoted(script)));
-  }
-  ~TmuxSession() { Tmux("kill-server"); }
-
-  std::string Screen() const {
-    const std::string file = socket_ + ".screen";
-    Tmux("capture-pane -p -t t > " + Quoted(file));
-    return wptest::ReadText(file);
-  }
-  void Keys(const std::string& keys) const { Tmux("send-keys -t t " + keys); }
-
- private:
-  int Tmux(const std::string& command) const {
-    return std::system(("tmux -S " + Quoted(socket_) + " " + command + " 2>/dev/null").c_str());
-  }
-  std::string socket_;
-};
-
-// Polls until `ready` holds or the deadline passes.
-template <class Ready>
-bool Eventually(Ready ready, std::chrono::seconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return ready();
-}
-
 // The LESSOPEN line of the README, as a user would copy it.
 std::string ReadmeLessopenLine() {
   const auto readme = std::filesystem::path(__FILE__).parent_path().parent_path() / "README.md";
@@ -669,8 +636,8 @@ TEST(QuorvelTerminal, UsageWhenNothingIsNamedAndInputIsATerminal) {
   WriteFile(dir / "run.sh", Quoted(wptest::ProgramPath("quorvel")) + " > " + Quoted(dir / "out") +
                                 " 2>&1; echo $? > " + Quoted(dir / "status.tmp") + "; mv " +
                                 Quoted(dir / "status.tmp") + " " + Quoted(dir / "status") + "\n");
-  TmuxSession session(dir / "tmux.sock", dir / "run.sh");
-  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(dir / "status"); }));
+  wptest::TerminalSession session(100, 40, "sh " + Quoted(dir / "run.sh"));
+  ASSERT_TRUE(wptest::Eventually([&] { return std::filesystem::exists(dir / "status"); }));
   EXPECT_EQ(wptest::ReadText(dir / "status"), "0\n");
   EXPECT_EQ(wptest::ReadText(dir / "out").rfind(kUsageFirstLine, 0), 0u);
 }
@@ -693,9 +660,9 @@ TEST(QuorvelTerminal, LessShowsTheRenderedDocumentThroughLessopen) {
     WriteFile(dir / "run.sh", "cd " + Quoted(dir.path()) + "\nPATH=" + Quoted(bin) +
                                   ":$PATH\nexport LESS=\n" + lessopen + "\nexec less " + file +
                                   "\n");
-    TmuxSession session(dir / ("tmux-" + file), dir / "run.sh");
+    wptest::TerminalSession session(100, 40, "sh " + Quoted(dir / "run.sh"));
     std::string screen;
-    const bool shown = Eventually([&] {
+    const bool shown = wptest::Eventually([&] {
       screen = session.Screen();
       return screen.find(expected) != std::string::npos;
     });

@@ -363,7 +363,8 @@ Viewer::LoopEnd Viewer::PageLoop(Source& source, ViewOutcome& outcome) {
   }
 }
 
-Viewer::Step Viewer::Carry(Command command, Source& source, LoopEnd& end, ViewOutcome& outcome) {
+Viewer::Step Viewer::Carry(Command command, Source& source, LoopEnd& end,
+                           ViewOutcome& /*outcome*/) {
   switch (command) {
     case Command::kForward:
       StepForward(ring_);
@@ -375,17 +376,11 @@ Viewer::Step Viewer::Carry(Command command, Source& source, LoopEnd& end, ViewOu
       end = LoopEnd::kQuit;
       return Step::kEndLoop;
     case Command::kDump: {
+      // A dump that fails says why and the reader stays. After a failed
+      // open its message stays in the text window until a page is shown; a
+      // failed write keeps its message on the status line until the next key.
       const DumpResult dumped = DumpScreen(surface_, fs_, state_.dump_name, Page(ring_.shown));
-      if (dumped.status == DumpResult::Status::kWriteFailed) {
-        outcome.kind = ViewOutcome::Kind::kIoError;
-        outcome.name = state_.dump_name;
-        outcome.error = dumped.error;
-        end = LoopEnd::kFailed;
-        return Step::kEndLoop;
-      }
-      // After a failed open its message stays in the text window until a
-      // page is shown.
-      ShowStatusLine();
+      if (dumped.status != DumpResult::Status::kWriteFailed) ShowStatusLine();
       return Step::kNextKey;
     }
     case Command::kSearch:
