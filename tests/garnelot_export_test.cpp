@@ -394,6 +394,15 @@ TEST_F(GarnelotExport, DamagedSummariesGiveRecordsWithWarnings) {
       {"badindex.wpd", Concat({wptest::MakeHeader({.document_area_offset = 40}), Bytes(24, 0)}),
        std::nullopt, std::nullopt, "the packet index cannot be read"},
       {"pastend5.wpd", past_end5.Build(), "Bo", "", "summary runs past the end of the file"},
+      // Days the calendar lacks, in both generations.
+      {"feb31.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(1995, 2, 31), 4)})),
+       "Ann", std::nullopt, "Creation Date: not a date: 1995/02/31"},
+      {"noleap.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(1900, 2, 29), 4)})),
+       "Ann", std::nullopt, "Creation Date: not a date: 1900/02/29"},
+      {"year0.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(0, 1, 1), 4)})),
+       "Ann", std::nullopt, "Creation Date: not a date: 0/01/01"},
+      {"feb30of51.wpd", Wp5Doc(wptest::Wp5SummaryStrings({"02-30-91 04:12p", "", "", "Bo"})), "Bo",
+       std::nullopt, "Creation Date: not a date: 02-30-91 04:12p"},
   };
   for (const DamageCase& c : cases) Write(c.file, c.bytes);
   Write("zgood.wpd", Wp6Doc(Concat({author, created})));

@@ -42,11 +42,12 @@ struct ExportRecord {
 
 // 2026-12-16T17:03:31Z
 std::string IsoUtcTime(std::int64_t seconds_since_epoch);
-// 1993-05-07; nothing when the month or the day is out of range.
+// 1993-05-07; nothing for a day the calendar lacks (a 13th month, a
+// February 30, February 29 outside a leap year, a year 0).
 std::optional<std::string> IsoDate(unsigned year, unsigned month, unsigned day);
 // The date (and time, when it holds one) of a 5.1 creation-date text such
 // as "11-03-91 04:12p": 1991-11-03T16:12; nothing when the text is not of
-// that form.
+// that form or names a day the calendar lacks.
 std::optional<std::string> IsoDateOfWp5Text(std::string_view text);
 // RFC 4648 base64 with padding.
 std::string Base64(ByteSpan bytes);
@@ -67,9 +68,8 @@ bool NeedsWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
 // The fields of a 5.x document (`summary` null when it has none);
 // `top_of_file` as for NeedsWp5TopOfFile. With a summary its layout gives
 // the version; without one the version is left as the caller set it.
-void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary,
-                   const std::vector<int>& ids, const AbstractChoice& choice, ByteSpan top_of_file,
-                   ExportRecord& record);
+void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary, const std::vector<int>& ids,
+                   const AbstractChoice& choice, ByteSpan top_of_file, ExportRecord& record);
 
 // The header row, every name quoted, CRLF.
 std::string CsvHeader(const std::vector<int>& ids);
