@@ -163,7 +163,12 @@ std::vector<DocumentCase> BothGenerations() {
         {"Typist", "Tia"},
         {"version", "5.1"}}},
       {"five0.wpd",
-       Wp5Doc(wp50),
+       wptest::Wp5Builder()
+           .Header({.major_version = 0, .minor_version = 0})
+           .Add(3, Bytes(8, 1))
+           .Add(1, wp50)
+           .Document("Text")
+           .Build(),
        {{"Abstract", "comment"},
         {"Account", std::nullopt},
         {"Author", "Carl"},
@@ -517,10 +522,18 @@ TEST_F(GarnelotExport, CorpusRecordsMatchTheMergeFile) {
   WPTEST_NEEDS_CORPUS(wptest::CorpusManifestPath());
   std::size_t wp6 = 0;
   std::size_t wp5 = 0;
+  std::map<std::string, std::string> labels;  // by file name, from the header's version bytes
   for (const std::vector<std::string>& cols : wptest::ReadCorpusManifest()) {
     if (cols.size() < 12 || cols[5] != "1" || cols[6] != "10" || cols[9] != "no") continue;
-    if (cols[7] == "2" && cols[11].find("summary(t18)") != std::string::npos) ++wp6;
-    if (cols[7] == "0" && cols[11].find("SUMMARY packet") != std::string::npos) ++wp5;
+    const bool first_minor = cols[8] == "0";
+    if (cols[7] == "2" && cols[11].find("summary(t18)") != std::string::npos) {
+      ++wp6;
+      labels[cols[0]] = first_minor ? "6.0" : "6.1+";
+    }
+    if (cols[7] == "0" && cols[11].find("SUMMARY packet") != std::string::npos) {
+      ++wp5;
+      labels[cols[0]] = first_minor ? "5.0" : "5.1";
+    }
   }
   ASSERT_GT(wp6, 10u);
   ASSERT_GT(wp5, 0u);
@@ -533,7 +546,11 @@ TEST_F(GarnelotExport, CorpusRecordsMatchTheMergeFile) {
   ASSERT_EQ(json->size(), wp6 + wp5);
   std::vector<JsonRecord> six;
   for (const JsonRecord& record : *json) {
-    if (record.at("version") == "6.0") six.push_back(record);
+    const std::string version = record.at("version").value_or("");
+    std::string file = record.at("name").value_or("");
+    if (!record.at("extension").value_or("").empty()) file += "." + *record.at("extension");
+    EXPECT_EQ(version, labels[file]) << file;
+    if (version == "6.0" || version == "6.1+") six.push_back(record);
   }
   EXPECT_EQ(json->size() - six.size(), wp5);
 

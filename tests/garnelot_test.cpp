@@ -22,6 +22,7 @@
 #include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
 #include "tools/summary-merger/merge_format.h"
+#include "tools/summary-merger/output_format.h"
 #include "tools/summary-merger/volume_label.h"
 
 namespace {
@@ -270,6 +271,31 @@ TEST_F(GarnelotRun, UpdateAppendsWithoutTouchingOldBytes) {
   r = Run({"new/*.wpd", "-oout.wpd"});
   ASSERT_EQ(r.exit_status, 0);
   EXPECT_EQ(wptest::ReadFile(Path("out.wpd")).size(), second.size() - first.size() + 30);
+}
+
+// Every output format takes its own output back with -U: the records of a
+// second run follow those of the first exactly as one run over both inputs
+// writes them, in the file as on standard output.
+TEST_F(GarnelotRun, EveryFormatUpdatesItsOwnOutput) {
+  Write("a.wpd", Doc(AuthorSummary("A")));
+  Write("b.wpd", Doc(AuthorSummary("B")));
+  for (const g::OutputFormatEntry& entry : g::OutputFormats()) {
+    const std::string format = "--format=" + std::string(entry.name);
+    SCOPED_TRACE(format);
+    const std::string once = "once." + std::string(entry.name);
+    const std::string twice = "twice." + std::string(entry.name);
+    ASSERT_EQ(Run({"a.wpd", "b.wpd", format, "-o" + once}).exit_status, 0);
+    ASSERT_EQ(Run({"a.wpd", format, "-o" + twice}).exit_status, 0);
+    const RunResult update = Run({"b.wpd", format, "-o" + twice, "-U"});
+    ASSERT_EQ(update.exit_status, 0) << update.console;
+    EXPECT_EQ(LastLine(update.console), "Added 1 summaries to " + Path(twice));
+    EXPECT_EQ(wptest::ReadFile(Path(twice)), wptest::ReadFile(Path(once)));
+    if (!entry.to_standard_output) continue;
+    const RunResult first = Run({"a.wpd", format, "-o-"});
+    const RunResult second = Run({"b.wpd", format, "-o-", "-U"});
+    ASSERT_EQ(second.exit_status, 0) << second.console;
+    EXPECT_EQ(first.out + second.out, wptest::ReadText(Path(once)));
+  }
 }
 
 TEST_F(GarnelotRun, DateFilterAtTheLimitAndTheDayBefore) {

@@ -277,10 +277,23 @@ ExportRecord StartExportRecord(const RecordFacts& facts, std::int64_t mtime) {
   return r;
 }
 
+ExportRecord MakeExportRecord(DocumentRecord&& document, const RecordChoice& choice) {
+  ExportRecord record = StartExportRecord(document.facts, document.mtime);
+  record.version = document.version.label;
+  record.warnings = std::move(document.warnings);
+  if (document.version.generation == WpGeneration::kWp5) {
+    FillWp5Fields(document.facts, document.wp5, choice.ids, choice.abstract, document.top_of_file,
+                  record);
+  } else {
+    FillWp6Fields(document.facts, document.wp6, choice.ids, choice.abstract, document.top_of_file,
+                  record);
+  }
+  return record;
+}
+
 void FillWp6Fields(const RecordFacts& facts, const LoadedSummary* summary,
                    const std::vector<int>& ids, const AbstractChoice& choice, ByteSpan top_of_file,
                    ExportRecord& record) {
-  record.version = "6.0";
   if (facts.password_protected) record.warnings.emplace_back(kPasswordWarning);
   if (summary != nullptr && summary->stopped_early) {
     record.warnings.emplace_back("summary records end at a damaged record");
@@ -318,7 +331,6 @@ bool NeedsWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
 
 void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary, const std::vector<int>& ids,
                    const AbstractChoice& choice, ByteSpan top_of_file, ExportRecord& record) {
-  if (summary != nullptr) record.version = summary->layout == Wp5SummaryLayout::k50 ? "5.0" : "5.1";
   if (facts.password_protected) record.warnings.emplace_back(kPasswordWarning);
   for (int id : ids) {
     std::optional<std::string> value;
@@ -364,19 +376,19 @@ void AppendCsvRecord(const ExportRecord& record, Bytes& out) {
   AppendText(out, row);
 }
 
-struct JsonLinesWriter::Object {
+struct JsonLinesBytes::Object {
   nlohmann::ordered_json json;
   std::vector<std::string> field_keys;
 };
 
-JsonLinesWriter::JsonLinesWriter(std::vector<int> ids)
+JsonLinesBytes::JsonLinesBytes(std::vector<int> ids)
     : ids_(std::move(ids)), object_(std::make_unique<Object>()) {
   for (int id : ids_) object_->field_keys.emplace_back(SummaryFieldNames(id));
 }
 
-JsonLinesWriter::~JsonLinesWriter() = default;
+JsonLinesBytes::~JsonLinesBytes() = default;
 
-void JsonLinesWriter::Append(ExportRecord&& record, Bytes& out) {
+void JsonLinesBytes::Append(ExportRecord&& record, Bytes& out) {
   nlohmann::ordered_json& j = object_->json;
   j["volume"] = std::move(record.volume);
   j["folder"] = std::move(record.folder);
