@@ -258,6 +258,11 @@ TEST_F(GarnelotExport, UpdateAppendsAndRefusesOtherFiles) {
   ASSERT_EQ(Run({"a.wpd", "-omerge.wpd"}).exit_status, 0);
   ASSERT_EQ(Run({"a.wpd", "--format=csv", "-oauthor.csv", "-gauthor.cfg"}).exit_status, 0);
   Write("notjson.jsonl", ToBytes("{\"unended\": 1}"));
+  // Cut inside a quoted field, yet ending with CRLF; a last line that is no
+  // JSON object.
+  ASSERT_EQ(Run({"a.wpd", "--format=csv", "-ocut.csv"}).exit_status, 0);
+  Write("cut.csv", Concat({wptest::ReadFile(Path("cut.csv")), ToBytes("\"\",\"/d/\",\"cu\r\n")}));
+  Write("cut.jsonl", ToBytes("{\"name\": \"whole\"}\n{not json\n"));
 
   struct UpdateCase {
     const char* what;
@@ -277,6 +282,10 @@ TEST_F(GarnelotExport, UpdateAppendsAndRefusesOtherFiles) {
        "File to update is not a JSON Lines file"},
       {"JSON Lines whose last line is not ended", "jsonl", "notjson.jsonl", {}, {"b.wpd"},
        "File to update is not a JSON Lines file"},
+      {"CSV cut inside a field", "csv", "cut.csv", {}, {"b.wpd"},
+       "File to update ends in a broken record"},
+      {"JSON Lines whose last line is not JSON", "jsonl", "cut.jsonl", {}, {"b.wpd"},
+       "File to update ends in a broken record"},
       {"a run that fails after a record", "csv", "fail.csv", {"a.wpd"},
        {"b.wpd", "@/dev/zero"}, "Insufficient memory"},
   };
