@@ -339,6 +339,48 @@ TEST_F(GarnelotRun, OutputIsNeverReadAsAnInput) {
   EXPECT_EQ(LastLine(r.console), "Added 1 summaries to " + Path("link.wpd"));
 }
 
+// A document named as an input and, under any name that reaches it, as
+// the output: the run stops before anything is written and the document
+// stays as it was, in every format, new or updated.
+TEST_F(GarnelotRun, OutputThatIsAnInputStopsTheRun) {
+  const Bytes report = Doc(AuthorSummary("R"));
+  Write("report.wpd", report);
+  Write("other.wpd", Doc(AuthorSummary("O")));
+  ASSERT_EQ(::symlink("report.wpd", Path("link.wpd").c_str()), 0);
+  ASSERT_EQ(::link(Path("report.wpd").c_str(), Path("hard.wpd").c_str()), 0);
+  WriteText("list.txt", "other.wpd\nreport.wpd\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> inputs;
+    std::string output;
+  } cases[] = {
+      {"the same name", {"report.wpd"}, "report.wpd"},
+      {"the same name after another input", {"other.wpd", "report.wpd"}, "report.wpd"},
+      {"a symbolic link as the output", {"report.wpd"}, "link.wpd"},
+      {"a symbolic link as the input", {"link.wpd"}, "report.wpd"},
+      {"a hard link as the output", {"report.wpd"}, "hard.wpd"},
+      {"a line of a list file", {"@list.txt"}, "report.wpd"},
+  };
+  for (const auto& c : cases) {
+    for (const char* format : {"--format=merge", "--format=csv", "--format=jsonl"}) {
+      for (const bool update : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + " " + format + (update ? " -U" : ""));
+        std::vector<std::string> args = c.inputs;
+        args.insert(args.end(), {format, "-o" + c.output});
+        if (update) args.push_back("-U");
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(LastLine(r.console), "Input and output filenames must be different");
+        EXPECT_EQ(wptest::ReadFile(Path("report.wpd")), report);
+        EXPECT_EQ(std::filesystem::read_symlink(Path("link.wpd")), "report.wpd");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp_.path()),
+                                std::filesystem::directory_iterator()),
+                  5);
+      }
+    }
+  }
+}
+
 TEST_F(GarnelotRun, DocumentsWithoutSummaryAndOptionS) {
   Write("a.wpd", Doc(AuthorSummary("A")));
   Write("b.wpd", DocWithoutSummary("Body text"));

@@ -55,6 +55,10 @@ class Merger {
   Merger(const Merger&) = delete;
   Merger& operator=(const Merger&) = delete;
 
+  // Ends the run when a specification without wildcards names the output
+  // (or what a link of it leads to): that document would be replaced by
+  // the records of the others.
+  Status RefuseOutputAsInput(const std::string& spec);
   Status OpenOutput();
   Status MergeSpecification(const std::string& spec);
   // A line of its own for the user: on standard output, or on the console
@@ -229,6 +233,22 @@ Status Merger::Finish() {
   if (Status written = WriteOut(); !written.ok()) return written;
   if (options_.to_stdout) return FlushStandardOutput();
   return output_.Commit();
+}
+
+Status Merger::RefuseOutputAsInput(const std::string& spec) {
+  const std::string expanded = ExpandPath(spec);
+  if (HasWildcard(expanded)) return {};
+  std::optional<FileIdentity> output;
+  if (options_.to_stdout) {
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) output = IdentityOf(st);
+  } else {
+    output = fs_.Identify(options_.output_name);
+  }
+  if (output && fs_.Identify(expanded) == output) {
+    return FatalFailure("Input and output filenames must be different");
+  }
+  return {};
 }
 
 Status Merger::MergeSpecification(const std::string& spec) {
@@ -477,21 +497,39 @@ std::string NoSummaryLine(const std::string& full_name, std::uint64_t size,
 Result<MergeOutcome> MergeInputs(FileSystem& fs, const Options& options,
                                  const WantedFields& wanted) {
   Merger merger(fs, options, wanted);
-  if (Status opened = merger.OpenOutput(); !opened.ok()) return opened.failure();
+  // The specifications of each input, list files read first: every one is
+  // looked at before the output is touched.
+  struct Input {
+    std::string list_name;  // a list file that cannot be opened: its line at its turn
+    std::vector<std::string> specs;
+  };
+  std::vector<Input> plan;
   for (const std::string& input : options.inputs) {
     if (input.empty() || input[0] != '@') {
-      if (Status merged = merger.MergeSpecification(input); !merged.ok()) return merged.failure();
+      plan.push_back(Input{{}, {input}});
       continue;
     }
     const std::string list_name = input.substr(1);
-    const Result<std::optional<std::vector<std::string>>> lines = ReadListFile(list_name);
+    Result<std::optional<std::vector<std::string>>> lines = ReadListFile(list_name);
     if (!lines.ok()) return lines.failure();
     if (!lines->has_value()) {
-      merger.Say(" Unable to find or open " + list_name);
-      continue;
+      plan.push_back(Input{list_name, {}});
+    } else {
+      plan.push_back(Input{{}, std::move(**lines)});
     }
-    for (const std::string& line : **lines) {
-      if (Status merged = merger.MergeSpecification(line); !merged.ok()) return merged.failure();
+  }
+  for (const Input& input : plan) {
+    for (const std::string& spec : input.specs) {
+      if (Status refused = merger.RefuseOutputAsInput(spec); !refused.ok()) {
+        return refused.failure();
+      }
+    }
+  }
+  if (Status opened = merger.OpenOutput(); !opened.ok()) return opened.failure();
+  for (const Input& input : plan) {
+    if (!input.list_name.empty()) merger.Say(" Unable to find or open " + input.list_name);
+    for (const std::string& spec : input.specs) {
+      if (Status merged = merger.MergeSpecification(spec); !merged.ok()) return merged.failure();
     }
   }
   if (Status flushed = FlushStandardOutput(); !flushed.ok()) return flushed.failure();
