@@ -2,6 +2,7 @@
 // standard output and exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -379,6 +381,90 @@ TEST_F(GarnelotRun, OutputThatIsAnInputStopsTheRun) {
       }
     }
   }
+}
+
+// Two updates of one output at once: the second waits for the first to put
+// its file in place and starts from there, so that every record of both
+// stays, in every format; a new (not -U) run over the same file waits the
+// same way.
+std::size_t RecordCount(const std::string& format, const std::string& path) {
+  const std::string text = wptest::ReadText(path);
+  if (format == "csv") return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+  if (format == "jsonl") return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const Bytes bytes = ToBytes(text);
+  std::size_t count = 0;
+  for (auto at = bytes.begin();; ++at) {
+    at = std::search(at, bytes.end(), kRecordAndPageEnd.begin(), kRecordAndPageEnd.end());
+    if (at == bytes.end()) break;
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(GarnelotRun, ConcurrentUpdatesKeepEveryRecord) {
+  constexpr int kEach = 150;
+  for (int i = 0; i < kEach; ++i) {
+    Write(wptest::NumberedName("one/a", i, ".wpd"), Doc(AuthorSummary("one")));
+    Write(wptest::NumberedName("two/b", i, ".wpd"), Doc(AuthorSummary("two")));
+  }
+  for (const std::string format : {"merge", "csv", "jsonl"}) {
+    SCOPED_TRACE(format);
+    const std::string out = "all." + format;
+    for (const bool second_updates : {true, false}) {
+      std::filesystem::remove(Path(out));
+      ASSERT_EQ(Run({"one/a0.wpd", "--format=" + format, "-o" + out}).exit_status, 0);
+      auto run = [&](const std::string& spec, bool update) {
+        std::vector<std::string> args = {spec, "--format=" + format, "-o" + out};
+        if (update) args.push_back("-U");
+        return std::async(std::launch::async, [this, args] { return Run(args); });
+      };
+      auto first = run("one/*.wpd", true);
+      auto second = run("two/*.wpd", second_updates);
+      const RunResult a = first.get();
+      const RunResult b = second.get();
+      ASSERT_EQ(a.exit_status, 0) << a.console;
+      ASSERT_EQ(b.exit_status, 0) << b.console;
+      // A new run replaces whatever it finds, but never in the middle of an
+      // update: the file holds the work of one run after the other (the
+      // new one alone, or the update after it), never an update of the
+      // file the new run replaced.
+      const std::size_t count = RecordCount(format, Path(out));
+      if (second_updates) {
+        EXPECT_EQ(count, 1 + 2 * kEach);
+      } else {
+        EXPECT_TRUE(count == kEach || count == 2 * kEach) << count;
+      }
+    }
+    // The lock file stays beside the output, empty, and a later run takes
+    // the lock as if it were not there.
+    EXPECT_EQ(wptest::ReadText(Path(out + ".lock")), "");
+    EXPECT_EQ(Run({"one/a0.wpd", "--format=" + format, "-o" + out, "-U"}).exit_status, 0);
+  }
+}
+
+TEST_F(GarnelotRun, UpdateGivesUpWhileAnotherRunHoldsTheOutput) {
+  Write("a.wpd", Doc(AuthorSummary("A")));
+  ASSERT_EQ(Run({"a.wpd", "-oall.wpd"}).exit_status, 0);
+  const Bytes before = wptest::ReadFile(Path("all.wpd"));
+  const int holder = ::open(Path("all.wpd.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  wptest::RunOptions options;
+  options.working_directory = tmp_.path();
+  options.environment = {"GARNELOT_LOCK_TIMEOUT=1"};
+  // Through a link to it as well: one file, one lock.
+  ASSERT_EQ(::symlink("all.wpd", Path("link.wpd").c_str()), 0);
+  for (const char* name : {"all.wpd", "link.wpd"}) {
+    SCOPED_TRACE(name);
+    const RunResult r = RunProgram("garnelot", {"a.wpd", std::string("-o") + name, "-U"}, options);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(LastLine(r.console), "Gave up after 1 seconds waiting for another run writing " +
+                                       Path(name));
+    EXPECT_EQ(wptest::ReadFile(Path("all.wpd")), before);
+  }
+  ::close(holder);
+  const RunResult r = RunProgram("garnelot", {"a.wpd", "-oall.wpd", "-U"}, options);
+  EXPECT_EQ(r.exit_status, 0) << r.console;
 }
 
 TEST_F(GarnelotRun, DocumentsWithoutSummaryAndOptionS) {

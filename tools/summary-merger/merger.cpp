@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "formats/file_header.h"
@@ -39,6 +41,19 @@ struct SummaryDamage {
   std::vector<std::string> warnings;
 };
 
+// How long a run waits for another one writing its output: a minute, or
+// the whole seconds of GARNELOT_LOCK_TIMEOUT.
+long LockWaitSeconds() {
+  constexpr long kDefault = 60;
+  const char* text = std::getenv("GARNELOT_LOCK_TIMEOUT");
+  if (text == nullptr || *text == '\0') return kDefault;
+  char* end = nullptr;
+  errno = 0;
+  const long seconds = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno != 0 || seconds < 0 || seconds > 86400) return kDefault;
+  return seconds;
+}
+
 constexpr std::string_view kPastEndWarning = "summary runs past the end of the file";
 
 class Merger {
@@ -59,6 +74,7 @@ class Merger {
   // (or what a link of it leads to): that document would be replaced by
   // the records of the others.
   Status RefuseOutputAsInput(const std::string& spec);
+  Status LockOutput();
   Status OpenOutput();
   Status MergeSpecification(const std::string& spec);
   // A line of its own for the user: on standard output, or on the console
@@ -101,6 +117,8 @@ class Merger {
   const OutputFormatEntry& format_;
   RecordChoice choice_;
   std::unique_ptr<RecordWriter> writer_;
+  // Held until the new output is in place (and so given back after it).
+  UpdateLock lock_;
   // The new merge file, under a temporary name until the run has succeeded:
   // whatever stops the run before, the old one stays as it was.
   ReplacementFile output_;
@@ -112,6 +130,22 @@ class Merger {
   bool any_damaged_ = false;
 };
 
+// Another run writing the same output (an update above all) would start
+// from the same old file, and the later of the two renames would drop the
+// records of the other: the lock is held from before the old file is read
+// until the new one is in place. A device or a named pipe is written
+// directly and takes no lock.
+Status Merger::LockOutput() {
+  const std::string& name = options_.output_name;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return {};
+  const long seconds = LockWaitSeconds();
+  if (lock_.Acquire(name, std::chrono::seconds(seconds))) return {};
+  if (errno != EWOULDBLOCK) return FatalFailure("Unable to create output file");
+  return FatalFailure("Gave up after " + std::to_string(seconds) +
+                      " seconds waiting for another run writing " + name);
+}
+
 Status Merger::OpenOutput() {
   if (options_.to_stdout) {
     // A file behind standard output is never read as an input either.
@@ -122,6 +156,7 @@ Status Merger::OpenOutput() {
     return {};
   }
   const std::string& name = options_.output_name;
+  if (Status locked = LockOutput(); !locked.ok()) return locked;
   const auto existing = fs_.Stat(name);
   const bool update = options_.update_output && existing &&
                       (existing->attributes & (kAttrDirectory | kAttrVolumeLabel)) == 0;
