@@ -19,6 +19,7 @@
 #include "tests/support/merge_codes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
+#include "tests/support/terminal_run.h"
 #include "tests/support/wp_builder.h"
 #include "tools/summary-merger/volume_label.h"
 
@@ -503,6 +504,43 @@ TEST_F(GarnelotExport, DashOutputIsStandardOutputForTheNewFormatsOnly) {
   ASSERT_EQ(merge.exit_status, 0) << merge.console;
   EXPECT_EQ(merge.out, "");
   EXPECT_TRUE(std::filesystem::exists(Path("-")));
+}
+
+// Records written to a terminal get the escaping every name gets there:
+// C0 controls, DEL and the C1 controls (U+009B is a CSI to some terminals)
+// are shown as octal escapes and the line ends of the records stay; into a
+// pipe the bytes are exact.
+TEST_F(GarnelotExport, RecordsOnATerminalAreEscaped) {
+  const std::string name = "t\033]0;owned\007\177\xC2\x9B" "2J";
+  Write(name + ".wpd", Wp6Doc(SummaryRecord(5, "Author", SummaryText("A"))));
+  const struct {
+    const char* format;
+    std::string in_pipe;  // the name as the format writes it
+    std::string shown;    // and as a terminal gets it
+    std::size_t line_ends;
+  } cases[] = {
+      {"csv", "\"" + name + "\"", "\"t\\033]0;owned\\a\\177\\302\\2332J\"", 2},
+      // JSON writes the C0 controls as its own escapes, but not the others.
+      {"jsonl", "\"t\\u001b]0;owned\\u0007\177\xC2\x9B" "2J\"",
+       "\"t\\u001b]0;owned\\u0007\\177\\302\\2332J\"", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::vector<std::string> args = {"*.wpd", std::string("--format=") + c.format, "-o-"};
+    const wptest::TerminalRun on_terminal = wptest::RunOnTerminal("garnelot", args, tmp_.path());
+    ASSERT_EQ(on_terminal.exit_status, 0) << on_terminal.bytes;
+    for (const char ch : on_terminal.bytes) {
+      const auto byte = static_cast<unsigned char>(ch);
+      EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || ch == '\n' || ch == '\r') << int{byte};
+    }
+    EXPECT_EQ(on_terminal.bytes.find("\xC2\x9B"), std::string::npos);
+    EXPECT_NE(on_terminal.bytes.find(c.shown), std::string::npos) << on_terminal.bytes;
+    const RunResult piped = Run(args);
+    ASSERT_EQ(piped.exit_status, 0) << piped.console;
+    EXPECT_NE(piped.out.find(c.in_pipe), std::string::npos) << piped.out;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(piped.out.begin(), piped.out.end(), '\n')),
+              c.line_ends);
+  }
 }
 
 // The corpus: one record per document with a summary, 6.0 and 5.x; the

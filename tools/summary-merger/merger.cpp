@@ -66,6 +66,7 @@ class Merger {
     choice_.abstract.top_for_missing = options.top_for_missing;
     choice_.abstract.replace_abstract = options.replace_abstract;
     writer_ = format_.make_writer(choice_);
+    to_terminal_ = options.to_stdout && IsTerminalStream(stdout);
   }
   Merger(const Merger&) = delete;
   Merger& operator=(const Merger&) = delete;
@@ -117,6 +118,7 @@ class Merger {
   const OutputFormatEntry& format_;
   RecordChoice choice_;
   std::unique_ptr<RecordWriter> writer_;
+  bool to_terminal_ = false;  // the records go to standard output, a terminal
   // Held until the new output is in place (and so given back after it).
   UpdateLock lock_;
   // The new merge file, under a temporary name until the run has succeeded:
@@ -446,8 +448,32 @@ bool Merger::TakesRecord(bool has_summary, bool password, bool damaged,
   return true;
 }
 
+// A record on its way to a terminal: every byte that could steer the
+// terminal is shown escaped, as names are everywhere else; the line end
+// that closes the record stays one.
+void EscapeRecordForTerminal(const Bytes& record, Bytes& out) {
+  std::string_view text(reinterpret_cast<const char*>(record.data()), record.size());
+  std::string_view line_end;
+  for (std::string_view end : {std::string_view("\r\n"), std::string_view("\n")}) {
+    if (text.ends_with(end)) {
+      line_end = end;
+      break;
+    }
+  }
+  text.remove_suffix(line_end.size());
+  const std::string shown = EscapeForTerminal(text);
+  out.insert(out.end(), shown.begin(), shown.end());
+  out.insert(out.end(), line_end.begin(), line_end.end());
+}
+
 Status Merger::AppendDocument(DocumentRecord&& document) {
-  writer_->AppendRecord(std::move(document), buffer_);
+  if (to_terminal_) {
+    Bytes record;
+    writer_->AppendRecord(std::move(document), record);
+    EscapeRecordForTerminal(record, buffer_);
+  } else {
+    writer_->AppendRecord(std::move(document), buffer_);
+  }
   if (buffer_.size() > kFlushThreshold) return WriteOut();
   return {};
 }
