@@ -355,17 +355,21 @@ TEST_F(GarnelotRun, OutputThatIsAnInputStopsTheRun) {
     const char* what;
     std::vector<std::string> inputs;
     std::string output;
+    // A list file is read while the run goes on, after the file to update
+    // has been checked: only the merge file passes that check.
+    bool with_update;
   } cases[] = {
-      {"the same name", {"report.wpd"}, "report.wpd"},
-      {"the same name after another input", {"other.wpd", "report.wpd"}, "report.wpd"},
-      {"a symbolic link as the output", {"report.wpd"}, "link.wpd"},
-      {"a symbolic link as the input", {"link.wpd"}, "report.wpd"},
-      {"a hard link as the output", {"report.wpd"}, "hard.wpd"},
-      {"a line of a list file", {"@list.txt"}, "report.wpd"},
+      {"the same name", {"report.wpd"}, "report.wpd", true},
+      {"the same name after another input", {"other.wpd", "report.wpd"}, "report.wpd", true},
+      {"a symbolic link as the output", {"report.wpd"}, "link.wpd", true},
+      {"a symbolic link as the input", {"link.wpd"}, "report.wpd", true},
+      {"a hard link as the output", {"report.wpd"}, "hard.wpd", true},
+      {"a line of a list file", {"@list.txt"}, "report.wpd", false},
   };
   for (const auto& c : cases) {
     for (const char* format : {"--format=merge", "--format=csv", "--format=jsonl"}) {
       for (const bool update : {false, true}) {
+        if (update && !c.with_update && std::string(format) != "--format=merge") continue;
         SCOPED_TRACE(std::string(c.what) + " " + format + (update ? " -U" : ""));
         std::vector<std::string> args = c.inputs;
         args.insert(args.end(), {format, "-o" + c.output});
@@ -375,9 +379,10 @@ TEST_F(GarnelotRun, OutputThatIsAnInputStopsTheRun) {
         EXPECT_EQ(LastLine(r.console), "Input and output filenames must be different");
         EXPECT_EQ(wptest::ReadFile(Path("report.wpd")), report);
         EXPECT_EQ(std::filesystem::read_symlink(Path("link.wpd")), "report.wpd");
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp_.path()),
-                                std::filesystem::directory_iterator()),
-                  5);
+        // No new file was left behind (the lock file stays, empty).
+        for (const auto& entry : std::filesystem::directory_iterator(tmp_.path())) {
+          EXPECT_NE(entry.path().filename().string().rfind(".wputils-", 0), 0u) << entry.path();
+        }
       }
     }
   }

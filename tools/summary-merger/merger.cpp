@@ -558,39 +558,33 @@ std::string NoSummaryLine(const std::string& full_name, std::uint64_t size,
 Result<MergeOutcome> MergeInputs(FileSystem& fs, const Options& options,
                                  const WantedFields& wanted) {
   Merger merger(fs, options, wanted);
-  // The specifications of each input, list files read first: every one is
-  // looked at before the output is touched.
-  struct Input {
-    std::string list_name;  // a list file that cannot be opened: its line at its turn
-    std::vector<std::string> specs;
-  };
-  std::vector<Input> plan;
+  // Every input named on the command line is looked at before the output
+  // is touched; the lines of a list file as they are read (a list file may
+  // be a pipe that is written while the run goes on).
   for (const std::string& input : options.inputs) {
-    if (input.empty() || input[0] != '@') {
-      plan.push_back(Input{{}, {input}});
-      continue;
-    }
-    const std::string list_name = input.substr(1);
-    Result<std::optional<std::vector<std::string>>> lines = ReadListFile(list_name);
-    if (!lines.ok()) return lines.failure();
-    if (!lines->has_value()) {
-      plan.push_back(Input{list_name, {}});
-    } else {
-      plan.push_back(Input{{}, std::move(**lines)});
-    }
-  }
-  for (const Input& input : plan) {
-    for (const std::string& spec : input.specs) {
-      if (Status refused = merger.RefuseOutputAsInput(spec); !refused.ok()) {
-        return refused.failure();
-      }
+    if (input.empty() || input[0] == '@') continue;
+    if (Status refused = merger.RefuseOutputAsInput(input); !refused.ok()) {
+      return refused.failure();
     }
   }
   if (Status opened = merger.OpenOutput(); !opened.ok()) return opened.failure();
-  for (const Input& input : plan) {
-    if (!input.list_name.empty()) merger.Say(" Unable to find or open " + input.list_name);
-    for (const std::string& spec : input.specs) {
-      if (Status merged = merger.MergeSpecification(spec); !merged.ok()) return merged.failure();
+  for (const std::string& input : options.inputs) {
+    if (input.empty() || input[0] != '@') {
+      if (Status merged = merger.MergeSpecification(input); !merged.ok()) return merged.failure();
+      continue;
+    }
+    const std::string list_name = input.substr(1);
+    const Result<std::optional<std::vector<std::string>>> lines = ReadListFile(list_name);
+    if (!lines.ok()) return lines.failure();
+    if (!lines->has_value()) {
+      merger.Say(" Unable to find or open " + list_name);
+      continue;
+    }
+    for (const std::string& line : **lines) {
+      if (Status refused = merger.RefuseOutputAsInput(line); !refused.ok()) {
+        return refused.failure();
+      }
+      if (Status merged = merger.MergeSpecification(line); !merged.ok()) return merged.failure();
     }
   }
   if (Status flushed = FlushStandardOutput(); !flushed.ok()) return flushed.failure();
