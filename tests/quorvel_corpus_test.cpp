@@ -4,6 +4,7 @@
 // it does of the words that hold a letter beyond ASCII.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iomanip>
@@ -140,12 +141,26 @@ TEST(QuorvelCorpus, EveryFilePrintsInTime) {
   for (const std::string& name : files) {
     RunOptions options;
     options.timeout_seconds = kSecondsPerFile;
-    const RunResult r = RunProgram("quorvel", {wptest::CorpusPath(name)}, options);
-    EXPECT_EQ(r.exit_status, 0) << name << ": " << r.console;
-    if (IsReadableDocument(wptest::CorpusPath(name))) {
+    const std::string path = wptest::CorpusPath(name);
+    const RunResult r = RunProgram("quorvel", {path}, options);
+    const wp::Bytes bytes = wptest::ReadFile(path);
+    wp::FileHeader header;
+    wp::ReadFileHeader(bytes, header);
+    const auto sniffed = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                             bytes.size(), 64 * 1024));
+    if (IsReadableDocument(path)) {
+      EXPECT_EQ(r.exit_status, 0) << name << ": " << r.console;
       EXPECT_EQ(r.console, "") << name;
+    } else if (wp::HasWpSignature(header) || std::find(bytes.begin(), sniffed, 0) != sniffed) {
+      // Another kind of WordPerfect file, or binary data: nothing printed.
+      EXPECT_EQ(r.exit_status, 1) << name;
+      EXPECT_EQ(r.console, path + (wp::HasWpSignature(header) ? " is not a WP Document file\n"
+                                                               : ": binary file, not shown\n"))
+          << name;
+      EXPECT_EQ(r.out, "") << name;
     } else {
-      EXPECT_EQ(r.console, wptest::CorpusPath(name) + " is not a WP Document file\n") << name;
+      EXPECT_EQ(r.exit_status, 0) << name << ": " << r.console;
+      EXPECT_EQ(r.console, path + " is not a WP Document file\n") << name;
     }
   }
 }

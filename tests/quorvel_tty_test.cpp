@@ -3,6 +3,7 @@
 // find, dumps, line widths, wildcards, the plain browser, piped documents,
 // resizing, and the terminal given back on every way out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -365,6 +366,19 @@ TEST_F(QuorvelTerminal, NextFileOfAWildcardThenTheBrowser) {
   const std::string screen = Wait(kBanner);
   EXPECT_EQ(screen.find("just some text"), std::string::npos) << screen;
   ExpectTerminalRestored();
+}
+
+TEST_F(QuorvelTerminal, NamedPipeAmongTheFilesIsPassedBy) {
+  Write("a.wpd", NumberedLinesDocument(3, {}, [](int n) { return "first " + NumberedLine(n); }));
+  ASSERT_EQ(::mkfifo((dir_ / "b.wpd").c_str(), 0600), 0);
+  Write("c.wpd", NumberedLinesDocument(3, {}, [](int n) { return "third " + NumberedLine(n); }));
+  Start("quorvel '*.wpd'");
+  WaitRow(2, "first Line 0001");
+  // The pipe is never read: the viewer goes on with the next file.
+  session_->Keys("n");
+  WaitRow(2, "third Line 0001");
+  session_->Keys("q");
+  ExpectQuitWithBanner();
 }
 
 TEST_F(QuorvelTerminal, PipedStreamOfTwoDocuments) {

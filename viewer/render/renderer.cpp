@@ -97,6 +97,7 @@ RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_na
   first_page_number = current_page_number;
 
   page_ = &page;
+  breaks_.fill(false);
   ClearPage(page, settings_.text_attribute);
   end_reached_ = false;
   row_ = 1;
@@ -319,6 +320,11 @@ void Renderer::CountPageEnd() {
   if (in_note) return;
   current_page_number.value = static_cast<std::int16_t>(current_page_number.value + 1);
   page_ended_here = true;
+}
+
+void Renderer::HardPageBreak() {
+  if (in_note || in_box) return;
+  breaks_[static_cast<std::size_t>(std::clamp(row_, 1, settings_.text_rows + 1))] = true;
 }
 
 void Renderer::SetLine(std::string_view ascii) {

@@ -154,6 +154,15 @@ class Renderer {
   void SoftBreak();
   // Counts one page end of the document (not inside a note).
   void CountPageEnd();
+  // A page break that the document holds (a hard page code, outside notes
+  // and boxes), met after the line before it was ended: it stands before the
+  // row the next line takes.
+  void HardPageBreak();
+  // The page rendered last holds such a break before row `row`; row text
+  // rows + 1 stands for the end of the page.
+  bool BreakBeforeRow(int row) const {
+    return row >= 1 && row < static_cast<int>(breaks_.size()) && breaks_[row];
+  }
 
   // The page has a row left for a marker line.
   bool HasRoom() const { return row_ <= settings_.text_rows; }
@@ -224,6 +233,7 @@ class Renderer {
   LineBuffer carry_;
   int column_ = 1;
   int row_ = 1;
+  std::array<bool, kMaxScreenRows + 2> breaks_{};  // by row, from 1
   int centre_width_ = kDefaultLineWidth;
   std::string title_text_;  // reused for each page's title and label
 };

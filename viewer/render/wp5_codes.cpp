@@ -135,9 +135,13 @@ void SingleByte(Renderer& r, StreamWindow& w, std::uint8_t code) {
       Space(r, w);
       return;
     case 0x0A:
-    case 0x0C:
     case 0x8C:
       r.HardLineEnd();
+      ++w.pos;
+      return;
+    case 0x0C:  // hard page
+      r.HardLineEnd();
+      r.HardPageBreak();
       ++w.pos;
       return;
     case 0x99:

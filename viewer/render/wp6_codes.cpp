@@ -95,11 +95,15 @@ bool LineEndGroup(Renderer& r, std::uint8_t subgroup) {
       return true;
     case 0x06:
     case 0x08:
-    case 0x09:
     case 0x19:
     case 0x1B:
+      r.HardLineEnd();
+      r.CountPageEnd();
+      return true;
+    case 0x09:  // hard page, deletable or not
     case 0x1C:
       r.HardLineEnd();
+      r.HardPageBreak();
       r.CountPageEnd();
       return true;
     default:
@@ -115,6 +119,8 @@ bool LineEndGroup(Renderer& r, std::uint8_t subgroup) {
     if (!r.HasRoom()) return false;
     r.table.row = static_cast<std::int16_t>(r.table.row + 1);
     r.table.column = 1;
+    // A row that begins at a hard page.
+    if (subgroup == 0x0F || subgroup == 0x10) r.HardPageBreak();
     CellLabel(r);
     if (subgroup == 0x0D || subgroup == 0x0F || subgroup == 0x10) r.CountPageEnd();
   } else if (subgroup >= 0x11 && subgroup <= 0x13) {

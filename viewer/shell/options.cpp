@@ -184,6 +184,8 @@ ConfigReadResult ReadConfiguration(FileSystem& fs, Settings& settings) {
   result.name = *name;
   File file;
   if (!OpenForReading(*name, file)) return result;  // gone meanwhile: defaults stand
+  // A few lines are all a configuration holds; one that never ends (a link
+  // to a device) must neither hang the start nor take all memory.
   std::string text;
   std::uint8_t buffer[4096];
   for (;;) {
@@ -193,6 +195,10 @@ ConfigReadResult ReadConfiguration(FileSystem& fs, Settings& settings) {
       return result;
     }
     if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > kConfigFileMax) {
+      result.too_long = true;
+      return result;
+    }
     text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
   }
   result.options = ApplyConfigText(text, settings);

@@ -15,6 +15,9 @@ namespace wp::quorvel {
 
 inline constexpr std::int16_t kDefaultLineWidth = 75;
 inline constexpr std::size_t kConfigLineMax = 255;
+// Bytes of a configuration file read at most; a longer one is refused.
+inline constexpr std::size_t kConfigFileMax = 64 * 1024;
+inline constexpr std::string_view kConfigTooLong = ": configuration file too long";
 inline constexpr std::string_view kConfigName = "QUORVEL.CFG";
 inline constexpr std::string_view kBadParam = "Error in param: ";
 
@@ -69,10 +72,12 @@ std::optional<std::string> FindConfigFile(FileSystem& fs, const std::string& cur
 std::string ProgramDirectory();
 
 // Reads and applies the configuration file found by FindConfigFile. A read
-// failure gives `error` (the error number) and the file's name.
+// failure gives `error` (the error number) and the file's name; a file of
+// more than kConfigFileMax bytes gives `too_long`, and none of it applies.
 struct ConfigReadResult {
   OptionsResult options;
   int error = 0;
+  bool too_long = false;
   std::string name;
 };
 ConfigReadResult ReadConfiguration(FileSystem& fs, Settings& settings);

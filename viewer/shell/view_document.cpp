@@ -125,8 +125,14 @@ void Viewer::FitPages() {
 }
 
 ViewOutcome Viewer::ViewFile(const std::string& name) {
-  File file;
-  if (!OpenForReadingWithRetry(name, file)) return {};
+  OpenedDocumentFile opened = OpenDocumentFile(name);
+  if (opened.status == OpenedDocumentFile::Status::kNotRegular) {
+    // A named pipe or a device is passed by with its line.
+    Message(OpenProblem(opened, name), true);
+    return {};
+  }
+  if (opened.status != OpenedDocumentFile::Status::kOpened) return {};
+  File& file = opened.file;
   const std::int64_t size = file.Size();
   if (size < 0) {
     ViewOutcome outcome;
@@ -231,6 +237,7 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
               true);
       return false;
     case DocumentStatus::kNoIndex:
+      Message(DocumentProblem(doc, source.name, source.piped), true);
       return false;
     case DocumentStatus::kInsufficientMemory:
       outcome.kind = ViewOutcome::Kind::kFatal;
@@ -239,6 +246,8 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
     case DocumentStatus::kReadFailed:
       return io_error(doc.error);
   }
+  // A file cut short before its text: its summary may still be shown.
+  if (doc.text_missing) Message(DocumentProblem(doc, source.name, source.piped), true);
 
   RenderSettings settings = MakeRenderSettings(geometry_.rows, geometry_.columns,
                                                state_.settings.rewrap, state_.settings.line_width);
