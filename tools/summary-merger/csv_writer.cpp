@@ -15,6 +15,7 @@ class CsvWriter final : public RecordWriter {
   explicit CsvWriter(const RecordChoice& choice) : choice_(choice) {}
 
   void StartOutput(Bytes& out) override {
+    if (!choice_.header_row) return;
     const std::string header = CsvHeader(choice_.ids);
     out.insert(out.end(), header.begin(), header.end());
   }

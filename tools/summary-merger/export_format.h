@@ -12,10 +12,14 @@
 
 #include "formats/bytes.h"
 #include "formats/summary.h"
+#include "runtime/export_text.h"
 #include "tools/summary-merger/merge_format.h"
 #include "tools/summary-merger/output_format.h"
 
 namespace wp::garnelot {
+
+using wp::Base64;
+using wp::IsoUtcTime;
 
 // Abstract (when wanted) first, then the wanted fields 2 to 51 in
 // identifier order: the order of the fields in a record.
@@ -39,8 +43,6 @@ struct ExportRecord {
   std::optional<std::string> path_bytes;
 };
 
-// 2026-12-16T17:03:31Z
-std::string IsoUtcTime(std::int64_t seconds_since_epoch);
 // 1993-05-07; nothing for a day the calendar lacks (a 13th month, a
 // February 30, February 29 outside a leap year, a year 0).
 std::optional<std::string> IsoDate(unsigned year, unsigned month, unsigned day);
@@ -48,8 +50,6 @@ std::optional<std::string> IsoDate(unsigned year, unsigned month, unsigned day);
 // as "11-03-91 04:12p": 1991-11-03T16:12; nothing when the text is not of
 // that form or names a day the calendar lacks.
 std::optional<std::string> IsoDateOfWp5Text(std::string_view text);
-// RFC 4648 base64 with padding.
-std::string Base64(ByteSpan bytes);
 
 // The fixed facts: names split as in the merge file, made valid UTF-8.
 ExportRecord StartExportRecord(const RecordFacts& facts, std::int64_t mtime);

@@ -17,6 +17,7 @@
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
+#include "runtime/name_list.h"
 #include "runtime/replacement_file.h"
 #include "runtime/terminal_text.h"
 #include "tools/summary-merger/export_format.h"
@@ -65,6 +66,7 @@ class Merger {
     choice_.abstract.top_if_blank = options.top_if_blank;
     choice_.abstract.top_for_missing = options.top_for_missing;
     choice_.abstract.replace_abstract = options.replace_abstract;
+    choice_.header_row = options.csv_header;
     writer_ = format_.make_writer(choice_);
     to_terminal_ = options.to_stdout && IsTerminalStream(stdout);
   }
@@ -74,10 +76,13 @@ class Merger {
   // Ends the run when a specification without wildcards names the output
   // (or what a link of it leads to): that document would be replaced by
   // the records of the others.
-  Status RefuseOutputAsInput(const std::string& spec);
+  // A name given `literal` (from --files0-from) names the file it spells,
+  // wildcard characters and all.
+  Status RefuseOutputAsInput(const std::string& spec, bool literal = false);
   Status LockOutput();
   Status OpenOutput();
   Status MergeSpecification(const std::string& spec);
+  Status MergeListed(const std::string& name);
   // A line of its own for the user: on standard output, or on the console
   // when standard output carries the records.
   void Say(const std::string& line);
@@ -128,6 +133,7 @@ class Merger {
   std::optional<FileIdentity> new_identity_;  // the one being written
   Bytes buffer_;
   std::string label_;
+  std::string label_directory_;  // the folder whose volume `label_` names
   std::uint64_t count_ = 0;
   bool any_damaged_ = false;
 };
@@ -272,9 +278,9 @@ Status Merger::Finish() {
   return output_.Commit();
 }
 
-Status Merger::RefuseOutputAsInput(const std::string& spec) {
+Status Merger::RefuseOutputAsInput(const std::string& spec, bool literal) {
   const std::string expanded = ExpandPath(spec);
-  if (HasWildcard(expanded)) return {};
+  if (!literal && HasWildcard(expanded)) return {};
   std::optional<FileIdentity> output;
   if (options_.to_stdout) {
     struct stat st {};
@@ -292,6 +298,7 @@ Status Merger::MergeSpecification(const std::string& spec) {
   const std::string expanded = ExpandPath(spec);
   const PathParts parts = SplitPath(expanded);
   label_ = VolumeLabel(parts.directory);
+  label_directory_ = parts.directory;
   const VisitEntry visit = [this](const DirEntry& entry, const std::string& directory) {
     return MergeFile(entry, directory);
   };
@@ -303,6 +310,25 @@ Status Merger::MergeSpecification(const std::string& spec) {
     return WalkTree(fs_, parts.directory, parts.name + parts.extension, 0, visit, unenterable);
   }
   return WalkMatches(fs_, expanded, 0, visit);
+}
+
+// A name of a list, taken literally. One that names no file gets its line
+// and makes the run end with status 1.
+Status Merger::MergeListed(const std::string& name) {
+  if (Status refused = RefuseOutputAsInput(name, true); !refused.ok()) return refused;
+  const std::string expanded = ExpandPath(name);
+  const std::optional<DirEntry> entry = fs_.Stat(expanded);
+  if (!entry || (entry->attributes & kAttrDirectory) != 0) {
+    Say(" Unable to find or open " + name);
+    any_damaged_ = true;
+    return {};
+  }
+  const std::string directory = SplitPath(expanded).directory;
+  if (directory != label_directory_) {
+    label_ = VolumeLabel(directory);
+    label_directory_ = directory;
+  }
+  return MergeFile(*entry, directory);
 }
 
 Status Merger::MergeFile(const DirEntry& entry, const std::string& directory) {
@@ -585,6 +611,16 @@ Result<MergeOutcome> MergeInputs(FileSystem& fs, const Options& options,
         return refused.failure();
       }
       if (Status merged = merger.MergeSpecification(line); !merged.ok()) return merged.failure();
+    }
+  }
+  if (options.files_from) {
+    Result<NameList> list = NameList::Open(*options.files_from);
+    if (!list.ok()) return list.failure();
+    while (true) {
+      Result<std::optional<std::string>> name = list->Next();
+      if (!name.ok()) return name.failure();
+      if (!name->has_value()) break;
+      if (Status merged = merger.MergeListed(**name); !merged.ok()) return merged.failure();
     }
   }
   if (Status flushed = FlushStandardOutput(); !flushed.ok()) return flushed.failure();

@@ -34,6 +34,9 @@ struct RecordChoice {
   WantedFields wanted{};
   std::vector<int> ids;  // the wanted fields in record order (ExportFieldIds)
   AbstractChoice abstract;
+  // A format with a header row (CSV) starts a new output with it; off with
+  // --no-header, for outputs of parallel runs that are joined later.
+  bool header_row = true;
 };
 
 // One document as a writer takes it.

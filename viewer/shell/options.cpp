@@ -8,6 +8,7 @@
 
 #include "formats/charset.h"
 #include "runtime/file.h"
+#include "runtime/name_list.h"
 
 namespace wp::quorvel {
 namespace {
@@ -140,6 +141,11 @@ OptionsResult ApplyCommandLine(FileSystem& fs, std::span<const std::string> args
   for (const std::string& arg : args) {
     if (!IsOptionArgument(fs, arg)) {
       specs.push_back(arg);
+      continue;
+    }
+    if (auto list = FilesFromOption(arg)) {
+      if (list->empty()) return {OptionOutcome::kBadParam, arg};
+      settings.files_from = std::move(*list);
       continue;
     }
     const OptionOutcome outcome = ApplyOption(arg, settings);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/file.h"
+#include "runtime/name_list.h"
 #include "runtime/terminal_text.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/screen_page.h"
@@ -397,6 +398,26 @@ void Printer::PrintPiped() {
   }
 }
 
+// Every name of the list, literally, in its order, as it arrives.
+void PrintListed(Printer& printer, const std::string& source, RunState& state) {
+  Result<NameList> list = NameList::Open(source);
+  if (!list.ok()) {
+    WriteLine(stderr, list.failure().message);
+    state.Failed();
+    return;
+  }
+  while (!state.stop) {
+    Result<std::optional<std::string>> name = list->Next();
+    if (!name.ok()) {
+      WriteLine(stderr, name.failure().message);
+      state.Failed();
+      return;
+    }
+    if (!name->has_value()) return;
+    printer.PrintFile(**name);
+  }
+}
+
 // A stop of the option handler: the usage (status 0) or the bad option.
 int OptionStop(const OptionsResult& result, const Settings& settings) {
   if (result.outcome == OptionOutcome::kHelp && StandardOutputIsTerminal()) {
@@ -432,10 +453,17 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   const OptionsResult options = ApplyCommandLine(fs, args, settings, specs);
   if (options.outcome != OptionOutcome::kApplied) return OptionStop(options, settings);
 
-  const bool piped = specs.empty() && StandardInputIsPiped();
+  const bool listed = settings.files_from.has_value();
+  const bool piped = specs.empty() && !listed && StandardInputIsPiped();
   // On a terminal the viewer takes over the screen; otherwise it prints.
-  if (StandardOutputIsTerminal()) return RunInteractive(fs, settings, specs, piped);
-  if (specs.empty() && !piped) return OptionStop({OptionOutcome::kHelp, {}}, settings);
+  if (StandardOutputIsTerminal()) {
+    if (listed) {
+      WriteLine(stderr, "--files0-from prints: redirect standard output to use it");
+      return 1;
+    }
+    return RunInteractive(fs, settings, specs, piped);
+  }
+  if (specs.empty() && !piped && !listed) return OptionStop({OptionOutcome::kHelp, {}}, settings);
 
   RunState state;
   // The renderer's page and window are large: keep them off the stack.
@@ -469,6 +497,7 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
       }
     }
   }
+  if (listed && !state.stop) PrintListed(*printer, *settings.files_from, state);
   printer->Finish();
   return state.status;
 }
