@@ -351,12 +351,13 @@ TEST_F(GarnelotRun, OutputThatIsAnInputStopsTheRun) {
   ASSERT_EQ(::symlink("report.wpd", Path("link.wpd").c_str()), 0);
   ASSERT_EQ(::link(Path("report.wpd").c_str(), Path("hard.wpd").c_str()), 0);
   WriteText("list.txt", "other.wpd\nreport.wpd\n");
+  WriteText("names0", std::string("other.wpd\0link.wpd\0", 20));
   const struct {
     const char* what;
     std::vector<std::string> inputs;
     std::string output;
-    // A list file is read while the run goes on, after the file to update
-    // has been checked: only the merge file passes that check.
+    // A list is read while the run goes on, after the file to update has
+    // been checked: only the merge file passes that check.
     bool with_update;
   } cases[] = {
       {"the same name", {"report.wpd"}, "report.wpd", true},
@@ -365,6 +366,7 @@ TEST_F(GarnelotRun, OutputThatIsAnInputStopsTheRun) {
       {"a symbolic link as the input", {"link.wpd"}, "report.wpd", true},
       {"a hard link as the output", {"report.wpd"}, "hard.wpd", true},
       {"a line of a list file", {"@list.txt"}, "report.wpd", false},
+      {"a name of --files0-from", {"--files0-from=names0"}, "report.wpd", false},
   };
   for (const auto& c : cases) {
     for (const char* format : {"--format=merge", "--format=csv", "--format=jsonl"}) {
