@@ -78,11 +78,7 @@ std::optional<std::uint32_t> ParseDateOption(std::string_view argument) {
 std::optional<OutputFormat> ParseFormatOption(std::string_view argument) {
   constexpr std::string_view kPrefix = "--format=";
   if (argument.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
-  const std::string_view name = argument.substr(kPrefix.size());
-  if (name == "merge") return OutputFormat::kMerge;
-  if (name == "csv") return OutputFormat::kCsv;
-  if (name == "jsonl") return OutputFormat::kJsonLines;
-  return std::nullopt;
+  return FormatNamed(argument.substr(kPrefix.size()));
 }
 
 CommandLine ParseCommandLine(std::span<const std::string> args,
@@ -167,7 +163,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args,
   if (output_argument.empty()) return Error("No output file specified");
   // The merge file is binary and never goes to standard output: there -o-
   // names a file called "-", as it always has.
-  if (output_argument == "-" && o.format != OutputFormat::kMerge) {
+  if (output_argument == "-" && FormatEntry(o.format).to_standard_output) {
     o.to_stdout = true;
     o.output_name = output_argument;
   } else {

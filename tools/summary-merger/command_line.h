@@ -13,6 +13,7 @@
 #include "runtime/failure.h"
 #include "tools/summary-merger/export_format.h"
 #include "tools/summary-merger/merge_format.h"
+#include "tools/summary-merger/output_format.h"
 
 namespace wp::garnelot {
 
