@@ -1,13 +1,17 @@
 #include "runtime/replacement_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "runtime/file_sets.h"
@@ -218,6 +222,32 @@ void ReplacementFile::Discard() {
   ::unlinkat(folder_.fd(), temporary_base_.c_str(), 0);
   temporary_.clear();
   folder_.Close();
+}
+
+bool UpdateLock::Acquire(const std::string& name, std::chrono::milliseconds timeout) {
+  // Where the name's links lead; a name that does not exist yet as itself.
+  std::string target = name;
+  if (char* resolved = ::realpath(name.c_str(), nullptr); resolved != nullptr) {
+    target = resolved;
+    ::free(resolved);
+  }
+  lock_name_ = target + ".lock";
+  const int fd = OpenAnyLength(lock_name_, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  file_ = File(fd);
+  // Asked again every few milliseconds rather than waited for in the
+  // system, so that the wait has its limit without a timer signal.
+  constexpr auto kPause = std::chrono::milliseconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    std::this_thread::sleep_for(kPause);
+  }
+  return true;
 }
 
 }  // namespace wp

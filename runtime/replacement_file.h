@@ -19,6 +19,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -64,8 +65,8 @@ class ReplacementFile {
   Status SetTimes(const timespec (&times)[2]);
 
   // Closes the new file and renames it to its name, flushed to the disk
-  // first when it replaces a file (see above). With `backup`, the file under the name gets that name as well first (a
-  // hard link, or where the file system has none an exclusive rename), and
+  // first when it replaces a file (see above). With `backup`, the file under the name gets that
+  // name as well first (a hard link, or where the file system has none an exclusive rename), and
   // keeps only its own name again if the rename fails. A device or pipe
   // written directly is only closed. Failures name the name as given.
   Status Commit(const std::string& backup = {});
@@ -95,6 +96,34 @@ class ReplacementFile {
   bool replaces_ = false;  // a file had the name when the new one was made
   std::function<bool(File&)> sync_file_;
   PendingUndo undo_;  // removes the temporary file when a signal stops the program
+};
+
+// An advisory lock (flock) for a run that reads a file, writes its new
+// content beside it and renames that into place: two such runs at once
+// would each start from the old content, and the later rename would lose
+// the work of the other. The file itself cannot carry the lock, since the
+// rename puts another file under its name; the lock is taken on a file
+// beside it, its name followed by ".lock" (after following links, so that
+// every name of one file shares one lock). That file stays once made: it
+// is empty, and the lock goes with the process that holds it, however the
+// process ends.
+class UpdateLock {
+ public:
+  UpdateLock() = default;
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+
+  // Takes the lock for the file `name`, waiting up to `timeout` while
+  // another process holds it. False with errno EWOULDBLOCK when it was
+  // still held after that, or with the error that kept the lock file from
+  // being opened.
+  bool Acquire(const std::string& name, std::chrono::milliseconds timeout);
+  // The lock file's name, once Acquire has been called.
+  const std::string& lock_name() const { return lock_name_; }
+
+ private:
+  std::string lock_name_;
+  File file_;  // closing it gives the lock back
 };
 
 }  // namespace wp

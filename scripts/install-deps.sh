@@ -4,7 +4,7 @@
 # asks for hyperfine and jq this way).
 set -euo pipefail
 packages=(cmake g++ clang make libgtest-dev libncurses-dev tmux less libwpd-tools bc time mandoc dpkg-dev file
-          nlohmann-json3-dev jq python3)
+          nlohmann-json3-dev jq python3 parallel)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,7 @@
 #include "tests/support/merge_codes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
+#include "tests/support/terminal_run.h"
 #include "tests/support/wp_builder.h"
 #include "tools/summary-merger/volume_label.h"
 
@@ -163,7 +164,12 @@ std::vector<DocumentCase> BothGenerations() {
         {"Typist", "Tia"},
         {"version", "5.1"}}},
       {"five0.wpd",
-       Wp5Doc(wp50),
+       wptest::Wp5Builder()
+           .Header({.major_version = 0, .minor_version = 0})
+           .Add(3, Bytes(8, 1))
+           .Add(1, wp50)
+           .Document("Text")
+           .Build(),
        {{"Abstract", "comment"},
         {"Account", std::nullopt},
         {"Author", "Carl"},
@@ -253,6 +259,11 @@ TEST_F(GarnelotExport, UpdateAppendsAndRefusesOtherFiles) {
   ASSERT_EQ(Run({"a.wpd", "-omerge.wpd"}).exit_status, 0);
   ASSERT_EQ(Run({"a.wpd", "--format=csv", "-oauthor.csv", "-gauthor.cfg"}).exit_status, 0);
   Write("notjson.jsonl", ToBytes("{\"unended\": 1}"));
+  // Cut inside a quoted field, yet ending with CRLF; a last line that is no
+  // JSON object.
+  ASSERT_EQ(Run({"a.wpd", "--format=csv", "-ocut.csv"}).exit_status, 0);
+  Write("cut.csv", Concat({wptest::ReadFile(Path("cut.csv")), ToBytes("\"\",\"/d/\",\"cu\r\n")}));
+  Write("cut.jsonl", ToBytes("{\"name\": \"whole\"}\n{not json\n"));
 
   struct UpdateCase {
     const char* what;
@@ -272,6 +283,10 @@ TEST_F(GarnelotExport, UpdateAppendsAndRefusesOtherFiles) {
        "File to update is not a JSON Lines file"},
       {"JSON Lines whose last line is not ended", "jsonl", "notjson.jsonl", {}, {"b.wpd"},
        "File to update is not a JSON Lines file"},
+      {"CSV cut inside a field", "csv", "cut.csv", {}, {"b.wpd"},
+       "File to update ends in a broken record"},
+      {"JSON Lines whose last line is not JSON", "jsonl", "cut.jsonl", {}, {"b.wpd"},
+       "File to update ends in a broken record"},
       {"a run that fails after a record", "csv", "fail.csv", {"a.wpd"},
        {"b.wpd", "@/dev/zero"}, "Insufficient memory"},
   };
@@ -394,6 +409,15 @@ TEST_F(GarnelotExport, DamagedSummariesGiveRecordsWithWarnings) {
       {"badindex.wpd", Concat({wptest::MakeHeader({.document_area_offset = 40}), Bytes(24, 0)}),
        std::nullopt, std::nullopt, "the packet index cannot be read"},
       {"pastend5.wpd", past_end5.Build(), "Bo", "", "summary runs past the end of the file"},
+      // Days the calendar lacks, in both generations.
+      {"feb31.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(1995, 2, 31), 4)})),
+       "Ann", std::nullopt, "Creation Date: not a date: 1995/02/31"},
+      {"noleap.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(1900, 2, 29), 4)})),
+       "Ann", std::nullopt, "Creation Date: not a date: 1900/02/29"},
+      {"year0.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(0, 1, 1), 4)})),
+       "Ann", std::nullopt, "Creation Date: not a date: 0/01/01"},
+      {"feb30of51.wpd", Wp5Doc(wptest::Wp5SummaryStrings({"02-30-91 04:12p", "", "", "Bo"})), "Bo",
+       std::nullopt, "Creation Date: not a date: 02-30-91 04:12p"},
   };
   for (const DamageCase& c : cases) Write(c.file, c.bytes);
   Write("zgood.wpd", Wp6Doc(Concat({author, created})));
@@ -482,6 +506,43 @@ TEST_F(GarnelotExport, DashOutputIsStandardOutputForTheNewFormatsOnly) {
   EXPECT_TRUE(std::filesystem::exists(Path("-")));
 }
 
+// Records written to a terminal get the escaping every name gets there:
+// C0 controls, DEL and the C1 controls (U+009B is a CSI to some terminals)
+// are shown as octal escapes and the line ends of the records stay; into a
+// pipe the bytes are exact.
+TEST_F(GarnelotExport, RecordsOnATerminalAreEscaped) {
+  const std::string name = "t\033]0;owned\007\177\xC2\x9B" "2J";
+  Write(name + ".wpd", Wp6Doc(SummaryRecord(5, "Author", SummaryText("A"))));
+  const struct {
+    const char* format;
+    std::string in_pipe;  // the name as the format writes it
+    std::string shown;    // and as a terminal gets it
+    std::size_t line_ends;
+  } cases[] = {
+      {"csv", "\"" + name + "\"", "\"t\\033]0;owned\\a\\177\\302\\2332J\"", 2},
+      // JSON writes the C0 controls as its own escapes, but not the others.
+      {"jsonl", "\"t\\u001b]0;owned\\u0007\177\xC2\x9B" "2J\"",
+       "\"t\\u001b]0;owned\\u0007\\177\\302\\2332J\"", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::vector<std::string> args = {"*.wpd", std::string("--format=") + c.format, "-o-"};
+    const wptest::TerminalRun on_terminal = wptest::RunOnTerminal("garnelot", args, tmp_.path());
+    ASSERT_EQ(on_terminal.exit_status, 0) << on_terminal.bytes;
+    for (const char ch : on_terminal.bytes) {
+      const auto byte = static_cast<unsigned char>(ch);
+      EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || ch == '\n' || ch == '\r') << int{byte};
+    }
+    EXPECT_EQ(on_terminal.bytes.find("\xC2\x9B"), std::string::npos);
+    EXPECT_NE(on_terminal.bytes.find(c.shown), std::string::npos) << on_terminal.bytes;
+    const RunResult piped = Run(args);
+    ASSERT_EQ(piped.exit_status, 0) << piped.console;
+    EXPECT_NE(piped.out.find(c.in_pipe), std::string::npos) << piped.out;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(piped.out.begin(), piped.out.end(), '\n')),
+              c.line_ends);
+  }
+}
+
 // The corpus: one record per document with a summary, 6.0 and 5.x; the
 // 6.0 records hold what the merge file of the same run holds.
 std::vector<std::vector<Bytes>> MergeRecords(const Bytes& file) {
@@ -508,10 +569,18 @@ TEST_F(GarnelotExport, CorpusRecordsMatchTheMergeFile) {
   WPTEST_NEEDS_CORPUS(wptest::CorpusManifestPath());
   std::size_t wp6 = 0;
   std::size_t wp5 = 0;
+  std::map<std::string, std::string> labels;  // by file name, from the header's version bytes
   for (const std::vector<std::string>& cols : wptest::ReadCorpusManifest()) {
     if (cols.size() < 12 || cols[5] != "1" || cols[6] != "10" || cols[9] != "no") continue;
-    if (cols[7] == "2" && cols[11].find("summary(t18)") != std::string::npos) ++wp6;
-    if (cols[7] == "0" && cols[11].find("SUMMARY packet") != std::string::npos) ++wp5;
+    const bool first_minor = cols[8] == "0";
+    if (cols[7] == "2" && cols[11].find("summary(t18)") != std::string::npos) {
+      ++wp6;
+      labels[cols[0]] = first_minor ? "6.0" : "6.1+";
+    }
+    if (cols[7] == "0" && cols[11].find("SUMMARY packet") != std::string::npos) {
+      ++wp5;
+      labels[cols[0]] = first_minor ? "5.0" : "5.1";
+    }
   }
   ASSERT_GT(wp6, 10u);
   ASSERT_GT(wp5, 0u);
@@ -524,7 +593,11 @@ TEST_F(GarnelotExport, CorpusRecordsMatchTheMergeFile) {
   ASSERT_EQ(json->size(), wp6 + wp5);
   std::vector<JsonRecord> six;
   for (const JsonRecord& record : *json) {
-    if (record.at("version") == "6.0") six.push_back(record);
+    const std::string version = record.at("version").value_or("");
+    std::string file = record.at("name").value_or("");
+    if (!record.at("extension").value_or("").empty()) file += "." + *record.at("extension");
+    EXPECT_EQ(version, labels[file]) << file;
+    if (version == "6.0" || version == "6.1+") six.push_back(record);
   }
   EXPECT_EQ(json->size() - six.size(), wp5);
 

@@ -472,12 +472,31 @@ TEST(ExportFormat, Wp5CreationDateText) {
       {"12-31-05 9:30", "2005-12-31T09:30"},
       {"03-11-91 12:00p", "1991-03-11T12:00"},
       {"13-01-91", std::nullopt},
+      {"02-29-00", "2000-02-29"},
+      {"02-29-1900", std::nullopt},
+      {"02-30-91 04:12p", std::nullopt},
+      {"04-31-1991", std::nullopt},
       {"11-03-91 13:00p", std::nullopt},
       {"11-03-91 04:12p extra", std::nullopt},
       {"March 3, 1991", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& [text, iso] : cases) EXPECT_EQ(g::IsoDateOfWp5Text(text), iso) << text;
+}
+
+TEST(ExportFormat, IsoDateKnowsTheCalendar) {
+  const struct {
+    unsigned year, month, day;
+    std::optional<std::string> iso;
+  } cases[] = {
+      {1993, 5, 7, "1993-05-07"},  {2000, 2, 29, "2000-02-29"}, {1996, 2, 29, "1996-02-29"},
+      {1900, 2, 29, std::nullopt}, {1995, 2, 29, std::nullopt}, {1995, 2, 31, std::nullopt},
+      {1995, 4, 31, std::nullopt}, {1995, 12, 31, "1995-12-31"}, {0, 1, 1, std::nullopt},
+      {1995, 0, 1, std::nullopt},  {1995, 13, 1, std::nullopt}, {1995, 1, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(g::IsoDate(c.year, c.month, c.day), c.iso) << c.year << "-" << c.month << "-" << c.day;
+  }
 }
 
 TEST(ExportFormat, Base64OfRfc4648Vectors) {

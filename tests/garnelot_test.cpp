@@ -2,6 +2,7 @@
 // standard output and exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
 #include "tools/summary-merger/merge_format.h"
+#include "tools/summary-merger/output_format.h"
 #include "tools/summary-merger/volume_label.h"
 
 namespace {
@@ -272,6 +275,31 @@ TEST_F(GarnelotRun, UpdateAppendsWithoutTouchingOldBytes) {
   EXPECT_EQ(wptest::ReadFile(Path("out.wpd")).size(), second.size() - first.size() + 30);
 }
 
+// Every output format takes its own output back with -U: the records of a
+// second run follow those of the first exactly as one run over both inputs
+// writes them, in the file as on standard output.
+TEST_F(GarnelotRun, EveryFormatUpdatesItsOwnOutput) {
+  Write("a.wpd", Doc(AuthorSummary("A")));
+  Write("b.wpd", Doc(AuthorSummary("B")));
+  for (const g::OutputFormatEntry& entry : g::OutputFormats()) {
+    const std::string format = "--format=" + std::string(entry.name);
+    SCOPED_TRACE(format);
+    const std::string once = "once." + std::string(entry.name);
+    const std::string twice = "twice." + std::string(entry.name);
+    ASSERT_EQ(Run({"a.wpd", "b.wpd", format, "-o" + once}).exit_status, 0);
+    ASSERT_EQ(Run({"a.wpd", format, "-o" + twice}).exit_status, 0);
+    const RunResult update = Run({"b.wpd", format, "-o" + twice, "-U"});
+    ASSERT_EQ(update.exit_status, 0) << update.console;
+    EXPECT_EQ(LastLine(update.console), "Added 1 summaries to " + Path(twice));
+    EXPECT_EQ(wptest::ReadFile(Path(twice)), wptest::ReadFile(Path(once)));
+    if (!entry.to_standard_output) continue;
+    const RunResult first = Run({"a.wpd", format, "-o-"});
+    const RunResult second = Run({"b.wpd", format, "-o-", "-U"});
+    ASSERT_EQ(second.exit_status, 0) << second.console;
+    EXPECT_EQ(first.out + second.out, wptest::ReadText(Path(once)));
+  }
+}
+
 TEST_F(GarnelotRun, DateFilterAtTheLimitAndTheDayBefore) {
   Write("d/on.wpd", Doc(AuthorSummary("on")));
   Write("d/before.wpd", Doc(AuthorSummary("before")));
@@ -311,6 +339,139 @@ TEST_F(GarnelotRun, OutputIsNeverReadAsAnInput) {
   r = Run({"*.wpd", "-olink.wpd", "-A", "-U"});
   ASSERT_EQ(r.exit_status, 0) << r.console;
   EXPECT_EQ(LastLine(r.console), "Added 1 summaries to " + Path("link.wpd"));
+}
+
+// A document named as an input and, under any name that reaches it, as
+// the output: the run stops before anything is written and the document
+// stays as it was, in every format, new or updated.
+TEST_F(GarnelotRun, OutputThatIsAnInputStopsTheRun) {
+  const Bytes report = Doc(AuthorSummary("R"));
+  Write("report.wpd", report);
+  Write("other.wpd", Doc(AuthorSummary("O")));
+  ASSERT_EQ(::symlink("report.wpd", Path("link.wpd").c_str()), 0);
+  ASSERT_EQ(::link(Path("report.wpd").c_str(), Path("hard.wpd").c_str()), 0);
+  WriteText("list.txt", "other.wpd\nreport.wpd\n");
+  WriteText("names0", std::string("other.wpd\0link.wpd\0", 20));
+  const struct {
+    const char* what;
+    std::vector<std::string> inputs;
+    std::string output;
+    // A list is read while the run goes on, after the file to update has
+    // been checked: only the merge file passes that check.
+    bool with_update;
+  } cases[] = {
+      {"the same name", {"report.wpd"}, "report.wpd", true},
+      {"the same name after another input", {"other.wpd", "report.wpd"}, "report.wpd", true},
+      {"a symbolic link as the output", {"report.wpd"}, "link.wpd", true},
+      {"a symbolic link as the input", {"link.wpd"}, "report.wpd", true},
+      {"a hard link as the output", {"report.wpd"}, "hard.wpd", true},
+      {"a line of a list file", {"@list.txt"}, "report.wpd", false},
+      {"a name of --files0-from", {"--files0-from=names0"}, "report.wpd", false},
+  };
+  for (const auto& c : cases) {
+    for (const char* format : {"--format=merge", "--format=csv", "--format=jsonl"}) {
+      for (const bool update : {false, true}) {
+        if (update && !c.with_update && std::string(format) != "--format=merge") continue;
+        SCOPED_TRACE(std::string(c.what) + " " + format + (update ? " -U" : ""));
+        std::vector<std::string> args = c.inputs;
+        args.insert(args.end(), {format, "-o" + c.output});
+        if (update) args.push_back("-U");
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(LastLine(r.console), "Input and output filenames must be different");
+        EXPECT_EQ(wptest::ReadFile(Path("report.wpd")), report);
+        EXPECT_EQ(std::filesystem::read_symlink(Path("link.wpd")), "report.wpd");
+        // No new file was left behind (the lock file stays, empty).
+        for (const auto& entry : std::filesystem::directory_iterator(tmp_.path())) {
+          EXPECT_NE(entry.path().filename().string().rfind(".wputils-", 0), 0u) << entry.path();
+        }
+      }
+    }
+  }
+}
+
+// Two updates of one output at once: the second waits for the first to put
+// its file in place and starts from there, so that every record of both
+// stays, in every format; a new (not -U) run over the same file waits the
+// same way.
+std::size_t RecordCount(const std::string& format, const std::string& path) {
+  const std::string text = wptest::ReadText(path);
+  if (format == "csv") return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+  if (format == "jsonl") return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const Bytes bytes = ToBytes(text);
+  std::size_t count = 0;
+  for (auto at = bytes.begin();; ++at) {
+    at = std::search(at, bytes.end(), kRecordAndPageEnd.begin(), kRecordAndPageEnd.end());
+    if (at == bytes.end()) break;
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(GarnelotRun, ConcurrentUpdatesKeepEveryRecord) {
+  constexpr int kEach = 150;
+  for (int i = 0; i < kEach; ++i) {
+    Write(wptest::NumberedName("one/a", i, ".wpd"), Doc(AuthorSummary("one")));
+    Write(wptest::NumberedName("two/b", i, ".wpd"), Doc(AuthorSummary("two")));
+  }
+  for (const std::string format : {"merge", "csv", "jsonl"}) {
+    SCOPED_TRACE(format);
+    const std::string out = "all." + format;
+    for (const bool second_updates : {true, false}) {
+      std::filesystem::remove(Path(out));
+      ASSERT_EQ(Run({"one/a0.wpd", "--format=" + format, "-o" + out}).exit_status, 0);
+      auto run = [&](const std::string& spec, bool update) {
+        std::vector<std::string> args = {spec, "--format=" + format, "-o" + out};
+        if (update) args.push_back("-U");
+        return std::async(std::launch::async, [this, args] { return Run(args); });
+      };
+      auto first = run("one/*.wpd", true);
+      auto second = run("two/*.wpd", second_updates);
+      const RunResult a = first.get();
+      const RunResult b = second.get();
+      ASSERT_EQ(a.exit_status, 0) << a.console;
+      ASSERT_EQ(b.exit_status, 0) << b.console;
+      // A new run replaces whatever it finds, but never in the middle of an
+      // update: the file holds the work of one run after the other (the
+      // new one alone, or the update after it), never an update of the
+      // file the new run replaced.
+      const std::size_t count = RecordCount(format, Path(out));
+      if (second_updates) {
+        EXPECT_EQ(count, 1 + 2 * kEach);
+      } else {
+        EXPECT_TRUE(count == kEach || count == 2 * kEach) << count;
+      }
+    }
+    // The lock file stays beside the output, empty, and a later run takes
+    // the lock as if it were not there.
+    EXPECT_EQ(wptest::ReadText(Path(out + ".lock")), "");
+    EXPECT_EQ(Run({"one/a0.wpd", "--format=" + format, "-o" + out, "-U"}).exit_status, 0);
+  }
+}
+
+TEST_F(GarnelotRun, UpdateGivesUpWhileAnotherRunHoldsTheOutput) {
+  Write("a.wpd", Doc(AuthorSummary("A")));
+  ASSERT_EQ(Run({"a.wpd", "-oall.wpd"}).exit_status, 0);
+  const Bytes before = wptest::ReadFile(Path("all.wpd"));
+  const int holder = ::open(Path("all.wpd.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  wptest::RunOptions options;
+  options.working_directory = tmp_.path();
+  options.environment = {"GARNELOT_LOCK_TIMEOUT=1"};
+  // Through a link to it as well: one file, one lock.
+  ASSERT_EQ(::symlink("all.wpd", Path("link.wpd").c_str()), 0);
+  for (const char* name : {"all.wpd", "link.wpd"}) {
+    SCOPED_TRACE(name);
+    const RunResult r = RunProgram("garnelot", {"a.wpd", std::string("-o") + name, "-U"}, options);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(LastLine(r.console), "Gave up after 1 seconds waiting for another run writing " +
+                                       Path(name));
+    EXPECT_EQ(wptest::ReadFile(Path("all.wpd")), before);
+  }
+  ::close(holder);
+  const RunResult r = RunProgram("garnelot", {"a.wpd", "-oall.wpd", "-U"}, options);
+  EXPECT_EQ(r.exit_status, 0) << r.console;
 }
 
 TEST_F(GarnelotRun, DocumentsWithoutSummaryAndOptionS) {

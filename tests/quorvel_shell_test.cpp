@@ -54,7 +54,7 @@ TEST(QuorvelOptions, EachOptionFromDefaults) {
       {"/W6x", OptionOutcome::kBadParam, true, 0, 75, false},
       {"/W99999", OptionOutcome::kBadParam, true, 0, 75, false},
       {"/W 6 5", OptionOutcome::kBadParam, true, 0, 75, false},
-      {"/X", OptionOutcome::kBadParam, true, 0, 75, false},
+      {"/Z", OptionOutcome::kBadParam, true, 0, 75, false},
       {"-", OptionOutcome::kBadParam, true, 0, 75, false},
       {"/H", OptionOutcome::kHelp, true, 0, 75, false},
       {"-h", OptionOutcome::kHelp, true, 0, 75, false},
@@ -86,6 +86,25 @@ TEST(QuorvelOptions, WidthZeroIsTheScreenLessFive) {
   }
 }
 
+TEST(QuorvelOptions, SectionsAreShownWithXAndNotWithXN) {
+  const std::pair<const char*, bool> cases[] = {{"/X", true},  {"-x", true},   {"/XY", true},
+                                                {"-xy", true}, {"/XN", false}, {"-xn", false}};
+  for (const auto& [option, shown] : cases) {
+    Settings s;
+    s.show_sections = !shown;
+    EXPECT_EQ(ApplyOption(option, s), OptionOutcome::kApplied) << option;
+    EXPECT_EQ(s.show_sections, shown) << option;
+  }
+  // A configuration line makes it the default; the command line undoes it.
+  Settings s;
+  ASSERT_EQ(ApplyConfigText("-X\n", s).outcome, OptionOutcome::kApplied);
+  EXPECT_TRUE(s.show_sections);
+  std::vector<std::string> specs;
+  const std::vector<std::string> args = {"-XN", "a.wpd"};
+  ASSERT_EQ(ApplyCommandLine(HostFileSystem(), args, s, specs).outcome, OptionOutcome::kApplied);
+  EXPECT_FALSE(s.show_sections);
+}
+
 TEST(QuorvelOptions, MonoIsUndoneByMN) {
   Settings s;
   ASSERT_EQ(ApplyOption("/M", s), OptionOutcome::kApplied);
@@ -97,10 +116,10 @@ TEST(QuorvelOptions, CommandLineStopsAtFirstBadOptionAndKeepsSpecs) {
   TempDir dir;
   Settings s;
   std::vector<std::string> specs;
-  const std::vector<std::string> args = {"a.wpd", "/RN", "/X", "/?", "b.wpd"};
+  const std::vector<std::string> args = {"a.wpd", "/RN", "/Z", "/?", "b.wpd"};
   const OptionsResult r = ApplyCommandLine(HostFileSystem(), args, s, specs);
   EXPECT_EQ(r.outcome, OptionOutcome::kBadParam);
-  EXPECT_EQ(r.offending, "/X");
+  EXPECT_EQ(r.offending, "/Z");
   EXPECT_FALSE(s.rewrap);
   EXPECT_EQ(specs, std::vector<std::string>{"a.wpd"});
 }

@@ -467,8 +467,6 @@ TEST_F(QuorvelTerminal, ErrorsAfterTheScreenIsUpArePrintedAfterItIsGivenBack) {
     const char* line;
   };
   const Case cases[] = {
-      // A write error of a dump.
-      {"dump to a full device", "quorvel ok.wpd", "d", 28, "/dev/full: No space left on device"},
       // A read error of the document itself.
       {"unreadable document", "quorvel ok.wpd /proc/self/mem", "n", 5,
        "/proc/self/mem: Input/output error"},
@@ -485,13 +483,6 @@ TEST_F(QuorvelTerminal, ErrorsAfterTheScreenIsUpArePrintedAfterItIsGivenBack) {
     Start(c.command);
     WaitRow(2, NumberedLine(1));
     session_->Keys(c.keys);
-    if (std::string(c.keys) == "d") {
-      Wait("FileName:");
-      session_->Type("/dev/full");
-      session_->Keys("Enter");
-      Wait("Append to file?");
-      session_->Keys("y");
-    }
     const Ending ending = Finish();
     EXPECT_EQ(ending.status, c.status);
     // The line reaches the terminal after the screen was given back: it

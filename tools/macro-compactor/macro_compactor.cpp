@@ -52,7 +52,7 @@ std::vector<EntryChoice> KeepPlan(const PacketIndex& index, const CompactOptions
 Result<bool> MacroCompactor::Check(const std::string& input_name, File& input) {
   Result<bool> whole = ReadHeader(input, input_name, header_);
   if (!whole.ok()) return whole;
-  if (!*whole || header_.major_version != kMajorVersionWp6 || !IsWpDocument(header_)) {
+  if (!*whole || NameVersion(header_).generation != WpGeneration::kWp6 || !IsWpDocument(header_)) {
     return false;
   }
   if (IsPasswordProtected(header_)) {

@@ -80,7 +80,7 @@ Result<bool> PrefixStripper::Check(const std::string& input_name, File& input) {
     ShowPasswordProtected(input_name);
     return false;
   }
-  if (header_.major_version != kMajorVersionWp6) return false;
+  if (NameVersion(header_).generation != WpGeneration::kWp6) return false;
   const std::int64_t length = input.Size();
   if (length < 0) return IoFailure(input_name, input.last_error());
   // A style library has no text: its styles are its reason to exist.

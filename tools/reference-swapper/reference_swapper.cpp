@@ -101,7 +101,8 @@ Status Swapper::OpenInput(FileSystem& fs) {
   }
   const Result<bool> whole = ReadHeader(input_, input_name_, header_);
   if (!whole.ok()) return whole.failure();
-  const bool wp6 = *whole && header_.major_version == kMajorVersionWp6 && IsWpDocument(header_);
+  const bool wp6 =
+      *whole && NameVersion(header_).generation == WpGeneration::kWp6 && IsWpDocument(header_);
   if (wp6 && IsPasswordProtected(header_)) ShowPasswordProtected(input_name_);
   if (!wp6 || IsPasswordProtected(header_)) return FatalFailure("Problem with " + input_name_);
   input_size_ = input_.Size();

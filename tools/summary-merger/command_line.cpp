@@ -4,6 +4,7 @@
 #include "runtime/case_map.h"
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
+#include "runtime/name_list.h"
 
 namespace wp::garnelot {
 namespace {
@@ -77,11 +78,7 @@ std::optional<std::uint32_t> ParseDateOption(std::string_view argument) {
 std::optional<OutputFormat> ParseFormatOption(std::string_view argument) {
   constexpr std::string_view kPrefix = "--format=";
   if (argument.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
-  const std::string_view name = argument.substr(kPrefix.size());
-  if (name == "merge") return OutputFormat::kMerge;
-  if (name == "csv") return OutputFormat::kCsv;
-  if (name == "jsonl") return OutputFormat::kJsonLines;
-  return std::nullopt;
+  return FormatNamed(argument.substr(kPrefix.size()));
 }
 
 CommandLine ParseCommandLine(std::span<const std::string> args,
@@ -100,6 +97,15 @@ CommandLine ParseCommandLine(std::span<const std::string> args,
     if (!IsOptionArgument(arg)) {
       if (o.inputs.size() == kMaxInputs) return Error("Too many Infiles");
       o.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--no-header") {
+      o.csv_header = false;
+      continue;
+    }
+    if (auto list = FilesFromOption(arg)) {
+      if (list->empty() || o.files_from) return Error("Command line error " + arg);
+      o.files_from = std::move(*list);
       continue;
     }
     if (arg.starts_with("--")) {
@@ -153,11 +159,11 @@ CommandLine ParseCommandLine(std::span<const std::string> args,
       }
     }
   }
-  if (o.inputs.empty()) return Error("No input files specified");
+  if (o.inputs.empty() && !o.files_from) return Error("No input files specified");
   if (output_argument.empty()) return Error("No output file specified");
   // The merge file is binary and never goes to standard output: there -o-
   // names a file called "-", as it always has.
-  if (output_argument == "-" && o.format != OutputFormat::kMerge) {
+  if (output_argument == "-" && FormatEntry(o.format).to_standard_output) {
     o.to_stdout = true;
     o.output_name = output_argument;
   } else {

@@ -1,7 +1,6 @@
 #include "tools/summary-merger/export_format.h"
 
 #include <cstdio>
-#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "formats/summary_text.h"
@@ -13,29 +12,24 @@ constexpr std::size_t kWp5TopOfFileChars = kTopOfFileLimit;
 constexpr std::string_view kPasswordWarning = "password-protected: the summary is not read";
 constexpr std::string_view kWarningSeparator = "; ";
 
-// Summary fields of the 5.x layouts, by the identifier of the 6.0 field
-// that holds the same facts.
-constexpr int kAccount = 2;
-constexpr int kAuthor = 5;
-constexpr int kCreationDate = 14;
-constexpr int kDescriptiveName = 17;
-constexpr int kDescriptiveType = 18;
-constexpr int kKeywords = 26;
-constexpr int kSubject = 46;
-constexpr int kTypist = 48;
+using namespace wp5_summary_fields;
 
 ByteSpan AsBytes(std::string_view text) {
   return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-std::string Utf8Of(std::string_view bytes) { return ToValidUtf8(AsBytes(bytes)); }
+std::string Utf8Of(std::string_view bytes) {
+  return ToValidUtf8(AsBytes(bytes));
+}
 
 std::string TrimTrailingBlanks(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
-std::string FieldLabel(int id) { return std::string(SummaryFieldNames(id)); }
+std::string FieldLabel(int id) {
+  return std::string(SummaryFieldNames(id));
+}
 
 std::string Wp6TopOfFile(ByteSpan block) {
   Bytes merge_text;
@@ -57,8 +51,8 @@ std::optional<std::string> Wp6StoredField(const LoadedSummary& summary, const Su
     if (date->year == 0 && date->month == 0 && date->day == 0) return std::nullopt;
     auto iso = IsoDate(date->year, date->month, date->day);
     if (!iso) {
-      warnings.push_back(label + ": not a date: " +
-                         FormatSummaryDate(date->year, date->month, date->day));
+      warnings.push_back(label +
+                         ": not a date: " + FormatSummaryDate(date->year, date->month, date->day));
     }
     return iso;
   }
@@ -67,7 +61,79 @@ std::optional<std::string> Wp6StoredField(const LoadedSummary& summary, const Su
   return std::move(text.text);
 }
 
-std::optional<std::string> Wp5Field(const Wp5Summary& s, int id) {
+unsigned TakeNumber(std::string_view text, std::size_t& at, std::size_t& digits) {
+  unsigned value = 0;
+  digits = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 5) {
+    value = value * 10 + static_cast<unsigned>(text[at] - '0');
+    ++at;
+    ++digits;
+  }
+  return value;
+}
+
+bool IsDateSeparator(char c) {
+  return c == '-' || c == '/' || c == '.';
+}
+
+bool IsLeapYear(unsigned year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+unsigned DaysInMonth(unsigned year, unsigned month) {
+  static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// The numbers of a 5.1 creation-date text, month-day-year and an optional
+// hour:minute with am or pm, the calendar not yet looked at; nothing when
+// the text is not of that form.
+struct Wp5DateText {
+  unsigned year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  bool has_time = false;
+  unsigned hour = 0;
+  unsigned minute = 0;
+};
+
+std::optional<Wp5DateText> ParseWp5DateText(std::string_view text) {
+  Wp5DateText d;
+  std::size_t at = 0;
+  std::size_t digits = 0;
+  d.month = TakeNumber(text, at, digits);
+  if (digits < 1 || digits > 2 || at >= text.size() || !IsDateSeparator(text[at])) return {};
+  ++at;
+  d.day = TakeNumber(text, at, digits);
+  if (digits < 1 || digits > 2 || at >= text.size() || !IsDateSeparator(text[at])) return {};
+  ++at;
+  d.year = TakeNumber(text, at, digits);
+  if (digits != 2 && digits != 4) return {};
+  if (digits == 2) d.year += d.year < 80 ? 2000 : 1900;
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (at == text.size()) return d;
+  d.has_time = true;
+  d.hour = TakeNumber(text, at, digits);
+  if (digits < 1 || digits > 2 || at >= text.size() || text[at] != ':') return {};
+  ++at;
+  d.minute = TakeNumber(text, at, digits);
+  if (digits != 2 || d.hour > 23 || d.minute > 59) return {};
+  if (at < text.size() &&
+      (text[at] == 'a' || text[at] == 'p' || text[at] == 'A' || text[at] == 'P')) {
+    const bool pm = text[at] == 'p' || text[at] == 'P';
+    if (d.hour < 1 || d.hour > 12) return {};
+    d.hour = d.hour % 12 + (pm ? 12 : 0);
+    ++at;
+    if (at < text.size() && (text[at] == 'm' || text[at] == 'M')) ++at;
+  }
+  if (at != text.size()) return {};
+  return d;
+}
+
+// A field of a 5.x summary as text; a warning for a creation date of the
+// 5.1 form that names no day of the calendar.
+std::optional<std::string> Wp5Field(const Wp5Summary& s, int id,
+                                    std::vector<std::string>& warnings) {
   const bool v51 = s.layout == Wp5SummaryLayout::k51;
   switch (id) {
     case kSummaryAbstract:
@@ -78,9 +144,13 @@ std::optional<std::string> Wp5Field(const Wp5Summary& s, int id) {
     case kAuthor:
       return Wp5TextToUtf8(AsBytes(s.author));
     case kCreationDate: {
-      const std::string text = TrimTrailingBlanks(Wp5TextToUtf8(AsBytes(s.creation_date)));
+      std::string text = TrimTrailingBlanks(Wp5TextToUtf8(AsBytes(s.creation_date)));
       if (auto iso = IsoDateOfWp5Text(text)) return iso;
-      return text;
+      // Another way of writing a date stays as written; numbers of the 5.1
+      // form that make no date are no date.
+      if (!ParseWp5DateText(text)) return text;
+      warnings.push_back(FieldLabel(kCreationDate) + ": not a date: " + text);
+      return std::nullopt;
     }
     case kDescriptiveName:
       return TrimTrailingBlanks(Wp5TextToUtf8(AsBytes(s.descriptive_name)));
@@ -107,31 +177,9 @@ bool ChooseWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
   return choice.replace_abstract || (choice.top_if_blank && blank);
 }
 
-// One quoted cell, after a comma unless it is the first of the row.
-void AppendCsvField(std::string_view text, std::string& row) {
-  if (!row.empty()) row.push_back(',');
-  row.push_back('"');
-  for (char c : text) {
-    if (c == '"') row.push_back('"');
-    row.push_back(c);
-  }
-  row.push_back('"');
+void AppendText(Bytes& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
 }
-
-void AppendText(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
-
-unsigned TakeNumber(std::string_view text, std::size_t& at, std::size_t& digits) {
-  unsigned value = 0;
-  digits = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 5) {
-    value = value * 10 + static_cast<unsigned>(text[at] - '0');
-    ++at;
-    ++digits;
-  }
-  return value;
-}
-
-bool IsDateSeparator(char c) { return c == '-' || c == '/' || c == '.'; }
 
 }  // namespace
 
@@ -143,78 +191,23 @@ std::vector<int> ExportFieldIds(const WantedFields& wanted) {
   return ids;
 }
 
-std::string IsoUtcTime(std::int64_t seconds_since_epoch) {
-  const std::time_t t = static_cast<std::time_t>(seconds_since_epoch);
-  std::tm tm{};
-  if (::gmtime_r(&t, &tm) == nullptr) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return text;
-}
-
 std::optional<std::string> IsoDate(unsigned year, unsigned month, unsigned day) {
-  if (month < 1 || month > 12 || day < 1 || day > 31 || year > 9999) return std::nullopt;
+  // The calendar has no year 0: 1 BC is followed by AD 1.
+  if (year < 1 || year > 9999 || month < 1 || month > 12) return std::nullopt;
+  if (day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
   char text[32];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u", year, month, day);
   return std::string(text);
 }
 
 std::optional<std::string> IsoDateOfWp5Text(std::string_view text) {
-  std::size_t at = 0;
-  std::size_t digits = 0;
-  const unsigned month = TakeNumber(text, at, digits);
-  if (digits < 1 || digits > 2 || at >= text.size() || !IsDateSeparator(text[at])) return {};
-  ++at;
-  const unsigned day = TakeNumber(text, at, digits);
-  if (digits < 1 || digits > 2 || at >= text.size() || !IsDateSeparator(text[at])) return {};
-  ++at;
-  unsigned year = TakeNumber(text, at, digits);
-  if (digits != 2 && digits != 4) return {};
-  if (digits == 2) year += year < 80 ? 2000 : 1900;
-  std::optional<std::string> date = IsoDate(year, month, day);
-  if (!date) return {};
-  while (at < text.size() && text[at] == ' ') ++at;
-  if (at == text.size()) return date;
-  unsigned hour = TakeNumber(text, at, digits);
-  if (digits < 1 || digits > 2 || at >= text.size() || text[at] != ':') return {};
-  ++at;
-  const unsigned minute = TakeNumber(text, at, digits);
-  if (digits != 2 || hour > 23 || minute > 59) return {};
-  if (at < text.size() && (text[at] == 'a' || text[at] == 'p' || text[at] == 'A' ||
-                           text[at] == 'P')) {
-    const bool pm = text[at] == 'p' || text[at] == 'P';
-    if (hour < 1 || hour > 12) return {};
-    hour = hour % 12 + (pm ? 12 : 0);
-    ++at;
-    if (at < text.size() && (text[at] == 'm' || text[at] == 'M')) ++at;
-  }
-  if (at != text.size()) return {};
+  const std::optional<Wp5DateText> parsed = ParseWp5DateText(text);
+  if (!parsed) return std::nullopt;
+  std::optional<std::string> date = IsoDate(parsed->year, parsed->month, parsed->day);
+  if (!date || !parsed->has_time) return date;
   char time[16];
-  std::snprintf(time, sizeof time, "T%02u:%02u", hour, minute);
+  std::snprintf(time, sizeof time, "T%02u:%02u", parsed->hour, parsed->minute);
   return *date + time;
-}
-
-std::string Base64(ByteSpan bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    for (int shift : {18, 12, 6, 0}) out.push_back(kAlphabet[(v >> shift) & 0x3F]);
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    std::uint32_t v = static_cast<std::uint32_t>(bytes[i]) << 16;
-    if (rest == 2) v |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-    out.push_back(kAlphabet[(v >> 18) & 0x3F]);
-    out.push_back(kAlphabet[(v >> 12) & 0x3F]);
-    out.push_back(rest == 2 ? kAlphabet[(v >> 6) & 0x3F] : '=');
-    out.push_back('=');
-  }
-  return out;
 }
 
 ExportRecord StartExportRecord(const RecordFacts& facts, std::int64_t mtime) {
@@ -231,10 +224,23 @@ ExportRecord StartExportRecord(const RecordFacts& facts, std::int64_t mtime) {
   return r;
 }
 
+ExportRecord MakeExportRecord(DocumentRecord&& document, const RecordChoice& choice) {
+  ExportRecord record = StartExportRecord(document.facts, document.mtime);
+  record.version = document.version.label;
+  record.warnings = std::move(document.warnings);
+  if (document.version.generation == WpGeneration::kWp5) {
+    FillWp5Fields(document.facts, document.wp5, choice.ids, choice.abstract, document.top_of_file,
+                  record);
+  } else {
+    FillWp6Fields(document.facts, document.wp6, choice.ids, choice.abstract, document.top_of_file,
+                  record);
+  }
+  return record;
+}
+
 void FillWp6Fields(const RecordFacts& facts, const LoadedSummary* summary,
                    const std::vector<int>& ids, const AbstractChoice& choice, ByteSpan top_of_file,
                    ExportRecord& record) {
-  record.version = "6.0";
   if (facts.password_protected) record.warnings.emplace_back(kPasswordWarning);
   if (summary != nullptr && summary->stopped_early) {
     record.warnings.emplace_back("summary records end at a damaged record");
@@ -270,17 +276,15 @@ bool NeedsWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
   return wanted[kSummaryAbstract] && ChooseWp5TopOfFile(facts, summary, choice);
 }
 
-void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary,
-                   const std::vector<int>& ids, const AbstractChoice& choice, ByteSpan top_of_file,
-                   ExportRecord& record) {
-  if (summary != nullptr) record.version = summary->layout == Wp5SummaryLayout::k50 ? "5.0" : "5.1";
+void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary, const std::vector<int>& ids,
+                   const AbstractChoice& choice, ByteSpan top_of_file, ExportRecord& record) {
   if (facts.password_protected) record.warnings.emplace_back(kPasswordWarning);
   for (int id : ids) {
     std::optional<std::string> value;
     if (id == kSummaryAbstract && ChooseWp5TopOfFile(facts, summary, choice)) {
       value = Wp5TextToUtf8(top_of_file, kWp5TopOfFileChars);
     } else if (summary != nullptr) {
-      value = Wp5Field(*summary, id);
+      value = Wp5Field(*summary, id, record.warnings);
     }
     record.fields.push_back(std::move(value));
   }
@@ -289,7 +293,8 @@ void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary,
 std::string CsvHeader(const std::vector<int>& ids) {
   std::string row;
   auto add = [&](std::string_view name) { AppendCsvField(name, row); };
-  for (std::string_view name : {"volume", "folder", "name", "extension", "size", "mtime"}) add(name);
+  for (std::string_view name : {"volume", "folder", "name", "extension", "size", "mtime"})
+    add(name);
   for (int id : ids) add(SummaryFieldNames(id));
   for (std::string_view name : {"version", "warnings", "path_bytes"}) add(name);
   row.append("\r\n");
@@ -318,19 +323,19 @@ void AppendCsvRecord(const ExportRecord& record, Bytes& out) {
   AppendText(out, row);
 }
 
-struct JsonLinesWriter::Object {
+struct JsonLinesBytes::Object {
   nlohmann::ordered_json json;
   std::vector<std::string> field_keys;
 };
 
-JsonLinesWriter::JsonLinesWriter(std::vector<int> ids)
+JsonLinesBytes::JsonLinesBytes(std::vector<int> ids)
     : ids_(std::move(ids)), object_(std::make_unique<Object>()) {
   for (int id : ids_) object_->field_keys.emplace_back(SummaryFieldNames(id));
 }
 
-JsonLinesWriter::~JsonLinesWriter() = default;
+JsonLinesBytes::~JsonLinesBytes() = default;
 
-void JsonLinesWriter::Append(ExportRecord&& record, Bytes& out) {
+void JsonLinesBytes::Append(ExportRecord&& record, Bytes& out) {
   nlohmann::ordered_json& j = object_->json;
   j["volume"] = std::move(record.volume);
   j["folder"] = std::move(record.folder);

@@ -12,11 +12,14 @@
 
 #include "formats/bytes.h"
 #include "formats/summary.h"
+#include "runtime/export_text.h"
 #include "tools/summary-merger/merge_format.h"
+#include "tools/summary-merger/output_format.h"
 
 namespace wp::garnelot {
 
-enum class OutputFormat { kMerge, kCsv, kJsonLines };
+using wp::Base64;
+using wp::IsoUtcTime;
 
 // Abstract (when wanted) first, then the wanted fields 2 to 51 in
 // identifier order: the order of the fields in a record.
@@ -33,26 +36,27 @@ struct ExportRecord {
   // One entry per ExportFieldIds identifier; nothing when the document has
   // no such field.
   std::vector<std::optional<std::string>> fields;
-  std::string version;  // "5.0", "5.1" or "6.0"
+  std::string version;  // "5.0", "5.1", "6.0" or "6.1+" (NameVersion)
   std::vector<std::string> warnings;
   // Base64 of the exact bytes of the full path, when they are not valid
   // UTF-8.
   std::optional<std::string> path_bytes;
 };
 
-// 2026-12-16T17:03:31Z
-std::string IsoUtcTime(std::int64_t seconds_since_epoch);
-// 1993-05-07; nothing when the month or the day is out of range.
+// 1993-05-07; nothing for a day the calendar lacks (a 13th month, a
+// February 30, February 29 outside a leap year, a year 0).
 std::optional<std::string> IsoDate(unsigned year, unsigned month, unsigned day);
 // The date (and time, when it holds one) of a 5.1 creation-date text such
 // as "11-03-91 04:12p": 1991-11-03T16:12; nothing when the text is not of
-// that form.
+// that form or names a day the calendar lacks.
 std::optional<std::string> IsoDateOfWp5Text(std::string_view text);
-// RFC 4648 base64 with padding.
-std::string Base64(ByteSpan bytes);
 
 // The fixed facts: names split as in the merge file, made valid UTF-8.
 ExportRecord StartExportRecord(const RecordFacts& facts, std::int64_t mtime);
+
+// The whole record of one document: the fixed facts, its version, the
+// warnings found while reading it, then the fields and their warnings.
+ExportRecord MakeExportRecord(DocumentRecord&& document, const RecordChoice& choice);
 
 // The fields of a 6.0 document (`summary` null when it has none).
 // `top_of_file` is the first block of the document area, looked at only
@@ -65,11 +69,9 @@ void FillWp6Fields(const RecordFacts& facts, const LoadedSummary* summary,
 bool NeedsWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
                        const WantedFields& wanted, const AbstractChoice& choice);
 // The fields of a 5.x document (`summary` null when it has none);
-// `top_of_file` as for NeedsWp5TopOfFile. With a summary its layout gives
-// the version; without one the version is left as the caller set it.
-void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary,
-                   const std::vector<int>& ids, const AbstractChoice& choice, ByteSpan top_of_file,
-                   ExportRecord& record);
+// `top_of_file` as for NeedsWp5TopOfFile.
+void FillWp5Fields(const RecordFacts& facts, const Wp5Summary* summary, const std::vector<int>& ids,
+                   const AbstractChoice& choice, ByteSpan top_of_file, ExportRecord& record);
 
 // The header row, every name quoted, CRLF.
 std::string CsvHeader(const std::vector<int>& ids);
@@ -79,12 +81,12 @@ void AppendCsvRecord(const ExportRecord& record, Bytes& out);
 // Writes records as JSON objects, one a line. It keeps the object of the
 // last record and fills the next one into it, so that the keys, the same
 // for every record of a run, are made once.
-class JsonLinesWriter {
+class JsonLinesBytes {
  public:
-  explicit JsonLinesWriter(std::vector<int> ids);
-  ~JsonLinesWriter();
-  JsonLinesWriter(const JsonLinesWriter&) = delete;
-  JsonLinesWriter& operator=(const JsonLinesWriter&) = delete;
+  explicit JsonLinesBytes(std::vector<int> ids);
+  ~JsonLinesBytes();
+  JsonLinesBytes(const JsonLinesBytes&) = delete;
+  JsonLinesBytes& operator=(const JsonLinesBytes&) = delete;
   // One object and "\n". The record's texts are moved into it.
   void Append(ExportRecord&& record, Bytes& out);
 

@@ -45,9 +45,9 @@ inline constexpr int kLastTrackedAttribute = 17;
 // Appends code page 437 text as 6.0 text: a blank as the space code 80,
 // 21-7F as they are, every other character as a 6.0 extended character.
 void MergeTextEncode(std::string_view text, Bytes& out);
-// FieldEnd and HardReturnCode.
+// kFieldEnd and kHardReturnCode.
 void EndField(Bytes& out);
-// RecordEnd and HardPageEnd.
+// kRecordEnd and kHardPageEnd.
 void EndRecord(Bytes& out);
 
 // Appends the content of a text record of a summary packet as 6.0 text.

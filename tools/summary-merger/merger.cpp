@@ -5,19 +5,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "formats/file_header.h"
 #include "formats/index_area.h"
+#include "formats/wp5_prefix.h"
 #include "runtime/console.h"
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
+#include "runtime/name_list.h"
 #include "runtime/replacement_file.h"
 #include "runtime/terminal_text.h"
-#include "formats/wp5_prefix.h"
 #include "tools/summary-merger/export_format.h"
+#include "tools/summary-merger/output_format.h"
 #include "tools/summary-merger/volume_label.h"
 
 namespace wp::garnelot {
@@ -28,23 +32,8 @@ FileIdentity IdentityOf(const struct stat& st) {
 }
 
 bool IsWp5Document(const FileHeader& header) {
-  return HasWpSignature(header) && IsWpDocument(header) && header.major_version == kMajorVersionWp5;
-}
-
-// Up to `count` bytes from `offset`; fewer only when the file ends first.
-Result<Bytes> ReadBytesAt(File& file, const std::string& name, std::uint64_t offset,
-                          std::size_t count) {
-  Bytes bytes(count);
-  if (!file.Seek(offset)) return IoFailure(name, file.last_error());
-  std::size_t got = 0;
-  while (got < count) {
-    const std::ptrdiff_t n = file.Read(std::span<std::uint8_t>(bytes).subspan(got));
-    if (n < 0) return IoFailure(name, file.last_error());
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
+  return HasWpSignature(header) && IsWpDocument(header) &&
+         NameVersion(header).generation == WpGeneration::kWp5;
 }
 
 // What was wrong with a summary that was read as far as it goes.
@@ -53,25 +42,47 @@ struct SummaryDamage {
   std::vector<std::string> warnings;
 };
 
+// How long a run waits for another one writing its output: a minute, or
+// the whole seconds of GARNELOT_LOCK_TIMEOUT.
+long LockWaitSeconds() {
+  constexpr long kDefault = 60;
+  const char* text = std::getenv("GARNELOT_LOCK_TIMEOUT");
+  if (text == nullptr || *text == '\0') return kDefault;
+  char* end = nullptr;
+  errno = 0;
+  const long seconds = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno != 0 || seconds < 0 || seconds > 86400) return kDefault;
+  return seconds;
+}
+
 constexpr std::string_view kPastEndWarning = "summary runs past the end of the file";
 
 class Merger {
  public:
   Merger(FileSystem& fs, const Options& options, const WantedFields& wanted)
-      : fs_(fs),
-        options_(options),
-        wanted_(wanted),
-        ids_(ExportFieldIds(wanted)),
-        json_(ids_) {
-    choice_.top_if_blank = options.top_if_blank;
-    choice_.top_for_missing = options.top_for_missing;
-    choice_.replace_abstract = options.replace_abstract;
+      : fs_(fs), options_(options), format_(FormatEntry(options.format)) {
+    choice_.wanted = wanted;
+    choice_.ids = ExportFieldIds(wanted);
+    choice_.abstract.top_if_blank = options.top_if_blank;
+    choice_.abstract.top_for_missing = options.top_for_missing;
+    choice_.abstract.replace_abstract = options.replace_abstract;
+    choice_.header_row = options.csv_header;
+    writer_ = format_.make_writer(choice_);
+    to_terminal_ = options.to_stdout && IsTerminalStream(stdout);
   }
   Merger(const Merger&) = delete;
   Merger& operator=(const Merger&) = delete;
 
+  // Ends the run when a specification without wildcards names the output
+  // (or what a link of it leads to): that document would be replaced by
+  // the records of the others.
+  // A name given `literal` (from --files0-from) names the file it spells,
+  // wildcard characters and all.
+  Status RefuseOutputAsInput(const std::string& spec, bool literal = false);
+  Status LockOutput();
   Status OpenOutput();
   Status MergeSpecification(const std::string& spec);
+  Status MergeListed(const std::string& name);
   // A line of its own for the user: on standard output, or on the console
   // when standard output carries the records.
   void Say(const std::string& line);
@@ -82,9 +93,7 @@ class Merger {
   bool any_damaged() const { return any_damaged_; }
 
  private:
-  void BufferCsvHeader();
   Status CopyOldFile(const std::string& name);
-  Status CheckOldFile(File& old, const std::string& name, std::int64_t length);
   bool IsOutput(const struct stat& st) const;
   Status MergeFile(const DirEntry& entry, const std::string& directory);
   Status WriteRecord(File& file, const std::string& full_name, const DirEntry& entry,
@@ -92,11 +101,9 @@ class Merger {
   Status WriteWp5Record(File& file, const std::string& full_name, const DirEntry& entry,
                         const FileHeader& header, std::int64_t mtime);
   Result<std::optional<LoadedSummary>> LoadSummary(File& file, const std::string& full_name,
-                                                   const FileHeader& header,
-                                                   SummaryDamage& damage);
+                                                   const FileHeader& header, SummaryDamage& damage);
   Result<std::optional<Wp5Summary>> LoadWp5Summary(File& file, const std::string& full_name,
-                                                   const FileHeader& header,
-                                                   SummaryDamage& damage);
+                                                   const FileHeader& header, SummaryDamage& damage);
   Result<std::optional<Bytes>> ReadSummaryPacket(File& file, const std::string& full_name,
                                                  std::uint64_t offset, std::uint64_t size,
                                                  std::uint64_t length, SummaryDamage& damage);
@@ -107,16 +114,18 @@ class Merger {
   // without a summary gets its line.
   bool TakesRecord(bool has_summary, bool password, bool damaged, const std::string& full_name,
                    const DirEntry& entry);
-  Status AppendExport(ExportRecord&& record);
-  bool Exporting() const { return options_.format != OutputFormat::kMerge; }
+  // The record of `document` into the buffer.
+  Status AppendDocument(DocumentRecord&& document);
   Status WriteOut();
 
   FileSystem& fs_;
   const Options& options_;
-  const WantedFields& wanted_;
-  AbstractChoice choice_;
-  std::vector<int> ids_;  // the wanted fields in record order
-  JsonLinesWriter json_;
+  const OutputFormatEntry& format_;
+  RecordChoice choice_;
+  std::unique_ptr<RecordWriter> writer_;
+  bool to_terminal_ = false;  // the records go to standard output, a terminal
+  // Held until the new output is in place (and so given back after it).
+  UpdateLock lock_;
   // The new merge file, under a temporary name until the run has succeeded:
   // whatever stops the run before, the old one stays as it was.
   ReplacementFile output_;
@@ -124,14 +133,25 @@ class Merger {
   std::optional<FileIdentity> new_identity_;  // the one being written
   Bytes buffer_;
   std::string label_;
+  std::string label_directory_;  // the folder whose volume `label_` names
   std::uint64_t count_ = 0;
   bool any_damaged_ = false;
 };
 
-// The header row, first in a CSV output that holds nothing yet.
-void Merger::BufferCsvHeader() {
-  const std::string header = CsvHeader(ids_);
-  buffer_.assign(header.begin(), header.end());
+// Another run writing the same output (an update above all) would start
+// from the same old file, and the later of the two renames would drop the
+// records of the other: the lock is held from before the old file is read
+// until the new one is in place. A device or a named pipe is written
+// directly and takes no lock.
+Status Merger::LockOutput() {
+  const std::string& name = options_.output_name;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return {};
+  const long seconds = LockWaitSeconds();
+  if (lock_.Acquire(name, std::chrono::seconds(seconds))) return {};
+  if (errno != EWOULDBLOCK) return FatalFailure("Unable to create output file");
+  return FatalFailure("Gave up after " + std::to_string(seconds) +
+                      " seconds waiting for another run writing " + name);
 }
 
 Status Merger::OpenOutput() {
@@ -139,13 +159,12 @@ Status Merger::OpenOutput() {
     // A file behind standard output is never read as an input either.
     struct stat st {};
     if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) new_identity_ = IdentityOf(st);
-    // With -U the records join what is already there: no second header.
-    if (options_.format == OutputFormat::kCsv && !options_.update_output) {
-      BufferCsvHeader();
-    }
+    // With -U the records join what is already there: no second start.
+    if (!options_.update_output) writer_->StartOutput(buffer_);
     return {};
   }
   const std::string& name = options_.output_name;
+  if (Status locked = LockOutput(); !locked.ok()) return locked;
   const auto existing = fs_.Stat(name);
   const bool update = options_.update_output && existing &&
                       (existing->attributes & (kAttrDirectory | kAttrVolumeLabel)) == 0;
@@ -161,11 +180,7 @@ Status Merger::OpenOutput() {
     if (Status copied = CopyOldFile(name); !copied.ok()) return copied;
   } else {
     if (!output_.Create(name, replacement)) return FatalFailure("Unable to create output file");
-    if (options_.format == OutputFormat::kMerge) {
-      buffer_.assign(kNewFileStart.begin(), kNewFileStart.end());
-    } else if (options_.format == OutputFormat::kCsv) {
-      BufferCsvHeader();
-    }
+    writer_->StartOutput(buffer_);
   }
   struct stat st {};
   if (::fstat(output_.file().fd(), &st) != 0) return IoFailure(name, errno);
@@ -182,10 +197,12 @@ Status Merger::CopyOldFile(const std::string& name) {
   if (!OpenWithoutWaiting(name, O_RDONLY, old)) return FatalFailure("Unable to create output file");
   struct stat st {};
   if (::fstat(old.fd(), &st) != 0) return IoFailure(name, errno);
-  if (!S_ISREG(st.st_mode)) return CheckOldFile(old, name, -1);
+  if (!S_ISREG(st.st_mode)) return writer_->CheckExisting(old, name, -1);
   const std::int64_t old_length = old.Size();
   if (old_length < 0) return IoFailure(name, old.last_error());
-  if (Status checked = CheckOldFile(old, name, old_length); !checked.ok()) return checked;
+  if (Status checked = writer_->CheckExisting(old, name, old_length); !checked.ok()) {
+    return checked;
+  }
   ReplacementOptions replacement;
   replacement.follow_link = true;
   replacement.keep_owner = true;
@@ -198,8 +215,8 @@ Status Merger::CopyOldFile(const std::string& name) {
   bool in_kernel = true;
   while (from < length) {
     if (in_kernel) {
-      const ssize_t copied = ::copy_file_range(in, &from, out, nullptr,
-                                               static_cast<std::size_t>(length - from), 0);
+      const ssize_t copied =
+          ::copy_file_range(in, &from, out, nullptr, static_cast<std::size_t>(length - from), 0);
       if (copied > 0) continue;
       if (copied == 0) return IoFailure(name, EIO);  // the file shrank under us
       if (errno == EINTR) continue;
@@ -220,54 +237,9 @@ Status Merger::CopyOldFile(const std::string& name) {
   if (!output_.file().Seek(static_cast<std::uint64_t>(length))) {
     return IoFailure(name, output_.file().last_error());
   }
-  // An empty file to update takes the header row first.
-  if (options_.format == OutputFormat::kCsv && length == 0) {
-    BufferCsvHeader();
-  }
-  return {};
-}
-
-// Whether the file to update is of the kind this run writes: a merge file;
-// a CSV file with the very header row of this run ending in CRLF; a JSON
-// Lines file whose last line is ended. Empty CSV and JSON Lines files are
-// taken. `length` is -1 for what is not an ordinary file.
-Status Merger::CheckOldFile(File& old, const std::string& name, std::int64_t length) {
-  switch (options_.format) {
-    case OutputFormat::kMerge: {
-      const Status not_merge_file = FatalFailure("File to update is not secondary merge file");
-      if (length < 0) return not_merge_file;
-      FileHeader header;
-      const Result<bool> whole = ReadHeader(old, name, header);
-      if (!whole.ok() || !*whole || !IsWp6Document(header)) return not_merge_file;
-      return {};
-    }
-    case OutputFormat::kCsv: {
-      const Status not_csv = FatalFailure("File to update is not a CSV file with these columns");
-      if (length < 0) return not_csv;
-      if (length == 0) return {};
-      const std::string header = CsvHeader(ids_);
-      Result<Bytes> start = ReadBytesAt(old, name, 0, header.size());
-      if (!start.ok()) return start.failure();
-      Result<Bytes> end = ReadBytesAt(old, name, static_cast<std::uint64_t>(std::max<std::int64_t>(length - 2, 0)), 2);
-      if (!end.ok()) return end.failure();
-      if (std::string(start->begin(), start->end()) != header ||
-          std::string(end->begin(), end->end()) != "\r\n") {
-        return not_csv;
-      }
-      return {};
-    }
-    case OutputFormat::kJsonLines: {
-      const Status not_jsonl = FatalFailure("File to update is not a JSON Lines file");
-      if (length < 0) return not_jsonl;
-      if (length == 0) return {};
-      Result<Bytes> start = ReadBytesAt(old, name, 0, 1);
-      if (!start.ok()) return start.failure();
-      Result<Bytes> end = ReadBytesAt(old, name, static_cast<std::uint64_t>(length - 1), 1);
-      if (!end.ok()) return end.failure();
-      if (*start != Bytes{'{'} || *end != Bytes{'\n'}) return not_jsonl;
-      return {};
-    }
-  }
+  // An empty file to update (which only a format that takes one accepts)
+  // starts as a new output.
+  if (length == 0) writer_->StartOutput(buffer_);
   return {};
 }
 
@@ -306,10 +278,27 @@ Status Merger::Finish() {
   return output_.Commit();
 }
 
+Status Merger::RefuseOutputAsInput(const std::string& spec, bool literal) {
+  const std::string expanded = ExpandPath(spec);
+  if (!literal && HasWildcard(expanded)) return {};
+  std::optional<FileIdentity> output;
+  if (options_.to_stdout) {
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) output = IdentityOf(st);
+  } else {
+    output = fs_.Identify(options_.output_name);
+  }
+  if (output && fs_.Identify(expanded) == output) {
+    return FatalFailure("Input and output filenames must be different");
+  }
+  return {};
+}
+
 Status Merger::MergeSpecification(const std::string& spec) {
   const std::string expanded = ExpandPath(spec);
   const PathParts parts = SplitPath(expanded);
   label_ = VolumeLabel(parts.directory);
+  label_directory_ = parts.directory;
   const VisitEntry visit = [this](const DirEntry& entry, const std::string& directory) {
     return MergeFile(entry, directory);
   };
@@ -321,6 +310,25 @@ Status Merger::MergeSpecification(const std::string& spec) {
     return WalkTree(fs_, parts.directory, parts.name + parts.extension, 0, visit, unenterable);
   }
   return WalkMatches(fs_, expanded, 0, visit);
+}
+
+// A name of a list, taken literally. One that names no file gets its line
+// and makes the run end with status 1.
+Status Merger::MergeListed(const std::string& name) {
+  if (Status refused = RefuseOutputAsInput(name, true); !refused.ok()) return refused;
+  const std::string expanded = ExpandPath(name);
+  const std::optional<DirEntry> entry = fs_.Stat(expanded);
+  if (!entry || (entry->attributes & kAttrDirectory) != 0) {
+    Say(" Unable to find or open " + name);
+    any_damaged_ = true;
+    return {};
+  }
+  const std::string directory = SplitPath(expanded).directory;
+  if (directory != label_directory_) {
+    label_ = VolumeLabel(directory);
+    label_directory_ = directory;
+  }
+  return MergeFile(*entry, directory);
 }
 
 Status Merger::MergeFile(const DirEntry& entry, const std::string& directory) {
@@ -337,11 +345,10 @@ Status Merger::MergeFile(const DirEntry& entry, const std::string& directory) {
   const Result<bool> whole = ReadHeader(file, full_name, header);
   if (!whole.ok()) return whole.failure();
   if (*whole && IsWp6Document(header)) {
-    if (Status written = WriteRecord(file, full_name, entry, header, st.st_mtime);
-        !written.ok()) {
+    if (Status written = WriteRecord(file, full_name, entry, header, st.st_mtime); !written.ok()) {
       return written;
     }
-  } else if (*whole && Exporting() && IsWp5Document(header)) {
+  } else if (*whole && format_.takes_wp5 && IsWp5Document(header)) {
     if (Status written = WriteWp5Record(file, full_name, entry, header, st.st_mtime);
         !written.ok()) {
       return written;
@@ -424,7 +431,7 @@ Result<std::optional<Bytes>> Merger::ReadSummaryPacket(File& file, const std::st
                                                        SummaryDamage& damage) {
   if (offset + size > length) {
     damage.past_end = true;
-    if (!Exporting()) return std::optional<Bytes>();
+    if (!format_.carries_warnings) return std::optional<Bytes>();
     size = offset < length ? length - offset : 0;
   }
   if (size > kSummaryMemoryBudget) return FatalFailure("Insufficient memory");
@@ -432,7 +439,7 @@ Result<std::optional<Bytes>> Merger::ReadSummaryPacket(File& file, const std::st
   if (!packet.ok()) return packet.failure();
   if (packet->size() < size) {
     damage.past_end = true;
-    if (!Exporting()) return std::optional<Bytes>();
+    if (!format_.carries_warnings) return std::optional<Bytes>();
   }
   return std::optional<Bytes>(std::move(*packet));
 }
@@ -467,14 +474,42 @@ bool Merger::TakesRecord(bool has_summary, bool password, bool damaged,
   return true;
 }
 
-Status Merger::AppendExport(ExportRecord&& record) {
-  if (options_.format == OutputFormat::kCsv) {
-    AppendCsvRecord(record, buffer_);
+// A record on its way to a terminal: every byte that could steer the
+// terminal is shown escaped, as names are everywhere else; the line end
+// that closes the record stays one.
+void EscapeRecordForTerminal(const Bytes& record, Bytes& out) {
+  std::string_view text(reinterpret_cast<const char*>(record.data()), record.size());
+  std::string_view line_end;
+  for (std::string_view end : {std::string_view("\r\n"), std::string_view("\n")}) {
+    if (text.ends_with(end)) {
+      line_end = end;
+      break;
+    }
+  }
+  text.remove_suffix(line_end.size());
+  const std::string shown = EscapeForTerminal(text);
+  out.insert(out.end(), shown.begin(), shown.end());
+  out.insert(out.end(), line_end.begin(), line_end.end());
+}
+
+Status Merger::AppendDocument(DocumentRecord&& document) {
+  if (to_terminal_) {
+    Bytes record;
+    writer_->AppendRecord(std::move(document), record);
+    EscapeRecordForTerminal(record, buffer_);
   } else {
-    json_.Append(std::move(record), buffer_);
+    writer_->AppendRecord(std::move(document), buffer_);
   }
   if (buffer_.size() > kFlushThreshold) return WriteOut();
   return {};
+}
+
+// What reading a summary found damaged, as the record's warnings.
+std::vector<std::string> DamageWarnings(SummaryDamage&& damage) {
+  std::vector<std::string> warnings;
+  if (damage.past_end) warnings.emplace_back(kPastEndWarning);
+  for (std::string& warning : damage.warnings) warnings.push_back(std::move(warning));
+  return warnings;
 }
 
 Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEntry& entry,
@@ -485,7 +520,7 @@ Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEn
   if (!password) {
     Result<std::optional<LoadedSummary>> loaded = LoadSummary(file, full_name, header, damage);
     if (!loaded.ok()) return loaded.failure();
-    if (damage.past_end && !Exporting()) {
+    if (damage.past_end && !format_.carries_warnings) {
       // A failure line of its own; the run goes on with the next file.
       Say(full_name + ": damaged file, its summary runs past its end");
       any_damaged_ = true;
@@ -493,28 +528,25 @@ Status Merger::WriteRecord(File& file, const std::string& full_name, const DirEn
     }
     summary = std::move(*loaded);
   }
-  const bool damaged = Exporting() && !damage.warnings.empty();
+  const bool damaged = format_.carries_warnings && !damage.warnings.empty();
   if (!TakesRecord(summary.has_value(), password, damaged, full_name, entry)) return {};
-  const RecordFacts facts = FactsOf(full_name, entry, password);
-  const LoadedSummary* loaded = summary ? &*summary : nullptr;
-  const Result<Bytes> top_of_file = ReadTopOfFile(
-      file, full_name, header, NeedsTopOfFile(facts, loaded, wanted_, choice_));
+  DocumentRecord document;
+  document.facts = FactsOf(full_name, entry, password);
+  document.mtime = mtime;
+  document.version = NameVersion(header);
+  document.wp6 = summary ? &*summary : nullptr;
+  const Result<Bytes> top_of_file =
+      ReadTopOfFile(file, full_name, header,
+                    NeedsTopOfFile(document.facts, document.wp6, choice_.wanted, choice_.abstract));
   if (!top_of_file.ok()) return top_of_file.failure();
-  if (Exporting()) {
-    ExportRecord record = StartExportRecord(facts, mtime);
-    if (damage.past_end) record.warnings.emplace_back(kPastEndWarning);
-    record.warnings.insert(record.warnings.end(), damage.warnings.begin(), damage.warnings.end());
-    FillWp6Fields(facts, loaded, ids_, choice_, *top_of_file, record);
-    return AppendExport(std::move(record));
-  }
-  AppendRecord(facts, loaded, wanted_, choice_, *top_of_file, buffer_);
-  if (buffer_.size() > kFlushThreshold) return WriteOut();
-  return {};
+  document.top_of_file = *top_of_file;
+  document.warnings = DamageWarnings(std::move(damage));
+  return AppendDocument(std::move(document));
 }
 
-// A 5.x document: only in the CSV and JSON Lines outputs, the merge file
-// being for 6.0 documents alone. A damaged packet index gives a record
-// with its warning even without -A.
+// A 5.x document, for the formats that take them (the merge file is for
+// 6.0 documents alone). A damaged packet index gives a record with its
+// warning even without -A.
 Status Merger::WriteWp5Record(File& file, const std::string& full_name, const DirEntry& entry,
                               const FileHeader& header, std::int64_t mtime) {
   const bool password = IsPasswordProtected(header);
@@ -528,17 +560,18 @@ Status Merger::WriteWp5Record(File& file, const std::string& full_name, const Di
   if (!TakesRecord(summary.has_value(), password, !damage.warnings.empty(), full_name, entry)) {
     return {};
   }
-  const RecordFacts facts = FactsOf(full_name, entry, password);
-  const Wp5Summary* loaded = summary ? &*summary : nullptr;
+  DocumentRecord document;
+  document.facts = FactsOf(full_name, entry, password);
+  document.mtime = mtime;
+  document.version = NameVersion(header);
+  document.wp5 = summary ? &*summary : nullptr;
   const Result<Bytes> top_of_file = ReadTopOfFile(
-      file, full_name, header, NeedsWp5TopOfFile(facts, loaded, wanted_, choice_));
+      file, full_name, header,
+      NeedsWp5TopOfFile(document.facts, document.wp5, choice_.wanted, choice_.abstract));
   if (!top_of_file.ok()) return top_of_file.failure();
-  ExportRecord record = StartExportRecord(facts, mtime);
-  record.version = header.minor_version == 0 ? "5.0" : "5.1";
-  if (damage.past_end) record.warnings.emplace_back(kPastEndWarning);
-  record.warnings.insert(record.warnings.end(), damage.warnings.begin(), damage.warnings.end());
-  FillWp5Fields(facts, loaded, ids_, choice_, *top_of_file, record);
-  return AppendExport(std::move(record));
+  document.top_of_file = *top_of_file;
+  document.warnings = DamageWarnings(std::move(damage));
+  return AppendDocument(std::move(document));
 }
 
 }  // namespace
@@ -551,6 +584,15 @@ std::string NoSummaryLine(const std::string& full_name, std::uint64_t size,
 Result<MergeOutcome> MergeInputs(FileSystem& fs, const Options& options,
                                  const WantedFields& wanted) {
   Merger merger(fs, options, wanted);
+  // Every input named on the command line is looked at before the output
+  // is touched; the lines of a list file as they are read (a list file may
+  // be a pipe that is written while the run goes on).
+  for (const std::string& input : options.inputs) {
+    if (input.empty() || input[0] == '@') continue;
+    if (Status refused = merger.RefuseOutputAsInput(input); !refused.ok()) {
+      return refused.failure();
+    }
+  }
   if (Status opened = merger.OpenOutput(); !opened.ok()) return opened.failure();
   for (const std::string& input : options.inputs) {
     if (input.empty() || input[0] != '@') {
@@ -565,7 +607,20 @@ Result<MergeOutcome> MergeInputs(FileSystem& fs, const Options& options,
       continue;
     }
     for (const std::string& line : **lines) {
+      if (Status refused = merger.RefuseOutputAsInput(line); !refused.ok()) {
+        return refused.failure();
+      }
       if (Status merged = merger.MergeSpecification(line); !merged.ok()) return merged.failure();
+    }
+  }
+  if (options.files_from) {
+    Result<NameList> list = NameList::Open(*options.files_from);
+    if (!list.ok()) return list.failure();
+    while (true) {
+      Result<std::optional<std::string>> name = list->Next();
+      if (!name.ok()) return name.failure();
+      if (!name->has_value()) break;
+      if (Status merged = merger.MergeListed(**name); !merged.ok()) return merged.failure();
     }
   }
   if (Status flushed = FlushStandardOutput(); !flushed.ok()) return flushed.failure();

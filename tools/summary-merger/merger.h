@@ -1,9 +1,11 @@
-// The merge itself: a new merge file written under a temporary name beside
-// the output (with -U beginning with a copy of the old one), one record per
-// WordPerfect 6.0 document of every input specification and list file,
-// buffered and written out in blocks, then flushed and renamed over the
-// output. Until that rename nothing touches the old merge file, so a run
-// that fails or is stopped, by any signal, leaves it as it was.
+// The merge itself: a new output written under a temporary name beside
+// the old one (with -U beginning with a copy of it), one record per
+// document of every input specification and list file in the format the
+// table of output_format.h describes, buffered and written out in blocks,
+// then flushed and renamed over the output. Until that rename nothing
+// touches the old output, so a run that fails or is stopped, by any
+// signal, leaves it as it was; a lock beside it keeps a second run from
+// starting from the same old file meanwhile.
 #pragma once
 
 #include <cstddef>

@@ -10,6 +10,7 @@
 
 #include "formats/charset.h"
 #include "runtime/file.h"
+#include "runtime/name_list.h"
 
 namespace wp::quorvel {
 namespace {
@@ -29,6 +30,8 @@ constexpr std::string_view kUsageLines[] = {
     "      /Wnn     Line width in characters (like key W); /W0 is",
     "                the terminal's width less 5; no effect if /RN",
     "      /P       Display Pick lists for wildcards on command line",
+    "      /X(Y/N)  Show headers, footers, watermarks and comments",
+    "                where their codes stand.  Default is /XN.",
     "",
     "",
     "     Key Functions (WPerf display mode):",
@@ -132,6 +135,9 @@ OptionOutcome ApplyOption(std::string_view option, Settings& settings) {
     case 'P':
       settings.pick_lists = true;
       return OptionOutcome::kApplied;
+    case 'X':
+      settings.show_sections = SwitchesOn(option);
+      return OptionOutcome::kApplied;
     case 'H':
     case '?':
       return OptionOutcome::kHelp;
@@ -153,6 +159,11 @@ OptionsResult ApplyCommandLine(FileSystem& fs, std::span<const std::string> args
   for (const std::string& arg : args) {
     if (!IsOptionArgument(fs, arg)) {
       specs.push_back(arg);
+      continue;
+    }
+    if (auto list = FilesFromOption(arg)) {
+      if (list->empty()) return {OptionOutcome::kBadParam, arg};
+      settings.files_from = std::move(*list);
       continue;
     }
     const OptionOutcome outcome = ApplyOption(arg, settings);

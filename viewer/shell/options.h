@@ -26,6 +26,10 @@ struct Settings {
   std::uint8_t colour_choice = 0;  // 0 automatic, 1 colour, 2 mono
   std::int16_t line_width = kDefaultLineWidth;
   bool pick_lists = false;
+  // --files0-from=LIST on the command line: NUL-separated names to print.
+  std::optional<std::string> files_from;
+  // /X: headers, footers, watermarks and comments shown as marked sections.
+  bool show_sections = false;
 };
 
 // The line width of `settings` for a screen of `columns` columns: /W0

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/file.h"
+#include "runtime/name_list.h"
 #include "runtime/terminal_text.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/screen_page.h"
@@ -90,6 +91,7 @@ class Printer {
         page_(render_settings_.screen_rows, render_settings_.page_width),
         sink_(STDOUT_FILENO),
         printer_(sink_) {
+    render_settings_.show_sections = settings.show_sections;
     renderer_.Configure(render_settings_);
     struct stat st {};
     if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -398,6 +400,34 @@ void Printer::PrintPiped() {
   }
 }
 
+// Every name of the list, literally, in its order, as it arrives.
+void PrintListed(Printer& printer, const std::string& source, RunState& state) {
+  Result<NameList> list = NameList::Open(source);
+  if (!list.ok()) {
+    WriteLine(stderr, list.failure().message);
+    state.Failed();
+    return;
+  }
+  // Headings as for several names on the command line: known once a second
+  // name has arrived, so one name is always read ahead.
+  auto next = [&]() -> std::optional<std::string> {
+    Result<std::optional<std::string>> name = list->Next();
+    if (name.ok()) return std::move(*name);
+    WriteLine(stderr, name.failure().message);
+    state.Failed();
+    return std::nullopt;
+  };
+  std::optional<std::string> current = next();
+  if (!current) return;
+  std::optional<std::string> following = next();
+  const bool headings = following.has_value();
+  while (current && !state.stop) {
+    printer.PrintFile(*current, headings);
+    current = std::move(following);
+    following = current ? next() : std::nullopt;
+  }
+}
+
 // A stop of the option handler: the usage (status 0) or the bad option.
 int OptionStop(const OptionsResult& result, const Settings& settings) {
   if (result.outcome == OptionOutcome::kHelp && StandardOutputIsTerminal()) {
@@ -433,10 +463,17 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   const OptionsResult options = ApplyCommandLine(fs, args, settings, specs);
   if (options.outcome != OptionOutcome::kApplied) return OptionStop(options, settings);
 
-  const bool piped = specs.empty() && StandardInputIsPiped();
+  const bool listed = settings.files_from.has_value();
+  const bool piped = specs.empty() && !listed && StandardInputIsPiped();
   // On a terminal the viewer takes over the screen; otherwise it prints.
-  if (StandardOutputIsTerminal()) return RunInteractive(fs, settings, specs, piped);
-  if (specs.empty() && !piped) return OptionStop({OptionOutcome::kHelp, {}}, settings);
+  if (StandardOutputIsTerminal()) {
+    if (listed) {
+      WriteLine(stderr, "--files0-from prints: redirect standard output to use it");
+      return 1;
+    }
+    return RunInteractive(fs, settings, specs, piped);
+  }
+  if (specs.empty() && !piped && !listed) return OptionStop({OptionOutcome::kHelp, {}}, settings);
 
   RunState state;
   // The renderer's page and window are large: keep them off the stack.
@@ -470,6 +507,7 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
       }
     }
   }
+  if (listed && !state.stop) PrintListed(*printer, *settings.files_from, state);
   printer->Finish();
   return state.status;
 }

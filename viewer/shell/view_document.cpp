@@ -178,6 +178,7 @@ RenderSettings Viewer::Settings() const {
   settings.screen_rows = geometry_.rows;
   settings.text_rows = geometry_.text_rows();
   settings.text_attribute = surface_.Resolve(kTextColours[kColourText]);
+  settings.show_sections = state_.settings.show_sections;
   return settings;
 }
 
@@ -747,7 +748,7 @@ Viewer::LoopEnd Viewer::PageLoop(Source& source, ViewOutcome& outcome) {
         command = Command::kPickList;
       }
       LoopEnd end = LoopEnd::kNextFile;
-      const Step step = Perform(command, source, end, outcome);
+      const Step step = Perform(command, source, end);
       if (failed_) return failed();
       if (step == Step::kEndLoop) return end;
       if (step == Step::kShow) break;
@@ -755,8 +756,7 @@ Viewer::LoopEnd Viewer::PageLoop(Source& source, ViewOutcome& outcome) {
   }
 }
 
-Viewer::Step Viewer::Perform(Command command, Source& source, LoopEnd& end,
-                             ViewOutcome& outcome) {
+Viewer::Step Viewer::Perform(Command command, Source& source, LoopEnd& end) {
   switch (command) {
     case Command::kForward:
       MoveTo({top_ + 1, row_});
@@ -783,17 +783,11 @@ Viewer::Step Viewer::Perform(Command command, Source& source, LoopEnd& end,
       end = LoopEnd::kQuit;
       return Step::kEndLoop;
     case Command::kDump: {
+      // A dump that fails says why and the reader stays. After a failed
+      // open its message stays in the text window until a page is shown; a
+      // failed write keeps its message on the status line until the next key.
       const DumpResult dumped = DumpScreen(surface_, fs_, state_.dump_name, *view_);
-      if (dumped.status == DumpResult::Status::kWriteFailed) {
-        outcome.kind = ViewOutcome::Kind::kIoError;
-        outcome.name = state_.dump_name;
-        outcome.error = dumped.error;
-        end = LoopEnd::kFailed;
-        return Step::kEndLoop;
-      }
-      // After a failed open its message stays in the text window until a
-      // page is shown.
-      ShowStatusLine();
+      if (dumped.status != DumpResult::Status::kWriteFailed) ShowStatusLine();
       return Step::kNextKey;
     }
     case Command::kSearch:

@@ -155,7 +155,7 @@ class Viewer {
   // What comes after a command: the next key, a new showing, or the end
   // of the loop.
   enum class Step { kNextKey, kShow, kEndLoop };
-  Step Perform(Command command, Source& source, LoopEnd& end, ViewOutcome& outcome);
+  Step Perform(Command command, Source& source, LoopEnd& end);
   Step StartSearch(bool ignore_case);
   Step ContinueSearch(long long from_line);
   Step LessSearch(bool ask, bool forward);
