@@ -18,6 +18,7 @@
 #include "viewer/render/screen_page.h"
 #include "viewer/render/summary_page.h"
 #include "viewer/shell/document.h"
+#include "viewer/shell/document_source.h"
 #include "viewer/shell/input_driver.h"
 #include "viewer/shell/input_selection.h"
 #include "viewer/shell/options.h"
@@ -28,9 +29,6 @@ namespace {
 
 constexpr std::string_view kInputIsOutput = ": input file is output file";
 constexpr std::string_view kBinaryFile = ": binary file, not shown";
-// Pages rendered in a row without the reading position moving before the
-// document is taken to be stuck.
-constexpr int kMaxPagesWithoutProgress = 10000;
 
 // One line of the run; the names in it are shown safely on a terminal.
 void WriteLine(std::FILE* out, std::string_view text) {
@@ -59,14 +57,12 @@ struct RunState {
   void Failed() {
     if (status == 0) status = 1;
   }
-  // An input/output failure: one line naming the file and the system's
-  // description, then the run ends with the error number.
-  void IoError(std::string_view name, int error) {
-    std::string line(name);
-    line += ": ";
-    line += std::strerror(error);
-    WriteLine(stderr, line);
-    status = error > 0 && error < 256 ? error : 1;
+  // A failure that ends the run: its line, naming the file it befell,
+  // and its exit status.
+  void End(const Failure& failure) {
+    const bool named = failure.error_number == 0 && !failure.file.empty();
+    WriteLine(stderr, named ? failure.file + ": " + failure.message : failure.message);
+    status = failure.exit_status;
     stop = true;
   }
 };
@@ -111,18 +107,14 @@ class Printer {
   void Finish();
 
  private:
-  struct Source {
-    ByteReader* reader;
-    std::uint64_t document_start;
-    std::uint64_t stream_size;
-    SummaryDate date;
-    bool piped;
-  };
-  // Renders and prints a document that PrepareDocument found ready, after
-  // `heading` (none when empty); false when it could not be printed to its
-  // end, its line written.
-  bool PrintDocument(const PreparedDocument& doc, const Source& source, std::string_view name,
-                     std::string_view heading);
+  // Opens the document and prints it after `heading` (none when empty);
+  // what it cannot print is said and counted. A file that is not a
+  // document is copied as plain text when it is text (`plain`). True when
+  // the document was printed whole.
+  bool Print(DocumentSource& source, std::string_view heading, bool plain);
+  // Renders and prints a document that opened, after `heading`; false when
+  // it could not be printed to its end, its line written.
+  bool PrintDocument(DocumentSource& source, std::string_view heading);
   void PrintPage(const ScreenPage& page, bool page_breaks);
   bool OutputFailed();
   PipedVisit VisitPiped(ByteReader& stream, std::uint64_t size, SummaryDate date,
@@ -169,7 +161,7 @@ bool Printer::OutputFailed() {
       state_.status = 1;
       state_.stop = true;
     } else {
-      state_.IoError("standard output", sink_.error());
+      state_.End(IoFailure("standard output", sink_.error()));
     }
   }
   return true;
@@ -180,59 +172,90 @@ void Printer::Finish() {
   OutputFailed();
 }
 
-bool Printer::PrintDocument(const PreparedDocument& doc, const Source& source,
-                            std::string_view name, std::string_view heading) {
+bool Printer::PrintDocument(DocumentSource& source, std::string_view heading) {
   printer_.BeginFile(heading);
-  const SummarySource summary = SummarySourceOf(doc, *source.reader, source.document_start,
-                                                source.stream_size, source.date);
   const SummaryPageLayout layout{render_settings_.line_width, render_settings_.text_rows};
-  // The summary is read into the window's storage before the text is.
-  switch (RenderSummary(summary, name, layout, renderer_.window().bytes, page_)) {
-    case SummaryPageResult::kMade:
-      PrintPage(page_, false);
-      printer_.FormFeed();
-      if (OutputFailed()) return false;
-      break;
-    case SummaryPageResult::kNoSummary:
-      break;
-    case SummaryPageResult::kReadFailed:
-      state_.IoError(name, source.reader->last_error());
-      return false;
+  const Result<bool> summary = source.SummaryPage(layout, renderer_, page_);
+  if (!summary.ok()) {
+    state_.End(summary.failure());
+    return false;
   }
-  if (doc.text_missing) {
-    WriteLine(stderr, DocumentProblem(doc, name, source.piped));
+  if (*summary) {
+    PrintPage(page_, false);
+    printer_.FormFeed();
+    if (OutputFailed()) return false;
+  }
+  if (source.text_missing()) {
+    WriteLine(stderr, source.Problem());
     printer_.EndFile();
     return false;
   }
-
-  if (!renderer_.StartDocument(
-          TextSourceOf(doc, *source.reader, source.document_start, source.piped))) {
-    state_.IoError(name, source.reader->last_error());
+  if (const Status started = source.StartText(renderer_); !started.ok()) {
+    state_.End(started.failure());
     return false;
   }
-  std::uint64_t last_offset = 0;
-  int without_progress = 0;
   for (;;) {
-    const RenderStatus status = renderer_.RenderPage(page_, name);
-    if (status == RenderStatus::kReadFailed) {
-      state_.IoError(name, source.reader->last_error());
+    const Result<RenderStatus> status = source.NextPage(renderer_, page_, true);
+    if (!status.ok()) {
+      state_.End(status.failure());
       return false;
     }
     PrintPage(page_, true);
     if (OutputFailed()) return false;
-    if (status == RenderStatus::kDocumentEnded) break;
-    const StreamWindow& window = renderer_.window();
-    const std::uint64_t offset = window.StreamOffset(window.pos);
-    without_progress = offset == last_offset ? without_progress + 1 : 0;
-    last_offset = offset;
-    if (status == RenderStatus::kWindowOverrun || without_progress > kMaxPagesWithoutProgress) {
-      WriteLine(stderr, CannotShowPastHere(name));
+    if (*status == RenderStatus::kDocumentEnded) break;
+    if (*status == RenderStatus::kWindowOverrun) {
+      WriteLine(stderr, CannotShowPastHere(source.name()));
       printer_.EndFile();
       return false;
     }
   }
   printer_.EndFile();
   return true;
+}
+
+bool Printer::Print(DocumentSource& source, std::string_view heading, bool plain) {
+  const Result<DocumentSource::Opening> opening = source.Open();
+  if (!opening.ok()) {
+    state_.End(opening.failure());
+    return false;
+  }
+  switch (*opening) {
+    case DocumentSource::Opening::kReady:
+      if (PrintDocument(source, heading)) return true;
+      state_.Failed();
+      return false;
+    case DocumentSource::Opening::kRefused:
+      state_.Failed(source.Problem());
+      return false;
+    case DocumentSource::Opening::kNotDocument:
+      break;
+  }
+  // Piped input: no document begins here. A WordPerfect file of another
+  // kind (graphics, printer resources, keyboards) holds no text to show.
+  if (!plain) return false;
+  if (source.doc().wp_signature) {
+    state_.Failed(source.Problem());
+    return false;
+  }
+  ByteReader& reader = source.reader();
+  bool failed = false;
+  if (!LooksLikeText(reader, failed)) {
+    if (failed) {
+      state_.End(IoFailure(source.name(), reader.last_error()));
+    } else {
+      state_.Failed(source.name() + std::string(kBinaryFile));
+    }
+    return false;
+  }
+  WriteLine(stderr, source.Problem());
+  printer_.BeginFile(heading);
+  int error = 0;
+  if (!printer_.CopyPlain(reader, error)) {
+    state_.End(IoFailure(source.name(), error));
+    return false;
+  }
+  printer_.EndFile();
+  return !OutputFailed();
 }
 
 void Printer::PrintFile(const std::string& name, bool headings) {
@@ -249,56 +272,13 @@ void Printer::PrintFile(const std::string& name, bool headings) {
   File& file = opened.file;
   const std::int64_t size = file.Size();
   if (size < 0) {
-    state_.IoError(name, file.last_error());
+    state_.End(IoFailure(name, file.last_error()));
     return;
   }
   PositionedReader reader(file.fd());
-  const PreparedDocument doc = PrepareDocument(reader, static_cast<std::uint64_t>(size));
-  const std::string_view heading = headings ? std::string_view(name) : std::string_view();
-  switch (doc.status) {
-    case DocumentStatus::kReady:
-      break;
-    case DocumentStatus::kNotDocument: {
-      // A WordPerfect file of another kind (graphics, printer resources,
-      // keyboards) holds no text to show.
-      if (doc.wp_signature) {
-        state_.Failed(DocumentProblem(doc, name, false));
-        return;
-      }
-      bool failed = false;
-      if (!LooksLikeText(reader, failed)) {
-        if (failed) {
-          state_.IoError(name, reader.last_error());
-        } else {
-          state_.Failed(name + std::string(kBinaryFile));
-        }
-        return;
-      }
-      WriteLine(stderr, DocumentProblem(doc, name, false));
-      printer_.BeginFile(heading);
-      int error = 0;
-      if (!printer_.CopyPlain(reader, error)) {
-        state_.IoError(name, error);
-        return;
-      }
-      printer_.EndFile();
-      OutputFailed();
-      return;
-    }
-    case DocumentStatus::kPasswordProtected:
-    case DocumentStatus::kNoIndex:
-      state_.Failed(DocumentProblem(doc, name, false));
-      return;
-    case DocumentStatus::kInsufficientMemory:
-      state_.Failed(DocumentProblem(doc, name, false));
-      state_.stop = true;
-      return;
-    case DocumentStatus::kReadFailed:
-      state_.IoError(name, doc.error);
-      return;
-  }
-  const Source source{&reader, 0, static_cast<std::uint64_t>(size), FileDate(file.fd()), false};
-  if (!PrintDocument(doc, source, name, heading)) state_.Failed();
+  DocumentSource source(name, reader, 0, static_cast<std::uint64_t>(size), FileDate(file.fd()),
+                        false);
+  Print(source, headings ? std::string_view(name) : std::string_view(), true);
 }
 
 bool Printer::SeveralPipedDocuments(ByteReader& stream, std::uint64_t size) {
@@ -329,37 +309,20 @@ PipedVisit Printer::VisitPiped(ByteReader& stream, std::uint64_t size, SummaryDa
                                std::uint64_t start) {
   PipedVisit visit;
   visit.next_document_offset = start + sizeof kSignature;
-  ShiftedReader shifted(stream, start);
-  const PreparedDocument doc = PrepareDocument(shifted, size - start);
-  if (doc.status == DocumentStatus::kNotDocument) return visit;
-  const std::string name = PipedDocumentName(++piped_documents_, several_piped_);
-  switch (doc.status) {
-    case DocumentStatus::kReady:
-      break;
-    case DocumentStatus::kNotDocument:
-      return visit;
-    case DocumentStatus::kPasswordProtected:
-    case DocumentStatus::kNoIndex:
-      state_.Failed(DocumentProblem(doc, name, true));
-      return visit;
-    case DocumentStatus::kInsufficientMemory:
-      state_.Failed(DocumentProblem(doc, name, true));
-      visit.stop = true;
-      return visit;
-    case DocumentStatus::kReadFailed:
-      state_.IoError(kPipedName, doc.error);
-      visit.stop = true;
-      return visit;
-  }
-  const Source source{&stream, start, size, date, true};
+  DocumentSource source(PipedDocumentName(piped_documents_ + 1, several_piped_), stream, start,
+                        size, date, true);
   const bool whole =
-      PrintDocument(doc, source, name, several_piped_ ? std::string_view(name) : std::string_view());
-  if (!whole) state_.Failed();
+      Print(source, several_piped_ ? std::string_view(source.name()) : std::string_view(), false);
+  // A signature that begins no document is passed by unnamed.
+  if (source.doc().status == DocumentStatus::kNotDocument) return visit;
+  ++piped_documents_;
   if (state_.stop) {
     visit.stop = true;
     return visit;
   }
-  visit.next_document_offset = NextDocumentOffset(renderer_.window(), start, size, whole);
+  if (source.doc().status == DocumentStatus::kReady) {
+    visit.next_document_offset = source.NextDocumentOffset(renderer_, whole);
+  }
   return visit;
 }
 
@@ -372,12 +335,12 @@ void Printer::PrintPiped() {
       state_.Failed(kNothingPiped);
       return;
     case PipedStream::Status::kCopyFailed:
-      state_.IoError("standard input", piped.error);
+      state_.End(IoFailure("standard input", piped.error));
       return;
   }
   const std::int64_t size = piped.file.Size();
   if (size < 0) {
-    state_.IoError("standard input", piped.file.last_error());
+    state_.End(IoFailure("standard input", piped.file.last_error()));
     return;
   }
   PositionedReader stream(piped.file.fd());
@@ -395,7 +358,7 @@ void Printer::PrintPiped() {
       state_.Failed(kNoWpFilesPiped);
       break;
     case PipedResult::Status::kReadFailed:
-      state_.IoError("standard input", result.error);
+      state_.End(IoFailure("standard input", result.error));
       break;
   }
 }
@@ -449,7 +412,7 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   const ConfigReadResult config = ReadConfiguration(fs, settings);
   if (config.error != 0) {
     RunState state;
-    state.IoError(config.name, config.error);
+    state.End(IoFailure(config.name, config.error));
     return state.status;
   }
   if (config.too_long) {

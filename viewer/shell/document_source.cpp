@@ -1,0 +1,77 @@
+#include "viewer/shell/document_source.h"
+
+#include <algorithm>
+
+#include "viewer/shell/input_selection.h"
+
+namespace wp::quorvel {
+namespace {
+
+// Pages rendered in a row without the reading position moving before the
+// document is taken to be stuck.
+constexpr int kMaxPagesWithoutProgress = 10000;
+
+}  // namespace
+
+Result<DocumentSource::Opening> DocumentSource::Open() {
+  pages_without_progress_ = 0;
+  ShiftedReader shifted(reader_, document_start_);
+  doc_ = PrepareDocument(shifted, stream_size_ - std::min(stream_size_, document_start_));
+  switch (doc_.status) {
+    case DocumentStatus::kReady:
+      return Opening::kReady;
+    case DocumentStatus::kNotDocument:
+      return Opening::kNotDocument;
+    case DocumentStatus::kPasswordProtected:
+    case DocumentStatus::kNoIndex:
+      return Opening::kRefused;
+    case DocumentStatus::kInsufficientMemory: {
+      Failure failure = FatalFailure(std::string(kInsufficientMemoryLine));
+      failure.file = name_;
+      return failure;
+    }
+    case DocumentStatus::kReadFailed:
+      // The header is read from the stream, named as a whole.
+      return IoFailure(piped_ ? std::string(kPipedName) : name_, doc_.error);
+  }
+  return Opening::kRefused;
+}
+
+Result<bool> DocumentSource::SummaryPage(const SummaryPageLayout& layout, Renderer& renderer,
+                                         ScreenPage& page) {
+  const SummarySource summary =
+      SummarySourceOf(doc_, reader_, document_start_, stream_size_, date_);
+  switch (RenderSummary(summary, name_, layout, renderer.window().bytes, page)) {
+    case SummaryPageResult::kMade:
+      return true;
+    case SummaryPageResult::kNoSummary:
+      return false;
+    case SummaryPageResult::kReadFailed:
+      break;
+  }
+  return IoFailure(name_, reader_.last_error());
+}
+
+Status DocumentSource::StartText(Renderer& renderer) {
+  pages_without_progress_ = 0;
+  if (!renderer.StartDocument(TextSourceOf(doc_, reader_, document_start_, piped_))) {
+    return IoFailure(name_, reader_.last_error());
+  }
+  return {};
+}
+
+Result<RenderStatus> DocumentSource::NextPage(Renderer& renderer, ScreenPage& page, bool watch) {
+  const std::uint64_t before = renderer.window().StreamOffset(renderer.window().pos);
+  const RenderStatus status = renderer.RenderPage(page, name_);
+  if (status == RenderStatus::kReadFailed) return IoFailure(name_, reader_.last_error());
+  if (status != RenderStatus::kPage || !watch) return status;
+  const std::uint64_t after = renderer.window().StreamOffset(renderer.window().pos);
+  pages_without_progress_ = after == before ? pages_without_progress_ + 1 : 0;
+  return pages_without_progress_ > kMaxPagesWithoutProgress ? RenderStatus::kWindowOverrun : status;
+}
+
+std::uint64_t DocumentSource::NextDocumentOffset(const Renderer& renderer, bool whole) const {
+  return quorvel::NextDocumentOffset(renderer.window(), document_start_, stream_size_, whole);
+}
+
+}  // namespace wp::quorvel
