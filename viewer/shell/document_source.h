@@ -44,6 +44,7 @@ class DocumentSource {
   bool piped() const { return piped_; }
   ByteReader& reader() const { return reader_; }
   std::uint64_t document_start() const { return document_start_; }
+  std::uint64_t stream_size() const { return stream_size_; }
   const PreparedDocument& doc() const { return doc_; }
   // A document that opened but lost its text: its summary may be shown.
   bool text_missing() const { return doc_.text_missing; }

@@ -53,25 +53,16 @@ bool NameHasWildcard(const std::string& mask) {
 
 // The end of the run once the terminal has been given back.
 int FinishRun(const ViewOutcome& end, const std::vector<std::string>& missing) {
-  if (end.kind == ViewOutcome::Kind::kIoError || end.kind == ViewOutcome::Kind::kFatal) {
+  if (end.kind == ViewOutcome::Kind::kFailed) {
     for (const std::string& line : missing) ShowConsoleLine(line);
+    ShowConsoleLine(end.failure.message);
+    return end.failure.exit_status;
   }
-  switch (end.kind) {
-    case ViewOutcome::Kind::kIoError: {
-      ShowConsoleLine(end.name + ": " + std::strerror(end.error));
-      return end.error > 0 && end.error < 256 ? end.error : 1;
-    }
-    case ViewOutcome::Kind::kFatal: {
-      ShowConsoleLine(end.line);
-      return 1;
-    }
-    default:
-      // Quit: the banner is the last thing on the screen.
-      ShowBanner(stdout, kBannerTitle, kBannerYears);
-      std::fflush(stdout);
-      for (const std::string& line : missing) ShowConsoleLine(line);
-      return missing.empty() ? 0 : 1;
-  }
+  // Quit: the banner is the last thing on the screen.
+  ShowBanner(stdout, kBannerTitle, kBannerYears);
+  std::fflush(stdout);
+  for (const std::string& line : missing) ShowConsoleLine(line);
+  return missing.empty() ? 0 : 1;
 }
 
 ScreenStatus OpenScreen(const Settings& settings, std::unique_ptr<Screen>& screen) {
@@ -204,9 +195,8 @@ bool InputDriver::ViewStream(ByteReader& stream, std::uint64_t size, const Summa
         surface_.ShowMessage(kNoWpFilesPiped, true);
         return true;
       case PipedResult::Status::kReadFailed:
-        end_.kind = ViewOutcome::Kind::kIoError;
-        end_.name = "standard input";
-        end_.error = result.error;
+        end_.kind = ViewOutcome::Kind::kFailed;
+        end_.failure = IoFailure("standard input", result.error);
         return false;
     }
     return true;
@@ -242,9 +232,8 @@ int RunInteractive(FileSystem& fs, const Settings& settings, std::span<const std
             const std::int64_t size = stream.file.Size();
             PositionedReader reader(stream.file.fd());
             if (size < 0) {
-              end.kind = ViewOutcome::Kind::kIoError;
-              end.name = "standard input";
-              end.error = stream.file.last_error();
+              end.kind = ViewOutcome::Kind::kFailed;
+              end.failure = IoFailure("standard input", stream.file.last_error());
             } else if (!driver.ViewStream(reader, static_cast<std::uint64_t>(size),
                                           FileDate(stream.file.fd()))) {
               end = driver.end();
@@ -255,9 +244,8 @@ int RunInteractive(FileSystem& fs, const Settings& settings, std::span<const std
             surface.ShowMessage(kNothingPiped, true);
             break;
           case PipedStream::Status::kCopyFailed:
-            end.kind = ViewOutcome::Kind::kIoError;
-            end.name = "standard input";
-            end.error = stream.error;
+            end.kind = ViewOutcome::Kind::kFailed;
+            end.failure = IoFailure("standard input", stream.error);
             break;
         }
       } else if (!driver.ViewFiles(start_spec, specs)) {

@@ -16,9 +16,6 @@
 namespace wp::quorvel {
 namespace {
 
-// Pages rendered in a row without the reading position moving before the
-// document is taken to have ended.
-constexpr int kMaxPagesWithoutProgress = 10000;
 // Columns of a sideways scroll step, and the farthest first column.
 constexpr int kScrollStep = 20;
 constexpr int kMaxScroll = 30000;
@@ -148,19 +145,6 @@ bool WantsPickList(ViewSurface& surface) {
   return AskYesNo(surface, 1, 1, kViewAllQuestion, /*default_yes=*/true) == Answer::kNo;
 }
 
-// The document being viewed and how to reach its bytes.
-struct Viewer::Source {
-  std::string name;  // as the titles show it
-  ByteReader* reader = nullptr;
-  std::uint64_t document_start = 0;  // stream offset of the document
-  std::uint64_t size = 0;            // bytes the reader holds from offset 0
-  SummaryDate date;
-  bool piped = false;
-  PreparedDocument doc;
-  // An input failure while rendering.
-  int error = 0;
-};
-
 Viewer::Viewer(ViewSurface& surface, FileSystem& fs, ViewerState& state)
     : surface_(surface), fs_(fs), state_(state), messages_(*this), renderer_(messages_) {
   FitPages();
@@ -211,38 +195,29 @@ ViewOutcome Viewer::ViewFile(const std::string& name) {
   const std::int64_t size = file.Size();
   if (size < 0) {
     ViewOutcome outcome;
-    outcome.kind = ViewOutcome::Kind::kIoError;
-    outcome.name = name;
-    outcome.error = file.last_error();
+    outcome.kind = ViewOutcome::Kind::kFailed;
+    outcome.failure = IoFailure(name, file.last_error());
     return outcome;
   }
   // The renderer reads note and box packets again and again: the positioned
   // reader keeps the block read last.
   PositionedReader reader(file.fd());
-  Source source;
-  source.name = name;
-  source.reader = &reader;
-  source.size = static_cast<std::uint64_t>(size);
-  source.date = FileDate(file.fd());
+  DocumentSource source(name, reader, 0, static_cast<std::uint64_t>(size), FileDate(file.fd()),
+                        false);
   return View(source);
 }
 
 ViewOutcome Viewer::ViewPiped(const PipedDocument& doc) {
-  Source source;
-  source.name = std::string(kPipedName);
-  source.reader = doc.stream;
-  source.document_start = doc.start;
-  source.size = doc.stream_size;
-  source.date = doc.date;
-  source.piped = true;
+  DocumentSource source(std::string(kPipedName), *doc.stream, doc.start, doc.stream_size, doc.date,
+                        true);
   return View(source);
 }
 
-ViewOutcome Viewer::View(Source& source) {
+ViewOutcome Viewer::View(DocumentSource& source) {
   source_ = &source;
   surface_.SetRedraw([this] { Redraw(); });
   ViewOutcome outcome;
-  outcome.next_document_offset = source.document_start + sizeof kSignature;
+  outcome.next_document_offset = source.document_start() + sizeof kSignature;
   if (!StartDocument(source, outcome)) {
     source_ = nullptr;
     return outcome;
@@ -251,11 +226,9 @@ ViewOutcome Viewer::View(Source& source) {
   source_ = nullptr;
   switch (end) {
     case LoopEnd::kNextFile:
-      if (source.piped) {
+      if (source.piped()) {
         outcome.next_document_offset = std::max(
-            next_document_offset_,
-            NextDocumentOffset(renderer_.window(), source.document_start, source.size,
-                               renderer_.EndReached()));
+            next_document_offset_, source.NextDocumentOffset(renderer_, renderer_.EndReached()));
       }
       break;
     case LoopEnd::kQuit:
@@ -267,7 +240,7 @@ ViewOutcome Viewer::View(Source& source) {
   return outcome;
 }
 
-bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
+bool Viewer::StartDocument(DocumentSource& source, ViewOutcome& outcome) {
   top_ = 0;
   row_ = 0;
   hscroll_ = 1;
@@ -275,16 +248,19 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
   status_note_.clear();
   next_document_offset_ = 0;
 
-  ShiftedReader shifted(*source.reader, source.document_start);
-  source.doc = PrepareDocument(shifted, source.size - std::min(source.size, source.document_start));
-  const PreparedDocument& doc = source.doc;
-  switch (doc.status) {
-    case DocumentStatus::kReady:
+  const Result<DocumentSource::Opening> opening = source.Open();
+  if (!opening.ok()) {
+    outcome.kind = ViewOutcome::Kind::kFailed;
+    outcome.failure = opening.failure();
+    return false;
+  }
+  switch (*opening) {
+    case DocumentSource::Opening::kReady:
       break;
-    case DocumentStatus::kNotDocument: {
-      if (source.piped) return false;
-      Message(source.name + std::string(kNotWpDocument), true);
-      if (surface_.Browse(source.name) == BrowseOutcome::kQuit) {
+    case DocumentSource::Opening::kNotDocument: {
+      if (source.piped()) return false;
+      Message(source.name() + std::string(kNotWpDocument), true);
+      if (surface_.Browse(source.name()) == BrowseOutcome::kQuit) {
         outcome.kind = ViewOutcome::Kind::kQuit;
         return false;
       }
@@ -300,36 +276,21 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
       }
       return false;
     }
-    case DocumentStatus::kPasswordProtected:
-      Message(source.piped ? std::string(kPipedPasswordProtected)
-                           : source.name + std::string(kPasswordProtected),
-              true);
-      return false;
-    case DocumentStatus::kNoIndex:
-      Message(DocumentProblem(doc, source.name, source.piped), true);
-      return false;
-    case DocumentStatus::kInsufficientMemory:
-      outcome.kind = ViewOutcome::Kind::kFatal;
-      outcome.line = std::string(kInsufficientMemoryLine);
-      return false;
-    case DocumentStatus::kReadFailed:
-      outcome.kind = ViewOutcome::Kind::kIoError;
-      outcome.name = source.name;
-      outcome.error = doc.error;
+    case DocumentSource::Opening::kRefused:
+      Message(source.Problem(), true);
       return false;
   }
   // A file cut short before its text: its summary may still be shown.
-  if (doc.text_missing) Message(DocumentProblem(doc, source.name, source.piped), true);
+  if (source.text_missing()) Message(source.Problem(), true);
   if (!LayOut(source) || PageAt(0) == nullptr) {
-    outcome.kind = ViewOutcome::Kind::kIoError;
-    outcome.name = source.name;
-    outcome.error = source.error;
+    outcome.kind = ViewOutcome::Kind::kFailed;
+    outcome.failure = failure_;
     return false;
   }
   return true;
 }
 
-bool Viewer::LayOut(Source& source) {
+bool Viewer::LayOut(DocumentSource& source) {
   FitPages();
   const RenderSettings settings = Settings();
   line_width_ = settings.line_width;
@@ -338,63 +299,40 @@ bool Viewer::LayOut(Source& source) {
   for (CachedPage& slot : cache_) slot.number = -1;
   renderer_next_ = 0;
   failed_ = false;
-  pages_without_progress_ = 0;
 
-  const SummarySource summary = SummarySourceOf(source.doc, *source.reader,
-                                                source.document_start, source.size, source.date);
   const SummaryPageLayout layout{settings.line_width, settings.text_rows, settings.text_attribute};
-  // The summary packet is read into the window's storage before the text is.
-  switch (RenderSummary(summary, source.name, layout, renderer_.window().bytes, *summary_)) {
-    case SummaryPageResult::kMade:
-      has_summary_ = true;
-      break;
-    case SummaryPageResult::kNoSummary:
-      has_summary_ = false;
-      break;
-    case SummaryPageResult::kReadFailed:
-      source.error = source.reader->last_error();
-      failed_ = true;
-      return false;
-  }
-  if (!renderer_.StartDocument(
-          TextSourceOf(source.doc, *source.reader, source.document_start, source.piped))) {
-    source.error = source.reader->last_error();
-    failed_ = true;
-    return false;
+  const Result<bool> summary = source.SummaryPage(layout, renderer_, *summary_);
+  if (!summary.ok()) return Fail(summary.failure());
+  has_summary_ = *summary;
+  if (const Status started = source.StartText(renderer_); !started.ok()) {
+    return Fail(started.failure());
   }
   return true;
 }
 
 // ---------------------------------------------------------------- pages
 
+bool Viewer::Fail(const Failure& failure) {
+  failure_ = failure;
+  failed_ = true;
+  return false;
+}
+
+bool Viewer::Fail() {
+  return Fail(IoFailure(source_->name(), source_->reader().last_error()));
+}
+
 bool Viewer::RenderNext(ScreenPage& page, bool record) {
-  const std::uint64_t before = renderer_.window().StreamOffset(renderer_.window().pos);
   if (record) index_.Record(renderer_);
-  const RenderStatus status = renderer_.RenderPage(page, source_->name);
+  const Result<RenderStatus> status = source_->NextPage(renderer_, page, record);
   ++renderer_next_;
-  switch (status) {
-    case RenderStatus::kReadFailed:
-      source_->error = source_->reader->last_error();
-      failed_ = true;
-      return false;
-    case RenderStatus::kDocumentEnded:
-    case RenderStatus::kWindowOverrun:
-      // A code running beyond the reading window ends what can be shown.
-      if (record) index_.MarkComplete();
-      break;
-    case RenderStatus::kPage:
-      if (record) {
-        const std::uint64_t after = renderer_.window().StreamOffset(renderer_.window().pos);
-        pages_without_progress_ = after == before ? pages_without_progress_ + 1 : 0;
-        if (pages_without_progress_ > kMaxPagesWithoutProgress) index_.MarkComplete();
-      }
-      break;
-  }
-  if (record && source_->piped) {
-    next_document_offset_ =
-        std::max(next_document_offset_,
-                 NextDocumentOffset(renderer_.window(), source_->document_start, source_->size,
-                                    renderer_.EndReached()));
+  if (!status.ok()) return Fail(status.failure());
+  // A code running beyond the reading window, or pages that stopped
+  // moving on, end what can be shown.
+  if (record && *status != RenderStatus::kPage) index_.MarkComplete();
+  if (record && source_->piped()) {
+    next_document_offset_ = std::max(
+        next_document_offset_, source_->NextDocumentOffset(renderer_, renderer_.EndReached()));
   }
   return true;
 }
@@ -405,11 +343,7 @@ bool Viewer::RenderText(int t, ScreenPage& page) {
   if (t < index_.known()) {
     if (renderer_next_ != t) {
       const std::optional<int> from = index_.Resume(renderer_, t);
-      if (!from) {
-        source_->error = source_->reader->last_error();
-        failed_ = true;
-        return false;
-      }
+      if (!from) return Fail();
       renderer_next_ = *from;
     }
     while (renderer_next_ < t) {
@@ -421,11 +355,7 @@ bool Viewer::RenderText(int t, ScreenPage& page) {
   // first unknown page, and pages are rendered and recorded up to `t`.
   if (renderer_next_ != index_.known()) {
     const std::optional<int> from = index_.Resume(renderer_, index_.known() - 1);
-    if (!from) {
-      source_->error = source_->reader->last_error();
-      failed_ = true;
-      return false;
-    }
+    if (!from) return Fail();
     renderer_next_ = *from;
     while (renderer_next_ < index_.known()) {
       if (!RenderNext(*scratch_, false)) return false;
@@ -558,7 +488,7 @@ std::string Viewer::TitleLabel() {
     label += " of " + std::to_string(index_.known());
   } else if (t < index_.known()) {
     const std::uint64_t start = renderer_.source().text_start;
-    const std::uint64_t end = std::max(source_->size, start + 1);
+    const std::uint64_t end = std::max(source_->stream_size(), start + 1);
     const std::uint64_t at = std::clamp(index_.Offset(t), start, end);
     label += ", " + std::to_string((at - start) * 100 / (end - start)) + "%";
   }
@@ -575,7 +505,7 @@ std::string Viewer::TitleText(std::string_view label) const {
   std::string title(top_ < first_text() ? kSummaryTitle : kFileTitle);
   // The file's own name first and whole where it fits; its folder after
   // it, shortened in the middle as far as the line has room.
-  const std::string& name = source_->name;
+  const std::string& name = source_->name();
   const std::size_t slash = name.rfind('/');
   const std::string_view base =
       slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
@@ -655,7 +585,7 @@ void Viewer::Scroll(Command command) {
   message_shown_ = false;
 }
 
-bool Viewer::Relayout(Source& source, bool width_changed) {
+bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
   const int old_rows = geometry_.text_rows();
   const int old_width = line_width_;
   const bool on_summary = top_ < first_text();
@@ -710,11 +640,10 @@ bool Viewer::Relayout(Source& source, bool width_changed) {
 
 // ---------------------------------------------------------------- the loop
 
-Viewer::LoopEnd Viewer::PageLoop(Source& source, ViewOutcome& outcome) {
+Viewer::LoopEnd Viewer::PageLoop(DocumentSource& source, ViewOutcome& outcome) {
   const auto failed = [&] {
-    outcome.kind = ViewOutcome::Kind::kIoError;
-    outcome.name = source.name;
-    outcome.error = source.error;
+    outcome.kind = ViewOutcome::Kind::kFailed;
+    outcome.failure = failure_;
     return LoopEnd::kFailed;
   };
   for (;;) {
@@ -756,7 +685,7 @@ Viewer::LoopEnd Viewer::PageLoop(Source& source, ViewOutcome& outcome) {
   }
 }
 
-Viewer::Step Viewer::Perform(Command command, Source& source, LoopEnd& end) {
+Viewer::Step Viewer::Perform(Command command, DocumentSource& source, LoopEnd& end) {
   switch (command) {
     case Command::kForward:
       MoveTo({top_ + 1, row_});
@@ -807,7 +736,7 @@ Viewer::Step Viewer::Perform(Command command, Source& source, LoopEnd& end) {
       end = LoopEnd::kNextFile;
       return Step::kEndLoop;
     case Command::kPickList:
-      if (state_.last_wildcard.empty() || source.piped) {
+      if (state_.last_wildcard.empty() || source.piped()) {
         surface_.Beep();
         return Step::kNextKey;
       }
@@ -824,7 +753,7 @@ Viewer::Step Viewer::Perform(Command command, Source& source, LoopEnd& end) {
       Scroll(command);
       return Step::kNextKey;
     case Command::kNewSpec:
-      if (source.piped) {
+      if (source.piped()) {
         surface_.Beep();
         return Step::kNextKey;
       }
@@ -1048,7 +977,7 @@ bool Viewer::PickInto(const std::string& spec) {
   return false;
 }
 
-Viewer::Step Viewer::Width(Source& source) {
+Viewer::Step Viewer::Width(DocumentSource& source) {
   surface_.ClearStatus();
   if (!state_.settings.rewrap) {
     surface_.Beep();

@@ -14,10 +14,12 @@
 
 #include "formats/byte_stream.h"
 #include "formats/summary.h"
+#include "runtime/failure.h"
 #include "runtime/file_system.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/screen_page.h"
 #include "viewer/shell/document.h"
+#include "viewer/shell/document_source.h"
 #include "viewer/shell/options.h"
 #include "viewer/shell/page_index.h"
 #include "viewer/shell/search.h"
@@ -59,15 +61,12 @@ struct ViewerState {
 // How viewing a document ended.
 struct ViewOutcome {
   enum class Kind {
-    kLeft,           // the user left the document (or it could not be shown)
-    kQuit,           // Esc, Q or F7: the program ends through Quit
-    kIoError,        // reading or writing failed: the program ends with the error number
-    kFatal,          // a fatal line ends the program
+    kLeft,    // the user left the document (or it could not be shown)
+    kQuit,    // Esc, Q or F7: the program ends through Quit
+    kFailed,  // the program ends with `failure`
   };
   Kind kind = Kind::kLeft;
-  std::string name;  // the file of an input/output error
-  int error = 0;
-  std::string line;  // the fatal line
+  Failure failure;
   // Piped input: where the next document is expected.
   std::uint64_t next_document_offset = 0;
 };
@@ -110,17 +109,16 @@ class Viewer {
   const PageIndex& index() const { return index_; }
 
  private:
-  struct Source;
   enum class LoopEnd { kNextFile, kQuit, kFailed };
 
-  ViewOutcome View(Source& source);
+  ViewOutcome View(DocumentSource& source);
   // Opens and checks the document, then lays it out; false when the
   // document is left (`outcome` says how).
-  bool StartDocument(Source& source, ViewOutcome& outcome);
+  bool StartDocument(DocumentSource& source, ViewOutcome& outcome);
   // The summary page and the text from its start, for the geometry and
   // line width in force; the index starts empty.
-  bool LayOut(Source& source);
-  LoopEnd PageLoop(Source& source, ViewOutcome& outcome);
+  bool LayOut(DocumentSource& source);
+  LoopEnd PageLoop(DocumentSource& source, ViewOutcome& outcome);
 
   // ---- Pages: number 0 is the summary page when there is one, then the
   // text pages in order.
@@ -134,6 +132,10 @@ class Viewer {
   // Renders the text page at the renderer's position: the next page of
   // the index's end when `record`.
   bool RenderNext(ScreenPage& page, bool record);
+  // Keeps `failure` as the one that ends the loop; false.
+  bool Fail(const Failure& failure);
+  // The same for a read of the document that failed.
+  bool Fail();
   // The document ends after page `number` (it is known to be the last).
   bool IsLast(int number);
   // Renders every page to the end of the document; the number of the last.
@@ -155,12 +157,12 @@ class Viewer {
   // What comes after a command: the next key, a new showing, or the end
   // of the loop.
   enum class Step { kNextKey, kShow, kEndLoop };
-  Step Perform(Command command, Source& source, LoopEnd& end);
+  Step Perform(Command command, DocumentSource& source, LoopEnd& end);
   Step StartSearch(bool ignore_case);
   Step ContinueSearch(long long from_line);
   Step LessSearch(bool ask, bool forward);
   Step GoToPage();
-  Step Width(Source& source);
+  Step Width(DocumentSource& source);
   void ShowHelp();
   // The pick list of `spec`: true with the pick in state_.next_spec.
   bool PickInto(const std::string& spec);
@@ -168,7 +170,7 @@ class Viewer {
   bool NewSpec();
   // The terminal's size or the line width changed: the document is laid
   // out again and the reader kept on the line that was first.
-  bool Relayout(Source& source, bool width_changed);
+  bool Relayout(DocumentSource& source, bool width_changed);
 
   void FitPages();
   RenderSettings Settings() const;
@@ -214,17 +216,17 @@ class Viewer {
   std::unique_ptr<ScreenPage> summary_;
   std::unique_ptr<ScreenPage> scratch_;
   std::unique_ptr<ScreenPage> view_;  // what the text window shows
-  Source* source_ = nullptr;
+  DocumentSource* source_ = nullptr;
 
   // Per document.
   bool has_summary_ = false;
   int renderer_next_ = 0;  // the text page the renderer stands before
-  bool failed_ = false;    // the input failed while rendering
+  bool failed_ = false;    // the input failed while rendering: `failure_` says how
+  Failure failure_;
   int top_ = 0;
   int row_ = 0;
   int hscroll_ = 1;
   ViewMode mode_ = ViewMode::kFirstPage;
-  std::uint64_t pages_without_progress_ = 0;
   std::uint64_t next_document_offset_ = 0;  // piped input: the furthest seen
   bool read_whole_ = false;
 
