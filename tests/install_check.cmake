@@ -1,17 +1,18 @@
 # Installs the build as a user or a packager would and checks what lands
-# where: exactly the six programs in bin/ and the seven manual pages in
-# share/man, nothing of the tests, and every installed program runs from
-# there. Run by CTest:
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=X.Y.Z -DMODE=prefix|destdir -P install_check.cmake
+# where: exactly the programs in bin/, their manual pages compressed in
+# share/man, the licence and the changelog in share/doc/wputils, nothing of
+# the tests, and every installed program runs from there. Run by CTest:
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=X.Y.Z -DPROGRAMS=a,b,...
+#         -DMODE=prefix|destdir -P install_check.cmake
 # MODE prefix:  cmake --install BUILD_DIR --prefix WORK_DIR/root
 # MODE destdir: DESTDIR=WORK_DIR/root cmake --install BUILD_DIR --prefix /usr/local
 
-set(programs dremlock garnelot kestrand quorvel tolpan veltrak)
-set(expected "")
+string(REPLACE "," ";" programs "${PROGRAMS}")
+set(expected "share/man/man7/wputils.7.gz" "share/doc/wputils/copyright"
+             "share/doc/wputils/changelog.gz")
 foreach(p IN LISTS programs)
-  list(APPEND expected "bin/${p}" "share/man/man1/${p}.1")
+  list(APPEND expected "bin/${p}" "share/man/man1/${p}.1.gz")
 endforeach()
-list(APPEND expected "share/man/man7/wputils.7")
 list(SORT expected)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -64,4 +65,4 @@ foreach(p IN LISTS programs)
   endif()
 endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
-message(STATUS "${MODE}: ${prefix} holds the six programs and seven pages; each answers --version")
+message(STATUS "${MODE}: ${prefix} holds the programs, pages and documents; each program answers --version")
