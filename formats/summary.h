@@ -81,6 +81,19 @@ std::string FormatSummaryDate(unsigned year, unsigned month, unsigned day);
 // 5.x summary packet.
 enum class Wp5SummaryLayout { k50, k51 };
 
+// The strings of the 5.x layouts, by the identifier of the 6.0 field that
+// holds the same facts (the abstract is kSummaryAbstract).
+namespace wp5_summary_fields {
+inline constexpr int kAccount = 2;
+inline constexpr int kAuthor = 5;
+inline constexpr int kCreationDate = 14;
+inline constexpr int kDescriptiveName = 17;
+inline constexpr int kDescriptiveType = 18;
+inline constexpr int kKeywords = 26;
+inline constexpr int kSubject = 46;
+inline constexpr int kTypist = 48;
+}  // namespace wp5_summary_fields
+
 // Longest 5.x summary string kept; the rest of a longer string is dropped
 // and the next string still begins after its zero byte.
 inline constexpr std::size_t kWp5SummaryStringMax = 254;

@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
   for (const auto* files : {&wp6_files, &wp5_files}) {
     for (const Bytes& file : *files) {
       seeds.Write("fuzz_header", {}, file);
+      seeds.Write("fuzz_inventory", {}, file);
       seeds.Write("fuzz_index_area", {1, 0}, file);
       seeds.Write("fuzz_index_area", {0, 0x24}, file);
       seeds.Write("fuzz_wp5_prefix", {0}, file);

@@ -6,6 +6,7 @@
 // means anything new.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,14 +34,15 @@ std::optional<int> AnswerInfoRequest(std::span<const std::string> args, std::str
 
 // The start the batch tools share: a request of `args` answered as above
 // with the `usage` lines; otherwise the file-size signal ignored, the
-// console opened, the banner of `title` and `years` shown on standard
-// output and the current folder, which relative names need, found. Returns
-// the exit status when the request was answered, nothing when the tool goes
-// on to run, or the failure that ends the run when the current folder
-// cannot be found.
+// console opened, the banner of `title` and `years` shown on `banner`
+// (standard output unless the tool keeps that for records) and the current
+// folder, which relative names need, found. Returns the exit status when
+// the request was answered, nothing when the tool goes on to run, or the
+// failure that ends the run when the current folder cannot be found.
 Result<std::optional<int>> StartBatchTool(std::span<const std::string> args,
                                           std::string_view program,
                                           std::span<const std::string_view> usage,
-                                          std::string_view title, std::string_view years);
+                                          std::string_view title, std::string_view years,
+                                          std::FILE* banner = stdout);
 
 }  // namespace wp

@@ -33,4 +33,20 @@ std::string ForStream(std::FILE* stream, std::string_view text);
 // Writes `line` as ForStream gives it, then a line end.
 void WriteTextLine(std::FILE* stream, std::string_view line);
 
+// Terminal columns a character takes: 0 for a combining mark or a
+// zero-width character, 2 for a wide (East Asian) character, 1 otherwise.
+// Fixed tables, so the answer does not depend on the locale.
+int CharColumns(char32_t c);
+
+// Terminal columns `utf8` takes; a byte that is not part of a valid UTF-8
+// sequence counts as one column.
+int TextColumns(std::string_view utf8);
+
+// `utf8` shortened to at most `columns` terminal columns by putting "…"
+// (U+2026) in place of its middle, keeping its beginning and a little more
+// of its end (where names tend to differ: dates, numbers, extensions).
+// Returned unchanged when it fits; never splits a character or separates a
+// combining mark from its base; empty when `columns` is 0 or less.
+std::string ShortenMiddle(std::string_view utf8, int columns);
+
 }  // namespace wp

@@ -13,8 +13,9 @@ how it shows a character it does not know; the blank of set 0 itself is
 kept), several characters, a control or format character, a private-use or
 unassigned character, or a character that is wide (two columns) or
 combining (no column of its own). The only exceptions are the combining
-accents listed in SPACING_ACCENTS: they are WordPerfect's stand-alone accent
-characters, and their spacing forms are taken instead.
+marks listed in SPACING_ACCENTS: they are WordPerfect's stand-alone accent
+characters, and their spacing forms (or, for a mark that has none, the
+nearest spacing character) are taken instead.
 
 Usage: scripts/charset_table.py [--build DIR] [--output FILE]
   --build   a configured build folder (default: build); make_charset_docs
@@ -47,6 +48,21 @@ SPACING_ACCENTS = {
     0x030C: 0x02C7,  # caron
     0x0327: 0x00B8,  # cedilla
     0x0328: 0x02DB,  # ogonek
+    # Marks with no spacing form of their own: the nearest one.
+    0x030D: 0x02C8,  # vertical line above: modifier vertical line
+    0x0313: 0x02BC,  # comma above: modifier apostrophe
+    0x0315: 0x02BC,  # comma above right: modifier apostrophe
+    0x031C: 0x02D3,  # left half ring below: modifier centred left half ring
+    0x031D: 0x02D4,  # up tack below: modifier up tack
+    0x031E: 0x02D5,  # down tack below: modifier down tack
+    0x031F: 0x02D6,  # plus sign below: modifier plus sign
+    0x0320: 0x02D7,  # minus sign below: modifier minus sign
+    0x0323: 0x002E,  # dot below: full stop
+    0x0325: 0x02F3,  # ring below: modifier low ring
+    0x0326: 0x002C,  # comma below: comma
+    0x0329: 0x02CC,  # vertical line below: modifier low vertical line
+    0x032D: 0xA788,  # circumflex below: modifier low circumflex
+    0x033E: 0x2E2F,  # vertical tilde: vertical tilde
 }
 
 LINE = re.compile(r"^(\d+),(\d+)=(.*)=$", re.S)

@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake g++ clang clang-format make libgtest-dev libncurses-dev tmux less libwpd-tools bc time mandoc
           dpkg-dev file lintian
-          nlohmann-json3-dev jq python3)
+          nlohmann-json3-dev jq python3 parallel)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -3,11 +3,12 @@
 #include "viewer/shell/browser.h"
 
 #include <fcntl.h>
-
 #include <gtest/gtest.h>
 
 #include "formats/charset.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scripted_widget_surface.h"
+#include "tests/support/viewer_documents.h"
 
 namespace wp::quorvel {
 namespace {
@@ -135,6 +136,153 @@ TEST(BrowseText, FindIgnoresLetterCaseAndStartsWhereAsked) {
       EXPECT_EQ(column, c.found_column) << Utf8(c.needle);
     }
   }
+}
+
+// ---- the browser on a scripted surface (80 x 25: the text on rows 3 to
+// 24 from column 2, the status on row 1) ----
+
+Key K(KeyCode code) {
+  return CodeKey(code);
+}
+
+std::vector<Key> Typed(std::u32string_view text) {
+  std::vector<Key> keys;
+  for (char32_t c : text) keys.push_back(CharKey(c));
+  return keys;
+}
+
+class BrowserOnSurface : public ::testing::Test {
+ protected:
+  // Browses `content` with `keys`; the outcome.
+  BrowseOutcome Browse(const std::string& content, std::vector<Key> keys, bool mono = false,
+                       const std::string& name = "notes.txt") {
+    wptest::WriteFile(dir_ / name, content);
+    surface_ = std::make_unique<wptest::ScriptedWidgetSurface>(25, 80, std::move(keys), mono);
+    return BrowsePlain(*surface_, dir_ / name);
+  }
+  // The screen before key `index` was read (after the keys before it).
+  const wptest::ScriptedWidgetSurface::Snapshot& Before(std::size_t index) const {
+    return surface_->snapshots().at(index);
+  }
+
+  wptest::TempDir dir_;
+  std::unique_ptr<wptest::ScriptedWidgetSurface> surface_;
+};
+
+TEST_F(BrowserOnSurface, KeysScrollBothWays) {
+  std::string text = wptest::NumberedTextLines(100);
+  text.insert(text.find("line 002"), std::string(120, 'w') + "END\n");
+  const struct {
+    Key key;
+    const char* position;  // on the status line afterwards
+    int row;               // a screen row and how it begins from column 2
+    const char* begins;
+  } steps[] = {
+      {K(KeyCode::kDown), "Line 2  Col 1", 3, "wwww"},
+      {K(KeyCode::kPageDown), "Line 24  Col 1", 3, "line 023"},
+      {CtrlKey('C'), "Line 46  Col 1", 3, "line 045"},
+      {K(KeyCode::kPageUp), "Line 24  Col 1", 3, "line 023"},
+      {CtrlKey('R'), "Line 2  Col 1", 3, "wwww"},
+      {K(KeyCode::kEnd), "Line 80  Col 1", 24, "line 100"},
+      {K(KeyCode::kDown), "Line 80  Col 1", 24, "line 100"},
+      {K(KeyCode::kCtrlHome), "Line 1  Col 1", 3, "line 001"},
+      {K(KeyCode::kCtrlEnd), "Line 80  Col 1", 24, "line 100"},
+      {K(KeyCode::kHome), "Line 1  Col 1", 3, "line 001"},
+      {K(KeyCode::kUp), "Line 1  Col 1", 3, "line 001"},
+      {K(KeyCode::kRight), "Line 1  Col 2", 3, "ine 001"},
+      {CtrlKey('D'), "Line 1  Col 3", 3, "ne 001"},
+      {CtrlKey('S'), "Line 1  Col 2", 3, "ine 001"},
+      {K(KeyCode::kCtrlRight), "Line 1  Col 12", 4, "wwww"},
+      {K(KeyCode::kCtrlLeft), "Line 1  Col 2", 3, "ine 001"},
+      {K(KeyCode::kLeft), "Line 1  Col 1", 3, "line 001"},
+      {K(KeyCode::kLeft), "Line 1  Col 1", 3, "line 001"},
+      {CtrlKey('X'), "Line 2  Col 1", 3, "wwww"},
+      {CtrlKey('E'), "Line 1  Col 1", 3, "line 001"},
+  };
+  std::vector<Key> keys;
+  for (const auto& step : steps) keys.push_back(step.key);
+  keys.push_back(CharKey(U'n'));
+  EXPECT_EQ(Browse(text, keys), BrowseOutcome::kLeft);
+  EXPECT_EQ(surface_->beeps(), 0);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    const auto& screen = Before(i + 1);
+    EXPECT_NE(screen.Text(1, 1, 80).find(steps[i].position), std::string::npos)
+        << screen.Text(1, 1, 80);
+    EXPECT_EQ(screen.Text(steps[i].row, 2, 78).rfind(steps[i].begins, 0), 0u)
+        << screen.Text(steps[i].row, 2, 78);
+  }
+}
+
+TEST_F(BrowserOnSurface, KeysLeaveQuitOrBeep) {
+  const struct {
+    std::vector<Key> keys;
+    BrowseOutcome outcome;
+    int beeps;
+  } cases[] = {
+      {Typed(U"n"), BrowseOutcome::kLeft, 0},
+      {Typed(U"N"), BrowseOutcome::kLeft, 0},
+      {Typed(U"p"), BrowseOutcome::kLeft, 0},
+      {Typed(U"P"), BrowseOutcome::kLeft, 0},
+      {{K(KeyCode::kF5)}, BrowseOutcome::kLeft, 0},
+      {Typed(U"q"), BrowseOutcome::kQuit, 0},
+      {Typed(U"Q"), BrowseOutcome::kQuit, 0},
+      {{K(KeyCode::kEscape)}, BrowseOutcome::kQuit, 0},
+      {{K(KeyCode::kF7)}, BrowseOutcome::kQuit, 0},
+      {{}, BrowseOutcome::kQuit, 0},  // the keyboard is gone
+      {{CharKey(U'x'), CtrlKey('Z'), K(KeyCode::kTab), K(KeyCode::kF5)}, BrowseOutcome::kLeft, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Browse("tiny\n", c.keys), c.outcome);
+    EXPECT_EQ(surface_->beeps(), c.beeps);
+    EXPECT_EQ(surface_->keys_left(), 0u);
+  }
+}
+
+// A match is set apart from the text around it in colour and in mono; the
+// prompt offers the last text selected; a missing text says so.
+TEST_F(BrowserOnSurface, SearchHighlightsTheMatch) {
+  for (const bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "mono" : "colour");
+    std::vector<Key> keys = Typed(U"s");
+    for (const Key& key : Typed(U"LINE 050")) keys.push_back(key);
+    keys.push_back(K(KeyCode::kEnter));
+    keys.push_back(CharKey(U'f'));  // the prompt again, "LINE 050" offered
+    keys.push_back(K(KeyCode::kEscape));
+    keys.push_back(CharKey(U's'));
+    for (const Key& key : Typed(U"absent")) keys.push_back(key);  // replaces the offer
+    keys.push_back(K(KeyCode::kEnter));
+    keys.push_back(K(KeyCode::kF5));
+    EXPECT_EQ(Browse(wptest::NumberedTextLines(100), keys, mono), BrowseOutcome::kLeft);
+    // After Enter: line 50 on top, its first eight cells marked.
+    const auto& found = Before(10);
+    EXPECT_EQ(found.Text(3, 2, 78), "line 050 of the plain text");
+    for (int column = 2; column < 10; ++column) {
+      EXPECT_EQ(found.Style(3, column), surface_->Resolve(kHighlightColours));
+    }
+    EXPECT_NE(found.Style(3, 10), found.Style(3, 9));
+    EXPECT_NE(found.Style(4, 2), found.Style(3, 2));
+    // At the prompt again: the last text offered, selected.
+    const auto& prompt = Before(11);
+    EXPECT_EQ(prompt.Text(24, 2, 78), "Search for: LINE 050");
+    EXPECT_EQ(prompt.Style(24, 14), surface_->Resolve(kSelectedTextColours));
+    // A text that is nowhere: the place stays, the status says so.
+    const auto& missing = Before(20);
+    EXPECT_EQ(missing.Text(3, 2, 78), "line 050 of the plain text");
+    EXPECT_NE(missing.Text(1, 1, 80).find("Search string not found"), std::string::npos)
+        << missing.Text(1, 1, 80);
+    EXPECT_EQ(surface_->beeps(), 1);
+  }
+}
+
+// A long name on the status line loses its middle, not the position.
+TEST_F(BrowserOnSurface, LongNameIsShortenedInTheMiddle) {
+  const std::string name = "Carta a la familia " + std::string(60, 'x') + " - 1994-03-12.txt";
+  EXPECT_EQ(Browse("tiny\n", {K(KeyCode::kF5)}, false, name), BrowseOutcome::kLeft);
+  const std::string status = Before(0).Text(1, 1, 80);
+  EXPECT_NE(status.find("\xE2\x80\xA6"), std::string::npos) << status;
+  EXPECT_NE(status.find("1994-03-12.txt"), std::string::npos) << status;
+  EXPECT_NE(status.find("Line 1  Col 1"), std::string::npos) << status;
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
+#include "tests/support/eventually.h"
 #include "tests/support/file_checks.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
@@ -134,12 +134,9 @@ TEST(Interrupt, StoppedUpdateLeavesTheMergeFileAsItWas) {
     }
     return off_t{-1};
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (new_file_size() <= static_cast<off_t>(before.size()) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
-  EXPECT_GT(new_file_size(), static_cast<off_t>(before.size()));
+  EXPECT_TRUE(
+      wptest::Eventually([&] { return new_file_size() > static_cast<off_t>(before.size()); },
+                         std::chrono::seconds(30)));
   ::kill(pid, SIGINT);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -36,50 +36,88 @@ TEST(LineEdit, EditingKeys) {
     std::size_t cursor;
   };
   const Case cases[] = {
-      {"typing goes behind the offered text", U"ab", 10, Typed(U"cd"), U"abcd", 4},
+      {"typing replaces the offered text", U"ab", 10, Typed(U"cd"), U"cd", 2},
+      {"after an editing key typing goes behind it", U"ab", 10,
+       Join({{K(KeyCode::kEnd)}, Typed(U"cd")}), U"abcd", 4},
       {"left and Ctrl-S move back, typing inserts", U"abc", 10,
        Join({{K(KeyCode::kLeft), C('S')}, Typed(U"X")}), U"aXbc", 2},
-      {"right and Ctrl-D stop at the end", U"abc", 10,
-       {K(KeyCode::kHome), K(KeyCode::kRight), C('D'), C('D'), C('D')}, U"abc", 3},
+      {"right and Ctrl-D stop at the end",
+       U"abc",
+       10,
+       {K(KeyCode::kHome), K(KeyCode::kRight), C('D'), C('D'), C('D')},
+       U"abc",
+       3},
       {"Ins switches to overwriting", U"abc", 10,
        Join({{K(KeyCode::kInsert), K(KeyCode::kHome)}, Typed(U"XY")}), U"XYc", 2},
       {"Ctrl-V switches too, and back", U"abc", 10,
        Join({{C('V'), C('V'), K(KeyCode::kHome)}, Typed(U"X")}), U"Xabc", 1},
-      {"overwriting past the end appends", U"ab", 10,
-       Join({{K(KeyCode::kInsert)}, Typed(U"cd")}), U"abcd", 4},
-      {"backspace and Ctrl-H delete left", U"abcd", 10, {K(KeyCode::kBackspace), C('H')}, U"ab",
-       2},
-      {"backspace at the start does nothing", U"ab", 10,
-       {K(KeyCode::kHome), K(KeyCode::kBackspace)}, U"ab", 0},
-      {"Del and Ctrl-G delete at the cursor", U"abcd", 10,
-       {K(KeyCode::kHome), K(KeyCode::kDelete), C('G')}, U"cd", 0},
+      {"overwriting past the end appends", U"ab", 10, Join({{K(KeyCode::kInsert)}, Typed(U"cd")}),
+       U"abcd", 4},
+      {"backspace and Ctrl-H delete left", U"abcd", 10, {K(KeyCode::kBackspace), C('H')}, U"ab", 2},
+      {"backspace at the start does nothing",
+       U"ab",
+       10,
+       {K(KeyCode::kHome), K(KeyCode::kBackspace)},
+       U"ab",
+       0},
+      {"Del and Ctrl-G delete at the cursor",
+       U"abcd",
+       10,
+       {K(KeyCode::kHome), K(KeyCode::kDelete), C('G')},
+       U"cd",
+       0},
       {"Del at the end does nothing", U"ab", 10, {K(KeyCode::kDelete)}, U"ab", 2},
-      {"Ctrl-A and Ctrl-Left go a word left", U"one two three", 20, {C('A'), K(KeyCode::kCtrlLeft)},
-       U"one two three", 4},
-      {"Ctrl-F and Ctrl-Right go a word right", U"one two three", 20,
-       {K(KeyCode::kHome), C('F'), K(KeyCode::kCtrlRight)}, U"one two three", 8},
-      {"Ctrl-T deletes the word and its blanks", U"one two three", 20,
-       {K(KeyCode::kHome), C('F'), C('T')}, U"one three", 4},
-      {"Ctrl-T on blanks deletes them", U"one   two", 20,
+      {"Ctrl-A and Ctrl-Left go a word left",
+       U"one two three",
+       20,
+       {C('A'), K(KeyCode::kCtrlLeft)},
+       U"one two three",
+       4},
+      {"Ctrl-F and Ctrl-Right go a word right",
+       U"one two three",
+       20,
+       {K(KeyCode::kHome), C('F'), K(KeyCode::kCtrlRight)},
+       U"one two three",
+       8},
+      {"Ctrl-T deletes the word and its blanks",
+       U"one two three",
+       20,
+       {K(KeyCode::kHome), C('F'), C('T')},
+       U"one three",
+       4},
+      {"Ctrl-T on blanks deletes them",
+       U"one   two",
+       20,
        {K(KeyCode::kHome), K(KeyCode::kRight), K(KeyCode::kRight), K(KeyCode::kRight), C('T')},
-       U"onetwo", 3},
+       U"onetwo",
+       3},
       {"Ctrl-Y deletes the line", U"abc", 10, {C('Y')}, U"", 0},
-      {"Ctrl-Q Y deletes to the end", U"abcdef", 10,
-       {K(KeyCode::kHome), K(KeyCode::kRight), K(KeyCode::kRight), C('Q'), CharKey(U'y')}, U"ab",
+      {"Ctrl-Q Y deletes to the end",
+       U"abcdef",
+       10,
+       {K(KeyCode::kHome), K(KeyCode::kRight), K(KeyCode::kRight), C('Q'), CharKey(U'y')},
+       U"ab",
        2},
-      {"Ctrl-Q S and Ctrl-Q D go to the start and the end", U"abc", 10,
-       {C('Q'), CharKey(U'S'), C('Q'), C('D'), K(KeyCode::kLeft)}, U"abc", 2},
+      {"Ctrl-Q S and Ctrl-Q D go to the start and the end",
+       U"abc",
+       10,
+       {C('Q'), CharKey(U'S'), C('Q'), C('D'), K(KeyCode::kLeft)},
+       U"abc",
+       2},
       {"Ctrl-Q S goes to the start", U"abc", 10, {C('Q'), C('S')}, U"abc", 0},
-      {"Home and End", U"abc", 10, {K(KeyCode::kHome), K(KeyCode::kEnd), K(KeyCode::kLeft)},
-       U"abc", 2},
-      {"Ctrl-R gives back the offered text", U"abc", 10,
-       Join({{C('Y')}, Typed(U"xyz"), {C('R')}}), U"abc", 3},
-      {"a full field refuses more", U"abc", 3, Typed(U"d"), U"abc", 3},
+      {"Home and End",
+       U"abc",
+       10,
+       {K(KeyCode::kHome), K(KeyCode::kEnd), K(KeyCode::kLeft)},
+       U"abc",
+       2},
+      {"Ctrl-R gives back the offered text", U"abc", 10, Join({{C('Y')}, Typed(U"xyz"), {C('R')}}),
+       U"abc", 3},
+      {"a full field refuses more", U"abc", 3, Join({{K(KeyCode::kEnd)}, Typed(U"d")}), U"abc", 3},
       {"a full field still overwrites", U"abc", 3,
        Join({{K(KeyCode::kInsert), K(KeyCode::kHome)}, Typed(U"X")}), U"Xbc", 1},
       {"an offered text longer than the field is cut", U"abcdef", 4, {}, U"abcd", 4},
-      {"non-ASCII characters are characters", U"", 10, Typed(U"\u00e9\u263a"), U"\u00e9\u263a",
-       2},
+      {"non-ASCII characters are characters", U"", 10, Typed(U"\u00e9\u263a"), U"\u00e9\u263a", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,6 +126,41 @@ TEST(LineEdit, EditingKeys) {
     EXPECT_EQ(edit.text(), c.text);
     EXPECT_EQ(edit.cursor(), c.cursor);
   }
+}
+
+// The offered text stays selected until a key that changes something:
+// a character replaces it, every editing key keeps it as text to edit.
+TEST(LineEdit, OfferedTextIsSelectedUntilAKey) {
+  struct Case {
+    const char* name;
+    std::u32string initial;
+    std::vector<Key> keys;
+    bool selected;
+    std::u32string text;
+  };
+  const Case cases[] = {
+      {"offered", U"abc", {}, true, U"abc"},
+      {"nothing offered, nothing selected", U"", {}, false, U""},
+      {"a resize keeps the selection", U"abc", {K(KeyCode::kResize)}, true, U"abc"},
+      {"a character replaces it", U"abc", Typed(U"x"), false, U"x"},
+      {"Left keeps the text", U"abc", {K(KeyCode::kLeft)}, false, U"abc"},
+      {"Home keeps the text", U"abc", {K(KeyCode::kHome)}, false, U"abc"},
+      {"Backspace edits the text", U"abc", {K(KeyCode::kBackspace)}, false, U"ab"},
+      {"a refused key ends the selection", U"abc", {K(KeyCode::kPageDown)}, false, U"abc"},
+      {"Ctrl-R offers the text selected again", U"abc",
+       Join({{K(KeyCode::kEnd)}, Typed(U"d"), {C('R')}}), true, U"abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineEdit edit(c.initial, 10);
+    for (const Key& key : c.keys) edit.Feed(key);
+    EXPECT_EQ(edit.selected(), c.selected);
+    EXPECT_EQ(edit.text(), c.text);
+  }
+  LineEdit plain(U"abc", 10, /*offer_selected=*/false);
+  EXPECT_FALSE(plain.selected());
+  plain.Feed(CharKey(U'd'));
+  EXPECT_EQ(plain.text(), U"abcd");
 }
 
 TEST(LineEdit, EndingKeysAndRefusals) {
@@ -144,8 +217,15 @@ class ScriptedSurface : public PromptSurface {
     keys_.pop_front();
     return key;
   }
+  void DrawSelectedPrompt(int row, int column, std::u32string_view prompt,
+                          std::u32string_view visible, int field_width, int cursor, bool insert,
+                          int selected) override {
+    DrawPrompt(row, column, prompt, visible, field_width, cursor, insert);
+    last_selected = selected;
+  }
   void DrawPrompt(int row, int column, std::u32string_view prompt, std::u32string_view visible,
                   int field_width, int cursor, bool /*insert*/) override {
+    last_selected = 0;
     last_row = row;
     last_column = column;
     last_prompt = prompt;
@@ -156,7 +236,7 @@ class ScriptedSurface : public PromptSurface {
   void EndPrompt() override { ++ended; }
   void Beep() override { ++beeps; }
 
-  int last_row = 0, last_column = 0, last_width = 0, last_cursor = 0;
+  int last_row = 0, last_column = 0, last_width = 0, last_cursor = 0, last_selected = 0;
   std::u32string last_prompt, last_field;
   int ended = 0;
   int beeps = 0;
@@ -171,6 +251,7 @@ TEST(Prompts, ReadStringAcceptsOrKeepsTheTextOnEscape) {
   EXPECT_TRUE(ReadString(accept, {1, 1, 60}, "FileSpec: ", text, 60));
   EXPECT_EQ(text, "caf\xC3\xA9");
   EXPECT_EQ(accept.last_prompt, U"FileSpec: ");
+  EXPECT_EQ(accept.last_selected, 0);
   EXPECT_EQ(accept.last_width, 60);
   EXPECT_EQ(accept.ended, 1);
 
@@ -179,6 +260,13 @@ TEST(Prompts, ReadStringAcceptsOrKeepsTheTextOnEscape) {
   EXPECT_FALSE(ReadString(escape, {1, 1, 60}, "FileSpec: ", text, 60));
   EXPECT_EQ(text, "*.*");
   EXPECT_EQ(escape.ended, 1);
+
+  // The offered text is drawn selected until a key is pressed.
+  ScriptedSurface offered({K(KeyCode::kEscape)});
+  text = "*.wpd";
+  EXPECT_FALSE(ReadString(offered, {1, 1, 60}, "FileSpec: ", text, 60));
+  EXPECT_EQ(offered.last_field, U"*.wpd");
+  EXPECT_EQ(offered.last_selected, 5);
 
   // An empty entry is accepted as empty; the caller decides what it means.
   ScriptedSurface empty({C('Y'), K(KeyCode::kEnter)});
@@ -209,22 +297,32 @@ TEST(Prompts, ReadIntegerTakesOnlyNumbersInItsRange) {
   const Case cases[] = {
       {"the offered value", 75, 10, 80, {K(KeyCode::kEnter)}, true, 75, 0},
       {"below the range, then fixed", 75, 10, 80,
-       Join({{C('Y')}, Typed(U"5"), {K(KeyCode::kEnter)}, Typed(U"0"), {K(KeyCode::kEnter)}}),
-       true, 50, 1},
+       Join({{C('Y')}, Typed(U"5"), {K(KeyCode::kEnter)}, Typed(U"0"), {K(KeyCode::kEnter)}}), true,
+       50, 1},
       {"above the range is refused", 75, 10, 80,
-       Join({{C('Y')}, Typed(U"81"), {K(KeyCode::kEnter), K(KeyCode::kBackspace)}, Typed(U"0"),
+       Join({{C('Y')},
+             Typed(U"81"),
+             {K(KeyCode::kEnter), K(KeyCode::kBackspace)},
+             Typed(U"0"),
              {K(KeyCode::kEnter)}}),
        true, 80, 1},
       {"letters are refused as they are typed", 75, 10, 80,
        Join({{C('Y')}, Typed(U"a6b5"), {K(KeyCode::kEnter)}}), true, 65, 2},
-      {"an empty entry is refused", 75, 10, 80,
-       {C('Y'), K(KeyCode::kEnter), K(KeyCode::kEscape)}, false, 75, 1},
+      {"an empty entry is refused",
+       75,
+       10,
+       80,
+       {C('Y'), K(KeyCode::kEnter), K(KeyCode::kEscape)},
+       false,
+       75,
+       1},
       {"three digits for a range up to 254", 75, 10, 254,
        Join({{C('Y')}, Typed(U"254"), {K(KeyCode::kEnter)}}), true, 254, 0},
-      {"no fourth digit", 75, 10, 254,
-       Join({{C('Y')}, Typed(U"1234"), {K(KeyCode::kEnter)}}), true, 123, 1},
-      {"Esc keeps the value", 75, 10, 80, Join({Typed(U"1"), {K(KeyCode::kEscape)}}), false, 75,
-       1},
+      {"no fourth digit", 75, 10, 254, Join({{C('Y')}, Typed(U"1234"), {K(KeyCode::kEnter)}}), true,
+       123, 1},
+      {"Esc keeps the value", 75, 10, 80, Join({Typed(U"1"), {K(KeyCode::kEscape)}}), false, 75, 0},
+      {"a digit replaces the offered value", 75, 10, 80, Join({Typed(U"42"), {K(KeyCode::kEnter)}}),
+       true, 42, 0},
       {"a minus only where the range allows it", 0, -5, 5,
        Join({{C('Y')}, Typed(U"-3"), {K(KeyCode::kEnter)}}), true, -3, 0},
       {"no minus in a positive range", 5, 1, 9,

@@ -11,15 +11,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/eventually.h"
 #include "tests/support/file_checks.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
@@ -424,12 +424,8 @@ TEST(NothingLostKilled, UpdateKilledWhileWritingRecords) {
     const std::vector<std::string> found = Temporaries(dir.path());
     return found.empty() ? off_t{-1} : SizeOf(dir / found.front());
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (new_size() <= static_cast<off_t>(before.size()) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
-  EXPECT_GT(new_size(), static_cast<off_t>(before.size()));
+  EXPECT_TRUE(wptest::Eventually([&] { return new_size() > static_cast<off_t>(before.size()); },
+                                 std::chrono::seconds(30)));
   ::kill(pid, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -1,9 +1,11 @@
 // quorvel over the real WordPerfect files of the shared corpus: every file
 // is printed without a crash or a hang, and of the words that libwpd's
-// wpd2text finds in a document, quorvel's output holds at least 90 %; so
-// it does of the words that hold a letter beyond ASCII.
+// wpd2text finds in a document, quorvel's output with headers, footers,
+// watermarks and comments (-X) holds at least 99 %; so it does of the words
+// that hold a letter beyond ASCII.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iomanip>
@@ -26,7 +28,7 @@ using wptest::RunProgram;
 using wptest::RunResult;
 
 constexpr int kSecondsPerFile = 30;
-constexpr double kRecallBar = 0.90;
+constexpr double kRecallBar = 0.99;
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> names;
@@ -140,12 +142,26 @@ TEST(QuorvelCorpus, EveryFilePrintsInTime) {
   for (const std::string& name : files) {
     RunOptions options;
     options.timeout_seconds = kSecondsPerFile;
-    const RunResult r = RunProgram("quorvel", {wptest::CorpusPath(name)}, options);
-    EXPECT_EQ(r.exit_status, 0) << name << ": " << r.console;
-    if (IsReadableDocument(wptest::CorpusPath(name))) {
+    const std::string path = wptest::CorpusPath(name);
+    const RunResult r = RunProgram("quorvel", {path}, options);
+    const wp::Bytes bytes = wptest::ReadFile(path);
+    wp::FileHeader header;
+    wp::ReadFileHeader(bytes, header);
+    const auto sniffed = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                             bytes.size(), 64 * 1024));
+    if (IsReadableDocument(path)) {
+      EXPECT_EQ(r.exit_status, 0) << name << ": " << r.console;
       EXPECT_EQ(r.console, "") << name;
+    } else if (wp::HasWpSignature(header) || std::find(bytes.begin(), sniffed, 0) != sniffed) {
+      // Another kind of WordPerfect file, or binary data: nothing printed.
+      EXPECT_EQ(r.exit_status, 1) << name;
+      EXPECT_EQ(r.console, path + (wp::HasWpSignature(header) ? " is not a WP Document file\n"
+                                                               : ": binary file, not shown\n"))
+          << name;
+      EXPECT_EQ(r.out, "") << name;
     } else {
-      EXPECT_EQ(r.console, wptest::CorpusPath(name) + " is not a WP Document file\n") << name;
+      EXPECT_EQ(r.exit_status, 0) << name << ": " << r.console;
+      EXPECT_EQ(r.console, path + " is not a WP Document file\n") << name;
     }
   }
 }
@@ -171,8 +187,7 @@ TEST(QuorvelCorpus, TheWholeCorpusPipedAtOnce) {
   EXPECT_NE(r.out.find(alone.out), std::string::npos);
 }
 
-// Documents that cannot reach the bar while rendered as the viewer renders
-// them, and the least each must keep.
+// Documents that cannot reach the bar, and the least each must keep.
 struct Exception {
   const char* name;
   double floor;         // of all words
@@ -180,12 +195,9 @@ struct Exception {
   const char* reason;
 };
 constexpr Exception kExceptions[] = {
-    {"TELEFONE.WPT", 0.45, 0.33,
-     "most of its words stand in headers, footers and watermarks (0xD6 codes), which the "
-     "viewer does not show"},
-    {"FATURA1.WPT", 0.78, 0.80,
-     "its last rows follow 0x8D bytes behind 0xD4 subgroup 0x10 codes; 0x8D opens hidden text "
-     "for the viewer, and nothing closes it"},
+    {"FATURA1.WPT", 0.97, 0.99,
+     "of its 43 words, IMPOSO stands in a closed region of text to skip (0x8D ... 0x8E), which "
+     "the viewer hides and wpd2text shows"},
 };
 
 const Exception* FindException(const std::string& name) {
@@ -211,7 +223,7 @@ TEST(QuorvelCorpus, RecallOfTheWordsWpd2textFinds) {
     if (expected.empty()) continue;
     RunOptions options;
     options.timeout_seconds = kSecondsPerFile;
-    const RunResult r = RunProgram("quorvel", {path}, options);
+    const RunResult r = RunProgram("quorvel", {"-X", path}, options);
     ASSERT_EQ(r.exit_status, 0) << name;
     const auto [recall, missing] = CompareWords("recall ", name, expected, WordsOf(r.out));
     ++compared;
@@ -244,7 +256,7 @@ TEST(QuorvelCorpus, RecallOfTheWordsWithLettersBeyondAscii) {
     if (expected.empty()) continue;
     RunOptions options;
     options.timeout_seconds = kSecondsPerFile;
-    const RunResult r = RunProgram("quorvel", {path}, options);
+    const RunResult r = RunProgram("quorvel", {"-X", path}, options);
     ASSERT_EQ(r.exit_status, 0) << name;
     const auto [recall, missing] =
         CompareWords("recall beyond ASCII ", name, expected, WordsBeyondAsciiOf(r.out));

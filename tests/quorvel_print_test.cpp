@@ -1,20 +1,24 @@
 // quorvel printing to a pipe, end to end: the built program is run as a
 // user would run it, and its standard output and error are compared.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/render_harness.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
+#include "tests/support/text_codes.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/wp_builder.h"
 
 namespace {
@@ -36,6 +40,14 @@ Bytes Doc6(const std::string& text, std::uint16_t password = 0) {
   b.StandardExtension();
   if (password != 0) b.Password(password);
   b.Document(wptest::Wp6Text(text));
+  return b.Build();
+}
+
+// A 6.0 document whose document area is `text`.
+Bytes Doc6Bytes(const Bytes& text) {
+  wptest::Wp6Builder b;
+  b.StandardExtension();
+  b.Document(text);
   return b.Build();
 }
 
@@ -81,8 +93,8 @@ TEST(QuorvelPrint, UsageAndOptionErrors) {
       {{"/H"}, 0, true, ""},
       {{"-?"}, 0, true, ""},
       {{"a.wpd", "/h"}, 0, true, ""},
-      {{"/X", "/?"}, 1, false, "Error in param: /X\n"},
-      {{"/?", "/X"}, 0, true, ""},
+      {{"/Z", "/?"}, 1, false, "Error in param: /Z\n"},
+      {{"/?", "/Z"}, 0, true, ""},
       {{"a.wpd", "/W"}, 1, false, "Error in param: /W\n"},
       {{"-W6x", "a.wpd"}, 1, false, "Error in param: -W6x\n"},
       {{"-"}, 1, false, "Error in param: -\n"},
@@ -102,18 +114,106 @@ TEST(QuorvelPrint, UsageAndOptionErrors) {
   }
 }
 
-TEST(QuorvelPrint, PagesOfTwentyThreeRowsWithOneEmptyLineBetween) {
+TEST(QuorvelPrint, PagesFlowWithoutAnEmptyLineAtTheScreenSeams) {
   TempDir dir;
   WriteFile(dir / "long.wpd", Doc6(NumberedLines("line", 50)));
   const RunResult r = RunProgram("quorvel", {dir / "long.wpd"});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.console, "");
-  // 23 rows a page; the document's end leaves an empty last row behind
-  // line 50, which is dropped with the page's other trailing empty rows.
-  const std::string expected = NumberedLines("line", 23) + "\n" +
-                               NumberedLines("line", 46).substr(NumberedLines("line", 23).size()) +
-                               "\n" + "line 47\nline 48\nline 49\nline 50\n";
-  EXPECT_EQ(r.out, expected);
+  // Three screen pages of 23 rows, printed as one flow; the empty row the
+  // document's end leaves behind line 50 is dropped.
+  EXPECT_EQ(r.out, NumberedLines("line", 50));
+}
+
+// The line that heads each file's output when a run prints several.
+std::string Heading(const std::string& name) {
+  return "==> " + name + " <==\n\n";
+}
+
+TEST(QuorvelPrint, HardPageBreaksBecomeFormFeedLines) {
+  using wptest::Wp6Variable;
+  const Bytes hard_page6 = Wp6Variable(0xD0, 0x09);
+  std::string lines22;
+  for (int i = 1; i <= 22; ++i) lines22 += "line " + std::to_string(i) + "\n";
+  const struct {
+    std::string name;
+    Bytes bytes;
+    std::string out;
+  } cases[] = {
+      {"6.0 hard page after a hard return",
+       Doc6Bytes(wptest::Concat({wptest::Wp6Text("one\n"), hard_page6, wptest::Wp6Text("two\n")})),
+       "one\n\f\ntwo\n"},
+      {"6.0 hard page ending a line",
+       Doc6Bytes(wptest::Concat(
+           {wptest::Wp6Text("one"), Wp6Variable(0xD0, 0x1C), wptest::Wp6Text("two\n")})),
+       "one\n\f\ntwo\n"},
+      {"6.0 two hard pages: an empty page",
+       Doc6Bytes(wptest::Concat(
+           {wptest::Wp6Text("one"), hard_page6, hard_page6, wptest::Wp6Text("two\n")})),
+       "one\n\f\n\f\ntwo\n"},
+      // Page ends that WordPerfect's own pagination put there are no breaks.
+      {"6.0 soft page",
+       Doc6Bytes(wptest::Concat(
+           {wptest::Wp6Text("one"), Wp6Variable(0xD0, 0x03), wptest::Wp6Text("two\n")})),
+       "one two\n"},
+      {"6.0 hard return at a soft page",
+       Doc6Bytes(wptest::Concat(
+           {wptest::Wp6Text("one"), Wp6Variable(0xD0, 0x06), wptest::Wp6Text("two\n")})),
+       "one\ntwo\n"},
+      // The break falls exactly at the end of a screen page.
+      {"6.0 hard page at the seam",
+       Doc6Bytes(wptest::Concat(
+           {wptest::Wp6Text(lines22 + "line 23"), hard_page6, wptest::Wp6Text("next\n")})),
+       lines22 + "line 23\n\f\nnext\n"},
+      {"5.1 hard page", wptest::Wp5Builder().Document(std::string_view("one\x0ctwo\n")).Build(),
+       "one\n\f\ntwo\n"},
+      {"5.1 soft page", wptest::Wp5Builder().Document(std::string_view("one\x0btwo\n")).Build(),
+       "one two\n"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteFile(dir / "paged.wpd", c.bytes);
+    const RunResult r = RunProgram("quorvel", {dir / "paged.wpd"});
+    EXPECT_EQ(r.exit_status, 0) << c.name;
+    EXPECT_EQ(r.console, "") << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+TEST(QuorvelPrint, EachOfSeveralDocumentsBeginsWithItsName) {
+  TempDir dir;
+  WriteFile(dir / "a.wpd", Doc6("alpha\n"));
+  WriteFile(dir / "b.wpd", Doc6("bravo\n"));
+  const Bytes a = Doc6("alpha\n");
+  const Bytes b = Doc6("bravo\n");
+  wptest::HeaderFields graphics;
+  graphics.file_type = 0x16;
+  const auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+  } cases[] = {
+      {"two names", {"a.wpd", "b.wpd"}, "",
+       Heading("a.wpd") + "alpha\n\n" + Heading("b.wpd") + "bravo\n"},
+      {"a wildcard", {"?.wpd"}, "", Heading("a.wpd") + "alpha\n\n" + Heading("b.wpd") + "bravo\n"},
+      {"one name", {"b.wpd"}, "", "bravo\n"},
+      {"a piped stream", {}, text(wptest::Concat({a, b})),
+       Heading("(piped or redirected) #1") + "alpha\n\n" +
+           Heading("(piped or redirected) #2") + "bravo\n"},
+      // A signature that begins no document does not count.
+      {"one piped document", {}, text(wptest::Concat({wptest::MakeHeader(graphics), a})),
+       "alpha\n"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.working_directory = dir.path();
+    options.input = c.input;
+    const RunResult r = RunProgram("quorvel", c.args, options);
+    EXPECT_EQ(r.exit_status, 0) << c.name << r.console;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
 }
 
 TEST(QuorvelPrint, SummaryPageComesFirst) {
@@ -128,15 +228,21 @@ TEST(QuorvelPrint, SummaryPageComesFirst) {
   const RunResult r = RunProgram("quorvel", {dir / "six.wpd", dir / "five.wp"});
   EXPECT_EQ(r.exit_status, 0);
   const std::vector<std::string> lines = Lines(r.out);
-  ASSERT_GE(lines.size(), 16u) << r.out;
-  EXPECT_EQ(lines[0], "ABSTRACT        : Plums and pears");
+  ASSERT_GE(lines.size(), 19u) << r.out;
+  // Each summary page is followed by one form-feed line.
+  EXPECT_EQ(lines[0], "==> " + dir / "six.wpd" + " <==");
   EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2], "Body text");
-  EXPECT_EQ(lines[3], "");
-  EXPECT_EQ(lines[4], "Creation date :  03-03-92");
-  EXPECT_EQ(lines[5], "Document Name :  Name");
-  EXPECT_NE(r.out.find("\nThe abstract\n"), std::string::npos);
-  EXPECT_NE(r.out.find("\n\nFive text\n"), std::string::npos);
+  EXPECT_EQ(lines[2], "ABSTRACT        : Plums and pears");
+  EXPECT_EQ(lines[3], "\f");
+  EXPECT_EQ(lines[4], "Body text");
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines[6], "==> " + dir / "five.wp" + " <==");
+  EXPECT_EQ(lines[7], "");
+  EXPECT_EQ(lines[8], "Creation date :  03-03-92");
+  EXPECT_EQ(lines[9], "Document Name :  Name");
+  EXPECT_NE(r.out.find("\nThe abstract\n"), std::string::npos) << r.out;
+  const std::string tail = "\nKeywords      :\n\f\nFive text\n";
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail) << r.out;
 }
 
 TEST(QuorvelPrint, LineWidthFromConfigurationAndCommandLine) {
@@ -195,10 +301,20 @@ TEST(QuorvelPrint, WildcardsFoldersAndBadSpecifications) {
     std::string out;
     std::string console;
   } cases[] = {
-      {{"docs/*.wpd"}, 0, "alpha\n\nbravo\n", ""},
-      {{"docs"}, 0, "alpha\n\nbravo\n\ncharlie\n", "docs/c.txt is not a WP Document file\n"},
-      {{"docs/"}, 0, "alpha\n\nbravo\n\ncharlie\n", "docs/c.txt is not a WP Document file\n"},
-      {{"docs/?.WPD", "docs/b.wpd"}, 0, "alpha\n\nbravo\n\nbravo\n", ""},
+      {{"docs/*.wpd"}, 0, Heading("docs/A.WPD") + "alpha\n\n" + Heading("docs/b.wpd") + "bravo\n",
+       ""},
+      {{"docs"}, 0,
+       Heading("docs/A.WPD") + "alpha\n\n" + Heading("docs/b.wpd") + "bravo\n\n" +
+           Heading("docs/c.txt") + "charlie\n",
+       "docs/c.txt is not a WP Document file\n"},
+      {{"docs/"}, 0,
+       Heading("docs/A.WPD") + "alpha\n\n" + Heading("docs/b.wpd") + "bravo\n\n" +
+           Heading("docs/c.txt") + "charlie\n",
+       "docs/c.txt is not a WP Document file\n"},
+      {{"docs/?.WPD", "docs/b.wpd"}, 0,
+       Heading("docs/A.WPD") + "alpha\n\n" + Heading("docs/b.wpd") + "bravo\n\n" +
+           Heading("docs/b.wpd") + "bravo\n",
+       ""},
       {{"missing.wpd", "docs/A.WPD"},
        1,
        "alpha\n",
@@ -219,7 +335,7 @@ TEST(QuorvelPrint, PasswordProtectedFileIsNamedAndTheOthersPrinted) {
   WriteFile(dir / "b.wpd", Doc6("open\n"));
   const RunResult r = RunProgram("quorvel", {dir / "a.wpd", dir / "b.wpd"});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "open\n");
+  EXPECT_EQ(r.out, Heading(dir / "b.wpd") + "open\n");
   EXPECT_EQ(r.console, dir / "a.wpd" + " is password protected\n");
 }
 
@@ -232,38 +348,194 @@ TEST(QuorvelPrint, OtherFilesAreCopiedWithControlsAsGlyphs) {
   EXPECT_EQ(r.console, dir / "notes.txt" + " is not a WP Document file\n");
 }
 
-TEST(QuorvelPrint, DamagedDocumentsEndWithoutHarmToTheNext) {
+TEST(QuorvelPrint, DamagedDocumentsAreNamedWithTheirReasonAndTheNextPrinted) {
   TempDir dir;
   wptest::Wp6Builder past_end;
   past_end.DocumentAreaOverride(1u << 30).Document(wptest::Wp6Text("unreachable\n"));
   wptest::Wp6Builder no_index;
   no_index.CountOverride(0xFFFF).Document(wptest::Wp6Text("unreachable\n"));
+  wptest::Wp6Builder bad_marker;
+  bad_marker.IndexMarker(7).Document(wptest::Wp6Text("unreachable\n"));
   const wptest::HeaderFields wp51{true, 16, 1, 10, 0, 1, 0, 0};
+  const wptest::HeaderFields wp51_cut{true, 4000, 1, 10, 0, 1, 0, 0};
   const Bytes good = Doc6("after\n");
+  const std::string index = ": damaged document, its packet index cannot be read\n";
+  const std::string cut = ": damaged document, the file ends before its text begins\n";
   const struct {
     std::string name;
     Bytes bytes;
     int status;
+    std::string reason;  // after the file's name; empty: none
+    bool headed;         // its heading is printed
   } cases[] = {
-      {"5.1 header only", wptest::MakeHeader(wp51), 0},
-      {"6.0 text past the end", past_end.Build(), 0},
-      {"6.0 header only", wptest::MakeHeader({}), 1},  // no index: given up without a message
-      {"index count beyond the file", no_index.Build(), 1},  // given up without a message
-      {"cut inside the index", Bytes(good.begin(), good.begin() + 20), 1},
+      {"5.1 header only", wptest::MakeHeader(wp51), 0, "", true},
+      {"5.1 text past the end", wptest::MakeHeader(wp51_cut), 1, cut, true},
+      {"6.0 text past the end", past_end.Build(), 1, cut, true},
+      {"6.0 header only", wptest::MakeHeader({}), 1, index, false},
+      {"index count beyond the file", no_index.Build(), 1, index, false},
+      {"wrong index marker", bad_marker.Build(), 1, index, false},
+      {"cut inside the index", Bytes(good.begin(), good.begin() + 20), 1, index, false},
   };
   for (const auto& c : cases) {
     WriteFile(dir / "bad.wpd", c.bytes);
     WriteFile(dir / "good.wpd", good);
     const RunResult named = RunProgram("quorvel", {dir / "bad.wpd", dir / "good.wpd"});
     EXPECT_EQ(named.exit_status, c.status) << c.name;
-    EXPECT_EQ(named.out, "after\n") << c.name;
-    EXPECT_EQ(named.console, "") << c.name;
+    EXPECT_EQ(named.out, (c.headed ? Heading(dir / "bad.wpd") + "\n" : "") +
+                             Heading(dir / "good.wpd") + "after\n")
+        << c.name;
+    EXPECT_EQ(named.console, c.reason.empty() ? "" : dir / "bad.wpd" + c.reason) << c.name;
     RunOptions piped;
     const Bytes stream = wptest::Concat({c.bytes, good});
     piped.input.assign(stream.begin(), stream.end());
     const RunResult r = RunProgram("quorvel", {}, piped);
     EXPECT_EQ(r.exit_status, c.status) << c.name << " piped";
-    EXPECT_EQ(r.out, "after\n") << c.name << " piped";
+    EXPECT_EQ(r.out, (c.headed ? Heading("(piped or redirected) #1") + "\n" : "") +
+                         Heading("(piped or redirected) #2") + "after\n")
+        << c.name << " piped";
+    EXPECT_EQ(r.console, c.reason.empty() ? "" : "(piped or redirected) #1" + c.reason)
+        << c.name << " piped";
+  }
+}
+
+TEST(QuorvelPrint, FilesWithoutTextAreRefusedWithNothingOnStandardOutput) {
+  wptest::HeaderFields graphics;
+  graphics.file_type = 0x16;
+  wptest::HeaderFields printer;
+  printer.file_type = 0x1B;
+  // Text whose first NUL byte lies at `at`.
+  const auto nul_at = [](std::size_t at) {
+    std::string text(at + 100, 'x');
+    for (std::size_t i = 79; i < text.size(); i += 80) text[i] = '\n';
+    text[at] = '\0';
+    return text;
+  };
+  const struct {
+    std::string name;
+    Bytes bytes;
+    std::string reason;  // after the name; empty: copied as text
+  } cases[] = {
+      {"graphics file", wptest::Concat({wptest::MakeHeader(graphics), Bytes(500, 0)}),
+       " is not a WP Document file"},
+      {"printer resource", wptest::Concat({wptest::MakeHeader(printer), wptest::ToBytes("text")}),
+       " is not a WP Document file"},
+      {"header cut short", wptest::ToBytes("\xffWPC\x10\x00"), " is not a WP Document file"},
+      {"binary", Bytes{0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0}, ": binary file, not shown"},
+      {"NUL at the last byte looked at", wptest::ToBytes(nul_at(65535)),
+       ": binary file, not shown"},
+      {"NUL beyond what is looked at", wptest::ToBytes(nul_at(65536)), ""},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteFile(dir / "file", c.bytes);
+    const RunResult r = RunProgram("quorvel", {dir / "file"});
+    if (c.reason.empty()) {
+      EXPECT_EQ(r.exit_status, 0) << c.name;
+      EXPECT_EQ(r.console, dir / "file" + " is not a WP Document file\n") << c.name;
+      EXPECT_EQ(r.out.substr(0, 10), "xxxxxxxxxx") << c.name;
+    } else {
+      EXPECT_EQ(r.exit_status, 1) << c.name;
+      EXPECT_EQ(r.console, dir / "file" + c.reason + "\n") << c.name;
+      EXPECT_EQ(r.out, "") << c.name;
+    }
+  }
+}
+
+TEST(QuorvelPrint, InputThatIsStandardOutputItselfIsSkipped) {
+  const struct {
+    std::string name;
+    std::string output;  // what standard output is opened as, in the folder
+    std::function<void(const TempDir&)> make;
+  } cases[] = {
+      {"the file", "out.txt", [](const TempDir&) {}},
+      {"a symbolic link to it", "link.txt",
+       [](const TempDir& dir) {
+         std::filesystem::create_symlink(dir / "out.txt", dir / "link.txt");
+       }},
+      {"a hard link to it", "link.txt",
+       [](const TempDir& dir) { std::filesystem::create_hard_link(dir / "out.txt", dir / "link.txt"); }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "a.wpd", Doc6("alpha\n"));
+    WriteFile(dir / "out.txt", "");
+    c.make(dir);
+    RunOptions options;
+    options.working_directory = dir.path();
+    options.output_path = dir / c.output;
+    options.timeout_seconds = 20;
+    const RunResult r = RunProgram("quorvel", {"*.*"}, options);
+    EXPECT_EQ(r.exit_status, 1) << c.name;
+    // Every name of the output file is refused, nothing else.
+    std::string refused = "out.txt: input file is output file\n";
+    if (c.output == "link.txt") refused = "link.txt: input file is output file\n" + refused;
+    EXPECT_EQ(r.console, refused) << c.name;
+    EXPECT_EQ(wptest::ReadText(dir / "out.txt"), Heading("a.wpd") + "alpha\n") << c.name;
+  }
+}
+
+TEST(QuorvelPrint, NamedPipeIsOneFailedFileAndTheRunGoesOn) {
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    bool held_open;  // a writer holds the pipe open, writing nothing
+    std::string out;
+  } cases[] = {
+      {"among wildcard matches", {"*.wpd"}, false,
+       Heading("a.wpd") + "alpha\n\n" + Heading("c.wpd") + "charlie\n"},
+      {"with a writer that never writes", {"*.wpd"}, true,
+       Heading("a.wpd") + "alpha\n\n" + Heading("c.wpd") + "charlie\n"},
+      {"named alone", {"b.wpd"}, true, ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "a.wpd", Doc6("alpha\n"));
+    ASSERT_EQ(::mkfifo((dir / "b.wpd").c_str(), 0600), 0);
+    WriteFile(dir / "c.wpd", Doc6("charlie\n"));
+    // Read and write at once: the pipe is held open without waiting.
+    const int holder = c.held_open ? ::open((dir / "b.wpd").c_str(), O_RDWR | O_CLOEXEC) : -1;
+    RunOptions options;
+    options.working_directory = dir.path();
+    options.timeout_seconds = 20;
+    const RunResult r = RunProgram("quorvel", c.args, options);
+    if (holder >= 0) ::close(holder);
+    EXPECT_EQ(r.exit_status, 1) << c.name;
+    EXPECT_EQ(r.console, "b.wpd is not a regular file\n") << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+TEST(QuorvelPrint, ConfigurationFileIsReadToSixtyFourKibibytesAtMost) {
+  std::string paragraph;
+  for (int i = 0; i < 30; ++i) paragraph += (i ? " " : "") + std::string("abcde");
+  // Blank lines up to `size` bytes in all, the last line "/W40".
+  const auto padded = [](std::size_t size) { return std::string(size - 5, '\n') + "/W40\n"; };
+  const struct {
+    std::string name;
+    std::string config;  // empty: a link to /dev/zero
+    int status;
+    std::string console;
+  } cases[] = {
+      {"a file that never ends", "", 1, "QUORVEL.CFG: configuration file too long\n"},
+      {"64 KiB", padded(65536), 0, ""},
+      {"one byte more", padded(65537), 1, "QUORVEL.CFG: configuration file too long\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "p.wpd", Doc6(paragraph + "\n"));
+    if (c.config.empty()) {
+      std::filesystem::create_symlink("/dev/zero", dir / "QUORVEL.CFG");
+    } else {
+      WriteFile(dir / "QUORVEL.CFG", c.config);
+    }
+    RunOptions options;
+    options.working_directory = dir.path();
+    options.timeout_seconds = 20;
+    const RunResult r = RunProgram("quorvel", {"p.wpd"}, options);
+    EXPECT_EQ(r.exit_status, c.status) << c.name;
+    EXPECT_EQ(r.console, c.console) << c.name;
+    // The width of the file applies only when it was read.
+    EXPECT_EQ(LongestLine(r.out), c.status == 0 ? 35u : 0u) << c.name;
   }
 }
 
@@ -314,6 +586,7 @@ TEST(QuorvelPrint, PipedInputWithoutDocumentsAndNamedFilesWinning) {
     std::string console;
   } cases[] = {
       {"just text\n", {}, 1, "", "No readable WP files piped\n"},
+      {"\xffWPC", {}, 1, "", "No readable WP files piped\n"},  // a signature, no document
       {"", {}, 1, "", "No readable WP files piped\n"},
       {"", {"/RN"}, 1, "", "No readable WP files piped\n"},
       {[] {
@@ -347,39 +620,6 @@ std::string Quoted(const std::string& text) {
   return out + "'";
 }
 
-// A tmux server of the test's own, with one window running `script`.
-class TmuxSession {
- public:
-  TmuxSession(const std::string& socket, const std::string& script) : socket_(socket) {
-    Tmux("new-session -d -s t -x 100 -y 40 " + Quoted("sh " + Quoted(script)));
-  }
-  ~TmuxSession() { Tmux("kill-server"); }
-
-  std::string Screen() const {
-    const std::string file = socket_ + ".screen";
-    Tmux("capture-pane -p -t t > " + Quoted(file));
-    return wptest::ReadText(file);
-  }
-  void Keys(const std::string& keys) const { Tmux("send-keys -t t " + keys); }
-
- private:
-  int Tmux(const std::string& command) const {
-    return std::system(("tmux -S " + Quoted(socket_) + " " + command + " 2>/dev/null").c_str());
-  }
-  std::string socket_;
-};
-
-// Polls until `ready` holds or the deadline passes.
-template <class Ready>
-bool Eventually(Ready ready, std::chrono::seconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return ready();
-}
-
 // The LESSOPEN line of the README, as a user would copy it.
 std::string ReadmeLessopenLine() {
   const auto readme = std::filesystem::path(__FILE__).parent_path().parent_path() / "README.md";
@@ -396,8 +636,8 @@ TEST(QuorvelTerminal, UsageWhenNothingIsNamedAndInputIsATerminal) {
   WriteFile(dir / "run.sh", Quoted(wptest::ProgramPath("quorvel")) + " > " + Quoted(dir / "out") +
                                 " 2>&1; echo $? > " + Quoted(dir / "status.tmp") + "; mv " +
                                 Quoted(dir / "status.tmp") + " " + Quoted(dir / "status") + "\n");
-  TmuxSession session(dir / "tmux.sock", dir / "run.sh");
-  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(dir / "status"); }));
+  wptest::TerminalSession session(100, 40, "sh " + Quoted(dir / "run.sh"));
+  ASSERT_TRUE(wptest::Eventually([&] { return std::filesystem::exists(dir / "status"); }));
   EXPECT_EQ(wptest::ReadText(dir / "status"), "0\n");
   EXPECT_EQ(wptest::ReadText(dir / "out").rfind(kUsageFirstLine, 0), 0u);
 }
@@ -420,9 +660,9 @@ TEST(QuorvelTerminal, LessShowsTheRenderedDocumentThroughLessopen) {
     WriteFile(dir / "run.sh", "cd " + Quoted(dir.path()) + "\nPATH=" + Quoted(bin) +
                                   ":$PATH\nexport LESS=\n" + lessopen + "\nexec less " + file +
                                   "\n");
-    TmuxSession session(dir / ("tmux-" + file), dir / "run.sh");
+    wptest::TerminalSession session(100, 40, "sh " + Quoted(dir / "run.sh"));
     std::string screen;
-    const bool shown = Eventually([&] {
+    const bool shown = wptest::Eventually([&] {
       screen = session.Screen();
       return screen.find(expected) != std::string::npos;
     });

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/byte_stream.h"
@@ -52,7 +54,7 @@ TEST(QuorvelOptions, EachOptionFromDefaults) {
       {"/W6x", OptionOutcome::kBadParam, true, 0, 75, false},
       {"/W99999", OptionOutcome::kBadParam, true, 0, 75, false},
       {"/W 6 5", OptionOutcome::kBadParam, true, 0, 75, false},
-      {"/X", OptionOutcome::kBadParam, true, 0, 75, false},
+      {"/Z", OptionOutcome::kBadParam, true, 0, 75, false},
       {"-", OptionOutcome::kBadParam, true, 0, 75, false},
       {"/H", OptionOutcome::kHelp, true, 0, 75, false},
       {"-h", OptionOutcome::kHelp, true, 0, 75, false},
@@ -68,6 +70,25 @@ TEST(QuorvelOptions, EachOptionFromDefaults) {
   }
 }
 
+TEST(QuorvelOptions, SectionsAreShownWithXAndNotWithXN) {
+  const std::pair<const char*, bool> cases[] = {{"/X", true},  {"-x", true},   {"/XY", true},
+                                                {"-xy", true}, {"/XN", false}, {"-xn", false}};
+  for (const auto& [option, shown] : cases) {
+    Settings s;
+    s.show_sections = !shown;
+    EXPECT_EQ(ApplyOption(option, s), OptionOutcome::kApplied) << option;
+    EXPECT_EQ(s.show_sections, shown) << option;
+  }
+  // A configuration line makes it the default; the command line undoes it.
+  Settings s;
+  ASSERT_EQ(ApplyConfigText("-X\n", s).outcome, OptionOutcome::kApplied);
+  EXPECT_TRUE(s.show_sections);
+  std::vector<std::string> specs;
+  const std::vector<std::string> args = {"-XN", "a.wpd"};
+  ASSERT_EQ(ApplyCommandLine(HostFileSystem(), args, s, specs).outcome, OptionOutcome::kApplied);
+  EXPECT_FALSE(s.show_sections);
+}
+
 TEST(QuorvelOptions, MonoIsUndoneByMN) {
   Settings s;
   ASSERT_EQ(ApplyOption("/M", s), OptionOutcome::kApplied);
@@ -79,10 +100,10 @@ TEST(QuorvelOptions, CommandLineStopsAtFirstBadOptionAndKeepsSpecs) {
   TempDir dir;
   Settings s;
   std::vector<std::string> specs;
-  const std::vector<std::string> args = {"a.wpd", "/RN", "/X", "/?", "b.wpd"};
+  const std::vector<std::string> args = {"a.wpd", "/RN", "/Z", "/?", "b.wpd"};
   const OptionsResult r = ApplyCommandLine(HostFileSystem(), args, s, specs);
   EXPECT_EQ(r.outcome, OptionOutcome::kBadParam);
-  EXPECT_EQ(r.offending, "/X");
+  EXPECT_EQ(r.offending, "/Z");
   EXPECT_FALSE(s.rewrap);
   EXPECT_EQ(specs, std::vector<std::string>{"a.wpd"});
 }
@@ -293,6 +314,10 @@ TEST(QuorvelDocument, PreparesEachKindOfFile) {
   wptest::HeaderFields macro;
   macro.file_type = 0x16;
 
+  wptest::Wp6Builder cut6;
+  cut6.DocumentAreaOverride(1u << 20).Document("x");
+
+  // `problem`: the line the user is told, for the file "f".
   struct Case {
     std::string name;
     Bytes bytes;
@@ -300,19 +325,23 @@ TEST(QuorvelDocument, PreparesEachKindOfFile) {
     bool wp6;
     bool summary6;
     bool summary5;
+    std::string problem;
   } cases[] = {
-      {"6.0 with summary", wp6, DocumentStatus::kReady, true, true, false},
+      {"6.0 with summary", wp6, DocumentStatus::kReady, true, true, false, ""},
       {"6.0 protected", protected6.Build(), DocumentStatus::kPasswordProtected, false, false,
-       false},
-      {"6.0 bad index", bad_index.Build(), DocumentStatus::kNoIndex, true, false, false},
-      {"5.1 with summary", five.Build(), DocumentStatus::kReady, false, false, true},
-      {"5.1 plain", plain5.Build(), DocumentStatus::kReady, false, false, false},
+       false, "f is password protected"},
+      {"6.0 bad index", bad_index.Build(), DocumentStatus::kNoIndex, true, false, false,
+       "f: damaged document, its packet index cannot be read"},
+      {"6.0 text past the end", cut6.Build(), DocumentStatus::kReady, true, false, false,
+       "f: damaged document, the file ends before its text begins"},
+      {"5.1 with summary", five.Build(), DocumentStatus::kReady, false, false, true, ""},
+      {"5.1 plain", plain5.Build(), DocumentStatus::kReady, false, false, false, ""},
       {"not a document", wptest::MakeHeader(macro), DocumentStatus::kNotDocument, false, false,
-       false},
+       false, "f is not a WP Document file"},
       {"short", Bytes(wp6.begin(), wp6.begin() + 15), DocumentStatus::kNotDocument, false, false,
-       false},
+       false, "f is not a WP Document file"},
       {"text file", ToBytes("Dear Sir,\nthank you.\n"), DocumentStatus::kNotDocument, false, false,
-       false},
+       false, "f is not a WP Document file"},
   };
   for (const Case& c : cases) {
     MemoryReader reader(c.bytes);
@@ -321,6 +350,9 @@ TEST(QuorvelDocument, PreparesEachKindOfFile) {
     EXPECT_EQ(doc.wp6, c.wp6) << c.name;
     EXPECT_EQ(doc.summary6.has_value(), c.summary6) << c.name;
     EXPECT_EQ(doc.summary5.has_value(), c.summary5) << c.name;
+    // Only the text file lacks the signature that marks a WordPerfect file.
+    EXPECT_EQ(doc.wp_signature, c.name != "text file") << c.name;
+    EXPECT_EQ(DocumentProblem(doc, "f", false), c.problem) << c.name;
   }
   MemoryReader reader(wp6);
   EXPECT_EQ(PrepareDocument(reader, wp6.size()).text_start, six.DocumentAreaOffset());
@@ -394,19 +426,52 @@ TEST(QuorvelPrinter, RowsLoseTrailingBlanksAndNeverCarryControls) {
   EXPECT_EQ(Row(U"     "), "");
 }
 
-TEST(QuorvelPrinter, PagesSeparatedByOneEmptyLineTrailingEmptyRowsDropped) {
-  OutputSink sink(-1);
-  PagePrinter printer(sink);
-  const std::vector<std::u32string> page1 = {U"", U"first  ", U"", U"", U""};
-  const std::vector<std::u32string> blank = {U"   ", U""};
-  const std::vector<std::u32string> page2 = {U"second", U"  x"};
-  for (const auto* page : {&page1, &blank, &page2}) {
-    printer.PrintPage(page->size(), [&](std::size_t r) {
-      return std::span<const char32_t>((*page)[r].data(), (*page)[r].size());
-    });
+TEST(QuorvelPrinter, PagesFlowWithoutSeamsAndHardPagesAreFormFeeds) {
+  using Page = std::vector<std::u32string>;
+  struct File {
+    std::string heading;
+    std::vector<Page> pages;
+    std::vector<std::pair<std::size_t, std::size_t>> breaks;  // page, before row
+  };
+  const struct {
+    const char* name;
+    std::vector<File> files;
+    std::string out;
+  } cases[] = {
+      // Empty rows between text are kept across the page seam, but none
+      // is added there; leading empty rows are text, trailing ones are not.
+      {"seam",
+       {{"", {{U"", U"first  ", U""}, {U"", U"second"}, {U"  x", U"", U""}}, {}}},
+       "\nfirst\n\n\nsecond\n  x\n"},
+      // A break within a page, before the first row of a page and after
+      // its last row; the empty rows just before a form feed are dropped.
+      {"breaks",
+       {{"", {{U"one", U"", U"two"}, {U"three", U""}}, {{0, 2}, {1, 0}, {1, 2}}}},
+       "one\n\f\ntwo\n\f\nthree\n\f\n"},
+      {"headings",
+       {{"a.wpd", {{U"alpha", U""}}, {}}, {"b.wpd", {{U"", U""}}, {}}, {"c", {{U"gamma"}}, {}}},
+       "==> a.wpd <==\n\nalpha\n\n==> b.wpd <==\n\n\n==> c <==\n\ngamma\n"},
+  };
+  for (const auto& c : cases) {
+    OutputSink sink(-1);
+    PagePrinter printer(sink);
+    for (const File& file : c.files) {
+      printer.BeginFile(file.heading);
+      for (std::size_t p = 0; p < file.pages.size(); ++p) {
+        const Page& page = file.pages[p];
+        printer.PrintRows(
+            page.size(),
+            [&](std::size_t r) { return std::span<const char32_t>(page[r].data(), page[r].size()); },
+            [&](std::size_t r) {
+              return std::find(file.breaks.begin(), file.breaks.end(), std::pair(p, r)) !=
+                     file.breaks.end();
+            });
+      }
+      printer.EndFile();
+    }
+    EXPECT_EQ(sink.buffer(), c.out) << c.name;
+    sink.buffer().clear();
   }
-  EXPECT_EQ(sink.buffer(), "\nfirst\n\nsecond\n  x\n");
-  sink.buffer().clear();
 }
 
 std::string Copy(const std::string& in, std::size_t piece) {

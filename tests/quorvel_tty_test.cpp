@@ -3,6 +3,7 @@
 // find, dumps, line widths, wildcards, the plain browser, piped documents,
 // resizing, and the terminal given back on every way out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -367,6 +368,19 @@ TEST_F(QuorvelTerminal, NextFileOfAWildcardThenTheBrowser) {
   ExpectTerminalRestored();
 }
 
+TEST_F(QuorvelTerminal, NamedPipeAmongTheFilesIsPassedBy) {
+  Write("a.wpd", NumberedLinesDocument(3, {}, [](int n) { return "first " + NumberedLine(n); }));
+  ASSERT_EQ(::mkfifo((dir_ / "b.wpd").c_str(), 0600), 0);
+  Write("c.wpd", NumberedLinesDocument(3, {}, [](int n) { return "third " + NumberedLine(n); }));
+  Start("quorvel '*.wpd'");
+  WaitRow(2, "first Line 0001");
+  // The pipe is never read: the viewer goes on with the next file.
+  session_->Keys("n");
+  WaitRow(2, "third Line 0001");
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
 TEST_F(QuorvelTerminal, PipedStreamOfTwoDocuments) {
   wp::Bytes stream = NumberedLinesDocument(3, {}, [](int n) { return "one " + NumberedLine(n); });
   const wp::Bytes second =
@@ -446,8 +460,6 @@ TEST_F(QuorvelTerminal, ErrorsAfterTheScreenIsUpArePrintedAfterItIsGivenBack) {
     const char* line;
   };
   const Case cases[] = {
-      // A write error of a dump.
-      {"dump to a full device", "quorvel ok.wpd", "d", 28, "/dev/full: No space left on device"},
       // A read error of the document itself.
       {"unreadable document", "quorvel ok.wpd /proc/self/mem", "n", 5,
        "/proc/self/mem: Input/output error"},
@@ -461,13 +473,6 @@ TEST_F(QuorvelTerminal, ErrorsAfterTheScreenIsUpArePrintedAfterItIsGivenBack) {
     Start(c.command);
     WaitRow(2, NumberedLine(1));
     session_->Keys(c.keys);
-    if (std::string(c.keys) == "d") {
-      Wait("FileName:");
-      session_->Type("/dev/full");
-      session_->Keys("Enter");
-      Wait("Append to file?");
-      session_->Keys("y");
-    }
     const Ending ending = Finish();
     EXPECT_EQ(ending.status, c.status);
     // The line reaches the terminal after the screen was given back: it

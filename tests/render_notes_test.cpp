@@ -104,6 +104,13 @@ TEST(Wp6NotesTest, NotesAreShownFromTheirPackets) {
          b.Document(Concat({Footnote(one, "1"), Footnote(two, "2")}));
        },
        {"**Footnote 1", "one", "**NoteEnd", "**Footnote 2", "two", "**NoteEnd"}},
+      {"text to skip that the note does not close ends with it",
+       [](wptest::Wp6Builder& b) {
+         const int note = b.Add(kText, Wp6TextPacketData(Concat({Wp6Text("x"), Bytes{0x8D},
+                                                                  Wp6Text("skipped")})));
+         b.Document(Concat({Footnote(note), Wp6Text("after")}));
+       },
+       {"**Footnote 1", "x", "**NoteEnd", "after"}},
       {"a box anchor inside a note is not opened",
        [](wptest::Wp6Builder& b) {
          const int caption = TextPacket(b, "Cap");
@@ -325,6 +332,40 @@ TEST(Wp6MemoryTest, BoxPacketsBeyondTheBudgetLeaveTheBoxWithItsMarkers) {
   EXPECT_THAT(doc.AllRows(), ElementsAre("**BOX HERE.  CAPTION:", " TEXT:", "**END BOX",
                                          "**BOX HERE.  TEXT: ok", "**END BOX"));
   EXPECT_THAT(doc.messages, ElementsAre("Insufficient memory for Box", "Insufficient memory for Box"));
+}
+
+TEST(Wp6MemoryTest, APacketNamedAgainShowsItsTextOnce) {
+  wptest::Wp6Builder b;
+  const int note = TextPacket(b, "the note");
+  const int box = TextPacket(b, "the box");
+  const Bytes anchor = Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(box)}, kBoxText);
+  b.Document(Concat({Footnote(note, "1"), anchor, Footnote(note, "2"), anchor}));
+  EXPECT_THAT(Render(b).AllRows(),
+              ElementsAre("**Footnote 1", "the note", "**NoteEnd", "**BOX HERE.  TEXT: the box",
+                          "**END BOX", "**Footnote 2", "(text shown before)", "**NoteEnd",
+                          "**BOX HERE.  TEXT: (text shown before)", "**END BOX"));
+  // The document starts again: its text is shown again.
+  const auto runs = wptest::RenderInOneRun({b.Build(), b.Build()});
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].AllRows(), runs[0].AllRows());
+}
+
+TEST(Wp6MemoryTest, ThousandsOfNotesNamingOneLargePacketStayBounded) {
+  // A small file whose 5,000 note codes all name one note of 60 KB.
+  wptest::Wp6Builder b;
+  std::string words;
+  while (words.size() < 60000) words += "word ";
+  const int note = TextPacket(b, words);
+  const Bytes one = Footnote(note);
+  Bytes text;
+  for (int i = 0; i < 5000; ++i) text.insert(text.end(), one.begin(), one.end());
+  b.Document(text);
+  RenderOptions options = Rows(66);
+  options.max_pages = 2000;
+  const auto doc = Render(b, options);
+  EXPECT_EQ(doc.status, wp::RenderStatus::kDocumentEnded);
+  // The note's text once (800 lines of 75 columns), then three rows a note.
+  EXPECT_LT(doc.AllRows().size(), 5000u * 3 + 1000);
 }
 
 // ---- Damaged anchors and packets ----

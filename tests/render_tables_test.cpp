@@ -53,6 +53,39 @@ TEST(Wp6TableTest, TheSequenceOfStartRowsCellsAndEnd) {
                           "[R:2, C:B]:  d", kEndLine, "after"));
 }
 
+TEST(Wp6TableTest, TextToSkipThatNothingClosesEndsWithItsCell) {
+  const Bytes open = {0x8D};
+  const Bytes close = {0x8E};
+  struct Case {
+    const char* name;
+    Bytes text;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"unclosed before a cell",
+       Concat({kStart6, kRow6, Wp6Text("TAXA"), open, Wp6Text("old"), open, kCell6, Wp6Text("7%"),
+               kRow6, Wp6Text("TOTAL"), kEnd6, Wp6Text("THANKS")}),
+       {kStartLine, "[R:1, C:A]:  TAXA", "[R:1, C:B]:  7%", "[R:2, C:A]:  TOTAL", kEndLine,
+        "THANKS"}},
+      {"unclosed before a row",
+       Concat({kStart6, kRow6, Wp6Text("a"), open, Wp6Text("x"), kRow6, Wp6Text("b"), kEnd6}),
+       {kStartLine, "[R:1, C:A]:  a", "[R:2, C:A]:  b", kEndLine}},
+      {"unclosed before the table's end",
+       Concat({kStart6, kRow6, Wp6Text("a"), open, Wp6Text("x"), kEnd6, Wp6Text("after")}),
+       {kStartLine, "[R:1, C:A]:  a", kEndLine, "after"}},
+      {"closed inside the cell", Concat({kStart6, kRow6, Wp6Text("a"), open, Wp6Text("x"), close,
+                                         Wp6Text("b"), kCell6, Wp6Text("c"), kEnd6}),
+       {kStartLine, "[R:1, C:A]:  ab", "[R:1, C:B]:  c", kEndLine}},
+      {"closed across hard returns outside a table",
+       Concat({Wp6Text("a"), open, Wp6Text("x\ny\n"), close, Wp6Text("b")}), {"ab"}},
+      {"hidden text of 0xF1 codes is not ended by a cell",
+       Concat({kStart6, kRow6, Wp6Text("a"), wptest::Wp6Fixed(0xF1, 0x00), kCell6, Wp6Text("x"),
+               wptest::Wp6Fixed(0xF1, 0x01), Wp6Text("b"), kEnd6}),
+       {kStartLine, "[R:1, C:A]:  ab", kEndLine}},
+  };
+  for (const Case& c : cases) EXPECT_THAT(RenderStream(c.text).AllRows(), ElementsAreArray(c.rows)) << c.name;
+}
+
 TEST(Wp6TableTest, EveryRowSubgroupStartsANewRowAndEveryEndSubgroupEnds) {
   for (std::uint8_t row = 0x0B; row <= 0x10; ++row) {
     for (std::uint8_t end = 0x11; end <= 0x13; ++end) {

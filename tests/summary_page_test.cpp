@@ -165,6 +165,36 @@ TEST(Wp6SummaryPage, NarrowLineWidthStillShowsTheWholeFieldInLinesOfThatWidth) {
                                                     "lmnopqrstu", "vwxyzabcde", "fghijklmno"}));
 }
 
+TEST(SummaryPage, FieldsWrapAtWordsAndShowWhole) {
+  const std::string comments =
+      "Customized Templates for Business Presentations and Reports of the Quarter";
+  const std::string name = "Final report of the committee on the reorganisation of the archives";
+  const Bytes wp5 = wptest::Wp5SummaryStrings(
+      {"11-03-91 04:12p   ", name + std::string(68 - name.size(), ' ') + "Memo  ", "", "", "", "", "", ""});
+  const struct {
+    const char* what;
+    Bytes file;
+    std::size_t first_row;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"6.0 field", Wp6WithSummary(SummaryRecord(13, "Comments", SummaryText(comments))), 0,
+       {"COMMENTS        : Customized Templates for Business Presentations and",
+        "Reports of the Quarter"}},
+      {"5.1 descriptive name past the page width", Wp5WithSummary(wp5), 1,
+       {"Document Name :  Final report of the committee on the reorganisation of the",
+        "archives"}},
+  };
+  for (const auto& c : cases) {
+    const auto rows = Show(c.file).Text();
+    ASSERT_GE(rows.size(), c.first_row + c.rows.size()) << c.what;
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + static_cast<std::ptrdiff_t>(c.first_row),
+                                       rows.begin() + static_cast<std::ptrdiff_t>(c.first_row +
+                                                                                  c.rows.size())),
+              c.rows)
+        << c.what;
+  }
+}
+
 TEST(Wp6SummaryPage, RevisionDateComesFromTheFileItself) {
   // The record holds another date and is even marked as text.
   const Bytes packet =

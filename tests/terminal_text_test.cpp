@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,19 +34,66 @@ TEST(EscapeForTerminal, Table) {
       {"two-byte UTF-8 kept", "caf\xC3\xA9", "caf\xC3\xA9"},
       {"three-byte UTF-8 kept", "\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},
       {"four-byte UTF-8 kept", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"a stray byte", "a\xFF" "b", "a\\377b"},
+      {"a stray byte",
+       "a\xFF"
+       "b",
+       "a\\377b"},
       {"a lone continuation byte", "\x80", "\\200"},
       {"a sequence cut short at the end", "ok\xE2\x82", "ok\\342\\202"},
-      {"a sequence cut short by ASCII", "\xC3" "A", "\\303A"},
+      {"a sequence cut short by ASCII",
+       "\xC3"
+       "A",
+       "\\303A"},
       {"an overlong slash", "\xC0\xAF", "\\300\\257"},
       {"an overlong three-byte form", "\xE0\x80\xAF", "\\340\\200\\257"},
       {"a surrogate", "\xED\xA0\x80", "\\355\\240\\200"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", "\\364\\220\\200\\200"},
-      {"a C1 control (CSI)", "\xC2\x9B" "2J", "\\302\\2332J"},
+      {"a C1 control (CSI)",
+       "\xC2\x9B"
+       "2J",
+       "\\302\\2332J"},
       {"the first character past the C1 controls", "\xC2\xA0", "\xC2\xA0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(wp::EscapeForTerminal(c.text), c.shown) << c.what;
+  }
+}
+
+// Names shortened to a width keep their beginning and more of their end,
+// counted in terminal columns, never cutting a character in two.
+TEST(ShortenMiddle, Table) {
+  const std::string e = "\xE2\x80\xA6";     // the ellipsis
+  const std::string wide = "\xE6\x97\xA5";  // a two-column ideograph
+  const std::string acute = "e\xCC\x81";    // e and a combining acute accent
+  const struct {
+    const char* what;
+    std::string text;
+    int columns;
+    std::string shown;
+  } cases[] = {
+      {"fits", "report.wpd", 10, "report.wpd"},
+      {"fits with room", "a.wpd", 40, "a.wpd"},
+      {"one column too long", "report1.wpd", 10, "repo" + e + "1.wpd"},
+      {"dates at the end stay apart", "Carta a la familia - 1994-03-12.wpd", 24,
+       "Carta a la " + e + "94-03-12.wpd"},
+      {"no columns", "report.wpd", 0, ""},
+      {"negative columns", "report.wpd", -3, ""},
+      {"one column", "report.wpd", 1, e},
+      {"two columns", "report.wpd", 2, e + "d"},
+      {"wide characters counted twice", wide + wide + wide + wide, 7, wide + e + wide + wide},
+      {"a wide character that does not fit is left out", wide + wide + wide, 4, e + wide},
+      {"a combining mark stays with its letter", acute + acute + acute + acute, 3,
+       acute + e + acute},
+      {"combining marks take no column", acute + acute + acute, 3, acute + acute + acute},
+      {"a stray byte counts as one column",
+       "ab\xFF"
+       "cdef",
+       5, "ab" + e + "ef"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = wp::ShortenMiddle(c.text, c.columns);
+    EXPECT_EQ(shown, c.shown) << c.what;
+    EXPECT_LE(wp::TextColumns(shown), std::max(c.columns, 0)) << c.what;
   }
 }
 
@@ -78,10 +126,14 @@ TEST(TerminalText, HostileNameEscapedOnATerminalAndKeptInAPipe) {
   } cases[] = {
       {"kestrand's report", "kestrand", {dir / "*.*"}, dir / kHostileName},
       {"tolpan's backup line", "tolpan", {dir / "*.wpd"}, dir / kHostileName},
-      {"tolpan's failure on the console", "tolpan", {dir / ("gone" + kHostileName)},
+      {"tolpan's failure on the console",
+       "tolpan",
+       {dir / ("gone" + kHostileName)},
        dir / ("gone" + kHostileName)},
-      {"garnelot's list of documents without a summary", "garnelot",
-       {dir / "*.wpd", "-o" + merged / "m.wpd", "-S"}, dir / kHostileName},
+      {"garnelot's list of documents without a summary",
+       "garnelot",
+       {dir / "*.wpd", "-o" + merged / "m.wpd", "-S"},
+       dir / kHostileName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -346,15 +346,15 @@ TEST_F(ViewDocumentTest, DumpToAFolderFailsWithAMessage) {
   EXPECT_EQ(surface_.Count("message Error opening file " + dir_.path()), 1);
 }
 
-TEST_F(ViewDocumentTest, DumpWriteFailureEndsTheRun) {
+TEST_F(ViewDocumentTest, DumpWriteFailureIsAMessageAndTheReaderStays) {
   const std::string path = Write("dump4.wpd", NumberedLinesDocument(60));
   surface_.Press({CharKey('d')});
   surface_.Enter("/dev/full");
-  surface_.Press({CharKey('y')});
+  surface_.Press({CharKey('y'), CharKey('q')});
   const ViewOutcome outcome = View(path);
-  EXPECT_EQ(outcome.kind, ViewOutcome::Kind::kIoError);
-  EXPECT_EQ(outcome.name, "/dev/full");
-  EXPECT_EQ(outcome.error, ENOSPC);
+  EXPECT_EQ(outcome.kind, ViewOutcome::Kind::kQuit);
+  EXPECT_EQ(surface_.Count("beep"), 2);
+  EXPECT_EQ(surface_.Count("status Error writing file /dev/full: No space left on device"), 1);
 }
 
 TEST_F(ViewDocumentTest, WidthRewrapsFromTheFirstPage) {

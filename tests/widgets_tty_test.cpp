@@ -1,6 +1,9 @@
 // The viewer's screen widgets on a real terminal (tmux at 80 x 25): key
 // translation, pages, colours and mono, resizing, the terminal given back
 // on every way out, the plain browser and the pick list.
+#include <fcntl.h>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/run_program.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/viewer_documents.h"
 
 namespace {
 
@@ -43,8 +45,8 @@ class WidgetTerminal : public ::testing::Test {
 
   void Start(const std::string& args, const std::string& environment = "", int columns = 80,
              int rows = 25) {
-    session_ = std::make_unique<TerminalSession>(dir_ / "tmux.sock", columns, rows,
-                                                 DriverCommand(dir_, args, environment));
+    session_ =
+        std::make_unique<TerminalSession>(columns, rows, DriverCommand(dir_, args, environment));
   }
 
   // Waits for the driver to end: its exit status and its result line.
@@ -81,6 +83,25 @@ class WidgetTerminal : public ::testing::Test {
   std::unique_ptr<TerminalSession> session_;
   std::string modes_;  // stty -a after the driver ended
 };
+
+// ---- the terminal kit itself ----
+
+// Sessions started one after another each get a terminal of their own, also
+// while the server of the one before is still going away.
+TEST_F(WidgetTerminal, SessionsInARowEachStart) {
+  for (int run = 1; run <= 12; ++run) {
+    SCOPED_TRACE(run);
+    TerminalSession session(40, 10, "echo session " + std::to_string(run) + " up; exec sleep 100");
+    std::string screen;
+    EXPECT_TRUE(session.WaitForText("session " + std::to_string(run) + " up", screen)) << screen;
+  }
+}
+
+// A tmux command that fails fails the test, with tmux's own words.
+TEST_F(WidgetTerminal, TmuxErrorsAreReported) {
+  TerminalSession session(40, 10, "exec sleep 100");
+  EXPECT_NONFATAL_FAILURE(session.Resize(0, 10), "width too small");
+}
 
 TEST_F(WidgetTerminal, PageTitleAndStatusAreDrawnWithGlyphsAndColours) {
   Start("keys");
@@ -232,18 +253,8 @@ TEST_F(WidgetTerminal, TerminalIsGivenBackOnEveryWayOut) {
 
 // ---- the plain browser ----
 
-std::string NumberedLines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "line %03d of the plain text\n", i);
-    text += line;
-  }
-  return text;
-}
-
 TEST_F(WidgetTerminal, BrowserScrollsBothWays) {
-  std::string text = NumberedLines(100);
+  std::string text = wptest::NumberedTextLines(100);
   text.insert(text.find("line 002"), std::string(120, 'w') + "END\n");
   wptest::WriteFile(dir_ / "notes.txt", text);
   Start("browse notes.txt");
@@ -282,7 +293,7 @@ TEST_F(WidgetTerminal, BrowserScrollsBothWays) {
 }
 
 TEST_F(WidgetTerminal, BrowserSearchesThroughItsPrompt) {
-  wptest::WriteFile(dir_ / "notes.txt", NumberedLines(100));
+  wptest::WriteFile(dir_ / "notes.txt", wptest::NumberedTextLines(100));
   Start("browse notes.txt");
   Wait("Line 1  Col 1");
   session_->Keys("s");
@@ -454,6 +465,88 @@ TEST_F(PickListTerminal, EscapeAndFolderFailures) {
   }
 }
 
+// The chosen entry stands out from the rows around it, in colour and in
+// mono.
+TEST_F(PickListTerminal, ChosenEntryStandsOutInColourAndMono) {
+  for (const char* environment : {"", "NO_COLOR=1"}) {
+    SCOPED_TRACE(environment);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start("pick 'docs/*.wpd'", environment);
+    Wait("beta.wpd");
+    // Rows 9 and 10: alpha.wpd (chosen) and beta.wpd; row 8: sub/.
+    const int column = 25;  // inside the frame
+    const std::vector<std::string> chosen = session_->RowStyles(9);
+    ASSERT_GT(chosen.size(), static_cast<std::size_t>(column));
+    EXPECT_NE(chosen[column], session_->RowStyles(8).at(column));
+    EXPECT_NE(chosen[column], session_->RowStyles(10).at(column));
+    session_->Keys("Escape");
+    EXPECT_EQ(Finish().result, "result: escaped\n");
+  }
+}
+
+// A folder of 100,000 matching files is listed and scrolls to its end.
+TEST_F(PickListTerminal, HundredThousandFiles) {
+  wptest::MakeDirectory(dir_ / "many");
+  for (int i = 0; i < 100000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many/f%06d.wpd", i);
+    const int fd = ::open((dir_ / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+  Start("pick 'many/*.wpd'");
+  // Reading the folder may take a while on a busy machine.
+  std::string screen;
+  EXPECT_TRUE(session_->WaitForText("f000000.wpd", screen, std::chrono::seconds(90))) << screen;
+  session_->Keys("End");
+  Wait("f099999.wpd");
+  session_->Keys("PageUp Enter");
+  EXPECT_EQ(Finish().result, "result: picked " + std::filesystem::canonical(dir_.path()).string() +
+                                 "/many/f099985.wpd\n");
+}
+
+// ---- the screen dump ----
+
+// A dump that cannot be made says so and the screen stays: onto a named
+// pipe nobody reads (the open must not wait for a reader) and onto a full
+// device; a dump after them still works.
+TEST_F(WidgetTerminal, FailedDumpsAreMessagesAndTheScreenStays) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  Start("dump");
+  Wait("ready");
+  const struct {
+    const char* name;
+    const char* keys_after_name;  // the answer to "Append to file?"
+    const char* shown;
+  } cases[] = {
+      {"pipe", "y", "Error opening file "},
+      {"pipe", "n", "Error opening file "},
+      {"/dev/full", "y", "Error writing file /dev/full: No space left on device"},
+      {"/dev/full", "n", "Error writing file /dev/full: No space left on device"},
+      {"screen.txt", "", "dumped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_->Keys("d");
+    Wait("FileName:");
+    session_->Type(c.name);
+    session_->Keys("Enter");
+    if (c.keys_after_name[0] != '\0') {
+      Wait("Append to file?");
+      session_->Keys(c.keys_after_name);
+    }
+    Wait(c.shown);
+    // The page comes back and keys still work.
+    Wait("row 01");
+  }
+  session_->Keys("q");
+  const Ending ending = Finish();
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(ending.result, "result: open failed;open failed;write failed;write failed;written;\n");
+  EXPECT_EQ(wptest::ReadText(dir_ / "screen.txt").rfind("row 01", 0), 0u);
+}
+
 // ---- the prompts ----
 
 TEST_F(WidgetTerminal, PromptsEditWithWordStarKeys) {
@@ -478,6 +571,37 @@ TEST_F(WidgetTerminal, PromptsEditWithWordStarKeys) {
   session_->Keys("n");
   EXPECT_EQ(Finish().result, "result: string [>abXc] width 50 no\n");
   ExpectTerminalRestored();
+}
+
+// The text a prompt offers is drawn selected, set apart from the rest of
+// the field and from the prompt, in colour and in mono.
+TEST_F(WidgetTerminal, OfferedTextIsDrawnSelected) {
+  for (const char* environment : {"", "NO_COLOR=1"}) {
+    SCOPED_TRACE(environment);
+    std::filesystem::remove(dir_ / "status");
+    session_.reset();
+    Start("prompt", environment);
+    Wait("FileSpec: *.*");
+    const std::string prompt = "FileSpec: ";
+    const std::vector<std::string> styles = session_->RowStyles(25);
+    ASSERT_GT(styles.size(), prompt.size() + 4);
+    const std::string offered = styles[prompt.size()];
+    EXPECT_EQ(styles[prompt.size() + 2], offered);
+    EXPECT_NE(offered, styles[prompt.size() - 1]) << "the prompt";
+    EXPECT_NE(offered, styles[prompt.size() + 3]) << "the rest of the field";
+    // Once a key has been pressed, the field is all one.
+    session_->Keys("End");
+    EXPECT_TRUE(wptest::Eventually([&] {
+      const std::vector<std::string> now = session_->RowStyles(25);
+      return now.size() > prompt.size() + 3 && now[prompt.size()] == now[prompt.size() + 3];
+    }));
+    session_->Keys("Escape");
+    Wait("Enter line width");
+    session_->Keys("Escape");
+    Wait("Append to file?");
+    session_->Keys("Escape");
+    EXPECT_EQ(Finish().result, "result: string escaped width escaped escaped\n");
+  }
 }
 
 }  // namespace

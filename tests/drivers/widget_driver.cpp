@@ -6,6 +6,8 @@
 //   widget_driver prompt           a string, an integer and a yes/no prompt
 //   widget_driver keys             a page with title and status; each key is
 //                                  named on the status line; q ends
+//   widget_driver dump             a page; d dumps it (the viewer's dialogue,
+//                                  its outcome on the status line); q ends
 //   widget_driver exit             the screen up, then std::exit(4)
 // With WIDGET_DRIVER_PID_FILE set, the driver's process id is written there
 // once the screen is up.
@@ -25,6 +27,8 @@
 #include "viewer/shell/line_editor.h"
 #include "viewer/shell/pick_list.h"
 #include "viewer/shell/screen.h"
+#include "viewer/shell/screen_dump.h"
+#include "viewer/shell/view_surface.h"
 
 namespace {
 
@@ -32,12 +36,42 @@ using wp::quorvel::Key;
 using wp::quorvel::KeyCode;
 
 std::string KeyName(const Key& key) {
-  static const char* const kNames[] = {
-      "none",   "char",   "ctrl",     "enter",     "escape", "backspace", "tab",
-      "delete", "insert", "left",     "right",     "up",     "down",      "ctrl-left",
-      "ctrl-right", "home", "end",    "page-up",   "page-down", "ctrl-home", "ctrl-end",
-      "f5",     "f7",     "function", "alt-f",     "resize", "end-of-input"};
-  std::string name = kNames[static_cast<int>(key.code)];
+  static constexpr struct {
+    KeyCode code;
+    const char* name;
+  } kNames[] = {
+      {KeyCode::kNone, "none"},
+      {KeyCode::kChar, "char"},
+      {KeyCode::kCtrl, "ctrl"},
+      {KeyCode::kEnter, "enter"},
+      {KeyCode::kEscape, "escape"},
+      {KeyCode::kBackspace, "backspace"},
+      {KeyCode::kTab, "tab"},
+      {KeyCode::kDelete, "delete"},
+      {KeyCode::kInsert, "insert"},
+      {KeyCode::kLeft, "left"},
+      {KeyCode::kRight, "right"},
+      {KeyCode::kUp, "up"},
+      {KeyCode::kDown, "down"},
+      {KeyCode::kCtrlLeft, "ctrl-left"},
+      {KeyCode::kCtrlRight, "ctrl-right"},
+      {KeyCode::kHome, "home"},
+      {KeyCode::kEnd, "end"},
+      {KeyCode::kPageUp, "page-up"},
+      {KeyCode::kPageDown, "page-down"},
+      {KeyCode::kCtrlHome, "ctrl-home"},
+      {KeyCode::kCtrlEnd, "ctrl-end"},
+      {KeyCode::kF5, "f5"},
+      {KeyCode::kF7, "f7"},
+      {KeyCode::kFunction, "function"},
+      {KeyCode::kAltF, "alt-f"},
+      {KeyCode::kResize, "resize"},
+      {KeyCode::kEndOfInput, "end-of-input"},
+  };
+  std::string name = "unnamed";
+  for (const auto& entry : kNames) {
+    if (entry.code == key.code) name = entry.name;
+  }
   if (key.code == KeyCode::kChar || key.code == KeyCode::kCtrl) {
     name += ' ';
     wp::AppendUtf8(name, key.ch);
@@ -143,6 +177,38 @@ int main(int argc, char** argv) {
         if (key.IsLetter('M')) screen->ShowMessage("a message", true);
         if (key.IsLetter('B')) screen->Beep();
         redraw();
+      }
+    } else if (args[0] == "dump") {
+      screen->CreateWindows();
+      wp::quorvel::ScreenSurface surface(*screen, wp::HostFileSystem());
+      const wp::quorvel::ScreenGeometry geometry = screen->geometry();
+      wp::ScreenPage page(geometry.rows, geometry.columns);
+      FillPage(page, screen->text_attribute());
+      std::string dump_name;
+      screen->ShowTitle(page);
+      screen->ShowPage(page, 1);
+      screen->ShowStatus("ready");
+      for (;;) {
+        const Key key = screen->ReadKey();
+        if (key.IsLetter('Q') || key.code == KeyCode::kEndOfInput) break;
+        if (!key.IsLetter('D')) continue;
+        const wp::quorvel::DumpResult dumped =
+            wp::quorvel::DumpScreen(surface, wp::HostFileSystem(), dump_name, page);
+        switch (dumped.status) {
+          case wp::quorvel::DumpResult::Status::kWritten:
+            result += "written;";
+            break;
+          case wp::quorvel::DumpResult::Status::kOpenFailed:
+            result += "open failed;";
+            break;
+          case wp::quorvel::DumpResult::Status::kWriteFailed:
+            result += "write failed;";
+            break;
+        }
+        screen->ShowPage(page, 1);
+        if (dumped.status != wp::quorvel::DumpResult::Status::kWriteFailed) {
+          screen->ShowStatus("dumped");
+        }
       }
     } else if (args[0] == "exit") {
       screen->CreateWindows();

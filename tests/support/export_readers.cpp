@@ -6,10 +6,7 @@
 #include <sstream>
 
 namespace wptest {
-namespace {
 
-// Standard output of a shell command; nothing when it does not exit with
-// status 0.
 std::optional<std::string> CommandOutput(const std::string& command) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
@@ -33,6 +30,8 @@ std::string Quoted(const std::string& path) {
   }
   return q + "'";
 }
+
+namespace {
 
 std::vector<std::string> Split(const std::string& line, char separator) {
   std::vector<std::string> parts;

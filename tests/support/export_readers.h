@@ -31,4 +31,10 @@ std::optional<std::vector<std::map<std::string, std::string>>> ReadCsvRecords(
 
 std::string DecodeBase64(const std::string& text);
 
+// Standard output of a shell command; nothing when it does not exit with
+// status 0.
+std::optional<std::string> CommandOutput(const std::string& command);
+// `text` in single quotes for the shell.
+std::string Quoted(const std::string& text);
+
 }  // namespace wptest

@@ -50,7 +50,7 @@ wp::Bytes Wp5NoteOfLength(std::uint8_t subcode, std::uint16_t length, std::uint8
 }
 
 wp::Bytes Wp5Box(std::uint8_t kind, std::string_view caption, const wp::Bytes& text) {
-  wp::Bytes data(115, 0);  // offsets 4 to 118
+  wp::Bytes data(115, 0);                                            // offsets 4 to 118
   wp::AppendLe16(data, static_cast<std::uint16_t>(caption.size()));  // offset 119
   data.insert(data.end(), caption.begin(), caption.end());
   data.insert(data.end(), text.begin(), text.end());
@@ -129,6 +129,26 @@ wp::Bytes Wp6NoteStart(std::uint8_t subgroup, std::uint16_t packet) {
   wp::AppendLe16(data, packet);
   data.push_back(0);
   return Wp6Variable(0xD7, subgroup, data);
+}
+
+wp::Bytes Wp6Section(std::uint8_t code, std::uint8_t subgroup, std::uint16_t packet) {
+  wp::Bytes data;
+  if (packet != 0) {
+    data = {0x80, 1};
+    wp::AppendLe16(data, packet);
+  } else {
+    data = {0x00};
+  }
+  wp::AppendLe16(data, 1);  // one byte of data: the occurrence
+  data.push_back(packet != 0 ? 3 : 0);
+  return Wp6Variable(code, subgroup, data);
+}
+
+wp::Bytes Wp5Section(std::uint8_t subcode, std::uint8_t occurrence, const wp::Bytes& text) {
+  wp::Bytes data(18, 0);  // offsets 4 to 21
+  data[7] = occurrence;   // offset 11
+  data.insert(data.end(), text.begin(), text.end());
+  return Wp5Variable(0xD5, subcode, data);
 }
 
 wp::Bytes Wp6NoteEnd(std::uint8_t subgroup) {

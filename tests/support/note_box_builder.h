@@ -72,6 +72,14 @@ wp::Bytes Wp6TextReferenceData(std::uint16_t target);
 wp::Bytes Wp6NoteStart(std::uint8_t subgroup, std::uint16_t packet);
 wp::Bytes Wp6NoteEnd(std::uint8_t subgroup);
 
+// A header, footer or watermark (0xD6, subgroups 0-5) or a comment (0xD4
+// subgroup 0x1D) naming the text packet `packet`; packet 0 gives a code
+// that names none (as a code ending a header does).
+wp::Bytes Wp6Section(std::uint8_t code, std::uint8_t subgroup, std::uint16_t packet);
+// A 5.x header, footer or watermark (0xD5, subcodes 0-5): the occurrence
+// byte at offset 11, the text from offset 22.
+wp::Bytes Wp5Section(std::uint8_t subcode, std::uint8_t occurrence, const wp::Bytes& text);
+
 // Box-anchor flag word bits: a caption, a text, and the packets that stand
 // before them in the list.
 inline constexpr std::uint16_t kBoxCaption = 0x1000;

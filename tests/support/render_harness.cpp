@@ -62,8 +62,7 @@ bool OpenFile(const wp::Bytes& file, FileSource& open) {
   wp::FileHeader header;
   if (wp::ReadFileHeader(file, header) < wp::kFileHeaderSize) return false;
   open.source.text_start = header.document_area_offset;
-  open.source.generation =
-      wp::IsWp6Document(header) ? wp::Generation::kWp6 : wp::Generation::kWp5;
+  open.source.generation = wp::IsWp6Document(header) ? wp::Generation::kWp6 : wp::Generation::kWp5;
   if (open.source.generation == wp::Generation::kWp6) {
     if (auto index = ReadViewerIndex(open.reader, header)) {
       open.index = std::move(*index);
@@ -100,7 +99,8 @@ std::vector<RenderedDocument> RenderInOneRun(const std::vector<wp::Bytes>& files
   for (std::size_t k = 0; k < files.size(); ++k) {
     sink.CollectInto(documents[k].messages);
     FileSource open(files[k]);
-    if (OpenFile(files[k], open)) RenderWith(renderer, open.reader, open.source, options, documents[k]);
+    if (OpenFile(files[k], open))
+      RenderWith(renderer, open.reader, open.source, options, documents[k]);
   }
   return documents;
 }
@@ -122,7 +122,8 @@ wp::Bytes Wp6Text(std::string_view text) {
 
 std::vector<std::string> RenderedDocument::AllRows() const {
   std::vector<std::string> rows;
-  for (const RenderedPage& page : pages) rows.insert(rows.end(), page.rows.begin(), page.rows.end());
+  for (const RenderedPage& page : pages)
+    rows.insert(rows.end(), page.rows.begin(), page.rows.end());
   return rows;
 }
 
@@ -142,8 +143,9 @@ wp::RenderSettings HarnessSettings(const RenderOptions& options) {
   settings.screen_rows = options.text_rows + 2;
   settings.screen_columns = options.screen_columns;
   settings.page_width = options.rewrap ? options.screen_columns : wp::kUnwrappedPageWidth;
-  settings.line_width = options.line_width.value_or(options.rewrap ? wp::kDefaultLineWidth
-                                                                   : wp::kUnwrappedLineWidth);
+  settings.line_width =
+      options.line_width.value_or(options.rewrap ? wp::kDefaultLineWidth : wp::kUnwrappedLineWidth);
+  settings.show_sections = options.show_sections;
   return settings;
 }
 

@@ -26,6 +26,8 @@ struct RenderOptions {
   int max_pages = 200;
   // Memory for a note or box packet; the renderer's default when not given.
   std::optional<std::size_t> packet_budget;
+  // Headers, footers, watermarks and comments shown as marked sections.
+  bool show_sections = false;
 };
 
 struct RenderedPage {

@@ -30,4 +30,14 @@ wp::Bytes NumberedLinesDocument(int lines, std::string_view summary,
   return doc.Build();
 }
 
+std::string NumberedTextLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "line %03d of the plain text\n", i);
+    text += line;
+  }
+  return text;
+}
+
 }  // namespace wptest

@@ -22,4 +22,8 @@ std::string NumberedLine(int n);
 wp::Bytes NumberedLinesDocument(int lines, std::string_view summary = {},
                                 const std::function<std::string(int)>& text = {});
 
+// A plain text file of `count` lines "line 001 of the plain text" and so
+// on, for the plain browser.
+std::string NumberedTextLines(int count);
+
 }  // namespace wptest

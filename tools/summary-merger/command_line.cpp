@@ -4,6 +4,7 @@
 #include "runtime/case_map.h"
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
+#include "runtime/name_list.h"
 
 namespace wp::garnelot {
 namespace {
@@ -102,6 +103,15 @@ CommandLine ParseCommandLine(std::span<const std::string> args,
       o.inputs.push_back(arg);
       continue;
     }
+    if (arg == "--no-header") {
+      o.csv_header = false;
+      continue;
+    }
+    if (auto list = FilesFromOption(arg)) {
+      if (list->empty() || o.files_from) return Error("Command line error " + arg);
+      o.files_from = std::move(*list);
+      continue;
+    }
     if (arg.starts_with("--")) {
       if (format_given) return Error("Command line error");
       format_given = true;
@@ -153,7 +163,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args,
       }
     }
   }
-  if (o.inputs.empty()) return Error("No input files specified");
+  if (o.inputs.empty() && !o.files_from) return Error("No input files specified");
   if (output_argument.empty()) return Error("No output file specified");
   // The merge file is binary and never goes to standard output: there -o-
   // names a file called "-", as it always has.

@@ -33,6 +33,8 @@ struct Options {
   OutputFormat format = OutputFormat::kMerge;  // --format=
   // -o- with --format=csv or jsonl: the records go to standard output.
   bool to_stdout = false;
+  bool csv_header = true;                 // --no-header leaves the header row out
+  std::optional<std::string> files_from;  // --files0-from=LIST ("-": standard input)
 };
 
 enum class ParseOutcome { kRun, kUsage, kError };

@@ -1,7 +1,6 @@
 #include "tools/summary-merger/export_format.h"
 
 #include <cstdio>
-#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "formats/summary_text.h"
@@ -13,16 +12,7 @@ constexpr std::size_t kWp5TopOfFileChars = kTopOfFileLimit;
 constexpr std::string_view kPasswordWarning = "password-protected: the summary is not read";
 constexpr std::string_view kWarningSeparator = "; ";
 
-// Summary fields of the 5.x layouts, by the identifier of the 6.0 field
-// that holds the same facts.
-constexpr int kAccount = 2;
-constexpr int kAuthor = 5;
-constexpr int kCreationDate = 14;
-constexpr int kDescriptiveName = 17;
-constexpr int kDescriptiveType = 18;
-constexpr int kKeywords = 26;
-constexpr int kSubject = 46;
-constexpr int kTypist = 48;
+using namespace wp5_summary_fields;
 
 ByteSpan AsBytes(std::string_view text) {
   return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -107,17 +97,6 @@ bool ChooseWp5TopOfFile(const RecordFacts& facts, const Wp5Summary* summary,
   return choice.replace_abstract || (choice.top_if_blank && blank);
 }
 
-// One quoted cell, after a comma unless it is the first of the row.
-void AppendCsvField(std::string_view text, std::string& row) {
-  if (!row.empty()) row.push_back(',');
-  row.push_back('"');
-  for (char c : text) {
-    if (c == '"') row.push_back('"');
-    row.push_back(c);
-  }
-  row.push_back('"');
-}
-
 void AppendText(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
 unsigned TakeNumber(std::string_view text, std::size_t& at, std::size_t& digits) {
@@ -141,16 +120,6 @@ std::vector<int> ExportFieldIds(const WantedFields& wanted) {
     if (wanted[static_cast<std::size_t>(id)]) ids.push_back(id);
   }
   return ids;
-}
-
-std::string IsoUtcTime(std::int64_t seconds_since_epoch) {
-  const std::time_t t = static_cast<std::time_t>(seconds_since_epoch);
-  std::tm tm{};
-  if (::gmtime_r(&t, &tm) == nullptr) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return text;
 }
 
 std::optional<std::string> IsoDate(unsigned year, unsigned month, unsigned day) {
@@ -193,28 +162,6 @@ std::optional<std::string> IsoDateOfWp5Text(std::string_view text) {
   char time[16];
   std::snprintf(time, sizeof time, "T%02u:%02u", hour, minute);
   return *date + time;
-}
-
-std::string Base64(ByteSpan bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    for (int shift : {18, 12, 6, 0}) out.push_back(kAlphabet[(v >> shift) & 0x3F]);
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    std::uint32_t v = static_cast<std::uint32_t>(bytes[i]) << 16;
-    if (rest == 2) v |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-    out.push_back(kAlphabet[(v >> 18) & 0x3F]);
-    out.push_back(kAlphabet[(v >> 12) & 0x3F]);
-    out.push_back(rest == 2 ? kAlphabet[(v >> 6) & 0x3F] : '=');
-    out.push_back('=');
-  }
-  return out;
 }
 
 ExportRecord StartExportRecord(const RecordFacts& facts, std::int64_t mtime) {

@@ -12,9 +12,13 @@
 
 #include "formats/bytes.h"
 #include "formats/summary.h"
+#include "runtime/export_text.h"
 #include "tools/summary-merger/merge_format.h"
 
 namespace wp::garnelot {
+
+using wp::Base64;
+using wp::IsoUtcTime;
 
 enum class OutputFormat { kMerge, kCsv, kJsonLines };
 
@@ -40,16 +44,12 @@ struct ExportRecord {
   std::optional<std::string> path_bytes;
 };
 
-// 2026-12-16T17:03:31Z
-std::string IsoUtcTime(std::int64_t seconds_since_epoch);
 // 1993-05-07; nothing when the month or the day is out of range.
 std::optional<std::string> IsoDate(unsigned year, unsigned month, unsigned day);
 // The date (and time, when it holds one) of a 5.1 creation-date text such
 // as "11-03-91 04:12p": 1991-11-03T16:12; nothing when the text is not of
 // that form.
 std::optional<std::string> IsoDateOfWp5Text(std::string_view text);
-// RFC 4648 base64 with padding.
-std::string Base64(ByteSpan bytes);
 
 // The fixed facts: names split as in the merge file, made valid UTF-8.
 ExportRecord StartExportRecord(const RecordFacts& facts, std::int64_t mtime);

@@ -14,6 +14,7 @@
 #include "runtime/file.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
+#include "runtime/name_list.h"
 #include "runtime/replacement_file.h"
 #include "runtime/terminal_text.h"
 #include "formats/wp5_prefix.h"
@@ -72,6 +73,7 @@ class Merger {
 
   Status OpenOutput();
   Status MergeSpecification(const std::string& spec);
+  Status MergeListed(const std::string& name);
   // A line of its own for the user: on standard output, or on the console
   // when standard output carries the records.
   void Say(const std::string& line);
@@ -124,12 +126,14 @@ class Merger {
   std::optional<FileIdentity> new_identity_;  // the one being written
   Bytes buffer_;
   std::string label_;
+  std::string label_directory_;  // the folder whose volume `label_` names
   std::uint64_t count_ = 0;
   bool any_damaged_ = false;
 };
 
 // The header row, first in a CSV output that holds nothing yet.
 void Merger::BufferCsvHeader() {
+  if (!options_.csv_header) return;
   const std::string header = CsvHeader(ids_);
   buffer_.assign(header.begin(), header.end());
 }
@@ -310,6 +314,7 @@ Status Merger::MergeSpecification(const std::string& spec) {
   const std::string expanded = ExpandPath(spec);
   const PathParts parts = SplitPath(expanded);
   label_ = VolumeLabel(parts.directory);
+  label_directory_ = parts.directory;
   const VisitEntry visit = [this](const DirEntry& entry, const std::string& directory) {
     return MergeFile(entry, directory);
   };
@@ -321,6 +326,24 @@ Status Merger::MergeSpecification(const std::string& spec) {
     return WalkTree(fs_, parts.directory, parts.name + parts.extension, 0, visit, unenterable);
   }
   return WalkMatches(fs_, expanded, 0, visit);
+}
+
+// A name of a list, taken literally. One that names no file gets its line
+// and makes the run end with status 1.
+Status Merger::MergeListed(const std::string& name) {
+  const std::string expanded = ExpandPath(name);
+  const std::optional<DirEntry> entry = fs_.Stat(expanded);
+  if (!entry || (entry->attributes & kAttrDirectory) != 0) {
+    Say(" Unable to find or open " + name);
+    any_damaged_ = true;
+    return {};
+  }
+  const std::string directory = SplitPath(expanded).directory;
+  if (directory != label_directory_) {
+    label_ = VolumeLabel(directory);
+    label_directory_ = directory;
+  }
+  return MergeFile(*entry, directory);
 }
 
 Status Merger::MergeFile(const DirEntry& entry, const std::string& directory) {
@@ -566,6 +589,16 @@ Result<MergeOutcome> MergeInputs(FileSystem& fs, const Options& options,
     }
     for (const std::string& line : **lines) {
       if (Status merged = merger.MergeSpecification(line); !merged.ok()) return merged.failure();
+    }
+  }
+  if (options.files_from) {
+    Result<NameList> list = NameList::Open(*options.files_from);
+    if (!list.ok()) return list.failure();
+    while (true) {
+      Result<std::optional<std::string>> name = list->Next();
+      if (!name.ok()) return name.failure();
+      if (!name->has_value()) break;
+      if (Status merged = merger.MergeListed(**name); !merged.ok()) return merged.failure();
     }
   }
   if (Status flushed = FlushStandardOutput(); !flushed.ok()) return flushed.failure();

@@ -9,8 +9,9 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  std::FILE* banner = wp::kestrand::WritesRecords(args) ? wp::ConsoleDevice() : stdout;
   const auto started = wp::StartBatchTool(args, "kestrand", wp::kestrand::UsageLines(),
-                                          "Kestrand -- Version 1.0", "1993");
+                                          "Kestrand -- Version 1.0", "1993", banner);
   if (!started.ok()) return wp::ReportFailure(started.failure());
   if (*started) return **started;
   return wp::kestrand::Run(wp::HostFileSystem(), args);

@@ -4,6 +4,7 @@
 
 #include "viewer/render/notes_boxes.h"
 
+#include <algorithm>
 #include <array>
 
 #include "formats/index_area.h"
@@ -67,7 +68,8 @@ std::optional<std::uint16_t> TextPacket(Renderer& r, std::uint16_t number) {
   const IndexEntry* entry = Entry(r, number);
   if (entry == nullptr) return std::nullopt;
   if (entry->type == kPacketEmbeddedText) return number;
-  if (entry->type != kPacketTextReference || entry->size < static_cast<std::int32_t>(kReferenceSize)) {
+  if (entry->type != kPacketTextReference ||
+      entry->size < static_cast<std::int32_t>(kReferenceSize)) {
     return std::nullopt;
   }
   std::array<std::uint8_t, kReferenceSize> reference{};
@@ -106,6 +108,70 @@ void WriteMarker(Renderer& r, std::string_view marker) {
   r.WriteLine();
 }
 
+enum class PacketRead : std::uint8_t { kLoaded, kNotLoaded, kOverBudget };
+
+// Reads the text packet `number` into the loaded packet's data and sets the
+// position of its text; `extra` bytes are to follow it in the same block.
+// The packet is not marked loaded.
+PacketRead ReadTextPacket(Renderer& r, std::uint16_t number, std::size_t extra) {
+  LoadedPacket& packet = r.notes.packet;
+  const IndexEntry* entry = Entry(r, number);
+  if (entry == nullptr) return PacketRead::kNotLoaded;
+  if (r.notes.shown_packets.test(number)) {
+    // Shown before: a short line stands for the text this time.
+    packet.data.assign(kTextShownBefore.begin(), kTextShownBefore.end());
+    packet.pos = 1;
+    packet.text_size = packet.data.size();
+    return PacketRead::kLoaded;
+  }
+  // A packet of 64 KiB or more, or of a negative size, cannot be read
+  // whole into a 16-bit block; one shorter than its head has no text.
+  // Neither is worth a message.
+  if (entry->size < static_cast<std::int32_t>(kTextPacketHead) || entry->size > 0xFFFF) {
+    return PacketRead::kNotLoaded;
+  }
+  const auto stored = static_cast<std::size_t>(entry->size);
+  if (stored + extra > r.notes.packet_budget) return PacketRead::kOverBudget;
+  ByteReader* reader = r.source().reader;
+  if (reader == nullptr) return PacketRead::kNotLoaded;
+  packet.data.reserve(stored + extra);
+  if (::wp::LoadPacket(*reader, r.source().document_start + entry->offset, stored, packet.data) !=
+      CopyStatus::kOk) {
+    packet.data.clear();
+    return PacketRead::kNotLoaded;
+  }
+  packet.pos = (GetLe32(packet.data, kTextStartAt) & 0xFFFF) + 1;
+  packet.text_size = stored;
+  r.notes.shown_packets.set(number);
+  return PacketRead::kLoaded;
+}
+
+// Starts showing a section's text from packet `number` (0: none to read)
+// followed by `end_marker`.
+void LoadSection(Renderer& r, std::uint16_t number, std::string_view end_marker) {
+  LoadedPacket& packet = r.notes.packet;
+  ReleasePacket(r);
+  const auto text = number == 0 ? std::nullopt : TextPacket(r, number);
+  if (!text || ReadTextPacket(r, *text, 0) != PacketRead::kLoaded) {
+    // Only the markers: the text cannot be read.
+    packet.data.clear();
+    packet.pos = 1;
+    packet.text_size = 0;
+  }
+  packet.size = packet.data.size();
+  packet.last_pos = packet.pos;
+  packet.end_marker = end_marker;
+  packet.loaded = true;
+  packet.skip_depth_before = r.skip_depth;
+  r.in_section = true;
+}
+
+// Regions of text to skip that a packet's text opened and did not close
+// end with it.
+void EndPacketSkipRegions(Renderer& r) {
+  r.skip_depth = std::min(r.skip_depth, r.notes.packet.skip_depth_before);
+}
+
 }  // namespace
 
 ItemSource NextItemSource(Renderer& r) {
@@ -117,9 +183,23 @@ ItemSource NextItemSource(Renderer& r) {
       packet.pos = packet.text_size + 1;
     }
     packet.last_pos = packet.pos;
+    if (packet.pos > packet.text_size) EndPacketSkipRegions(r);
     if (packet.pos <= packet.size) {
       return ItemSource{std::span<std::uint8_t>(packet.data.data(), packet.size), &packet.pos};
     }
+    if (!packet.end_marker.empty()) {
+      // A section's text is done: its end marker on a line of its own, on
+      // the next page when this one is full.
+      r.EndLineIfAny();
+      if (!r.HasRoom()) return ItemSource{};
+      WriteMarker(r, packet.end_marker);
+      EndPacketSkipRegions(r);
+      ReleasePacket(r);
+      r.in_section = false;
+      r.in_note = false;  // a note met in the section's text could not be shown
+      return ItemSource{};
+    }
+    EndPacketSkipRegions(r);
     ReleasePacket(r);
     r.in_note = false;
   }
@@ -131,41 +211,41 @@ void LoadPacket(Renderer& r, std::uint16_t number) {
   LoadedPacket& packet = r.notes.packet;
   if (packet.loaded) return;
   const bool note = r.in_note;
-  // A note whose text cannot be loaded ends at once.
-  const auto fail = [&] {
-    if (note) r.in_note = false;
-  };
-  const IndexEntry* entry = Entry(r, number);
-  if (entry == nullptr) return fail();
-  // A packet of 64 KiB or more, or of a negative size, cannot be read
-  // whole into a 16-bit block; one shorter than its head has no text.
-  // Neither is worth a message.
-  if (entry->size < static_cast<std::int32_t>(kTextPacketHead) || entry->size > 0xFFFF) {
-    return fail();
+  switch (ReadTextPacket(r, number, note ? kNoteEndMark.size() : 0)) {
+    case PacketRead::kLoaded:
+      break;
+    case PacketRead::kOverBudget:
+      r.messages().Message(note ? kNoNoteMemory : kNoBoxMemory, true);
+      [[fallthrough]];
+    case PacketRead::kNotLoaded:
+      // A note whose text cannot be loaded ends at once.
+      if (note) r.in_note = false;
+      return;
   }
-  const auto stored = static_cast<std::size_t>(entry->size);
-  const std::size_t size = stored + (note ? kNoteEndMark.size() : 0);
-  if (size > r.notes.packet_budget) {
-    r.messages().Message(note ? kNoNoteMemory : kNoBoxMemory, true);
-    return fail();
-  }
-  ByteReader* reader = r.source().reader;
-  if (reader == nullptr) return fail();
-  packet.data.reserve(size);
-  if (::wp::LoadPacket(*reader, r.source().document_start + entry->offset, stored,
-                       packet.data) != CopyStatus::kOk) {
-    return fail();
-  }
-  packet.pos = (GetLe32(packet.data, kTextStartAt) & 0xFFFF) + 1;
   if (note) {
     packet.data.insert(packet.data.end(), kNoteEndMark.begin(), kNoteEndMark.end());
   } else {
     r.in_box = true;
   }
   packet.size = packet.data.size();
-  packet.text_size = stored;
   packet.last_pos = packet.pos;
   packet.loaded = true;
+  packet.skip_depth_before = r.skip_depth;
+}
+
+bool Section6(Renderer& r, std::span<const std::uint8_t> code, std::size_t size,
+              const SectionMarkers& markers) {
+  // The code's packet numbers: a count at offset 5 and the first number at
+  // offset 6, present when bit 7 of the flags byte at offset 4 is set.
+  const std::size_t held = std::min(size, code.size());
+  if (held < 8 || (code[4] & 0x80) == 0 || code[5] == 0) return true;
+  const std::uint16_t number = GetLe16(code, 6);
+  if (number == 0 || r.notes.packet.loaded) return true;
+  r.EndLineIfAny();
+  if (!r.HasRoom()) return false;
+  WriteMarker(r, markers.start);
+  LoadSection(r, number, markers.end);
+  return true;
 }
 
 void ReleasePacket(Renderer& r) {
@@ -176,6 +256,7 @@ void ReleasePacket(Renderer& r) {
   packet.pos = 1;
   packet.text_size = 0;
   packet.last_pos = 1;
+  packet.end_marker = {};
 }
 
 std::optional<std::uint16_t> HasCaption(Renderer& r, std::span<const std::uint8_t> code) {
@@ -226,7 +307,7 @@ void BoxAnchor6(Renderer& r, std::span<std::uint8_t> code, std::size_t& position
     position += advance;
     return;
   }
-  if (r.in_note) {
+  if (r.in_note || r.in_section) {
     r.SetLine("");
     r.AppendCentred(kBoxNotShown, r.CentreWidth());
     r.WriteLine();

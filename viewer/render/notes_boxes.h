@@ -4,6 +4,8 @@
 // second text source.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,13 +38,45 @@ struct LoadedPacket {
   std::size_t pos = 1;
   std::size_t text_size = 0;  // the packet's own bytes, before a note-end mark
   std::size_t last_pos = 1;   // position of the item read last
+  // A section's end marker, written on a line of its own once the packet's
+  // text is done; empty for notes and boxes.
+  std::string_view end_marker;
+  // Open regions of text to skip when the packet was loaded.
+  std::int16_t skip_depth_before = 0;
 
-  // Items remain to be read from the packet.
-  bool Pending() const { return loaded && pos <= size; }
+  // Items, or the end marker, remain to be shown from the packet.
+  bool Pending() const { return loaded && (pos <= size || !end_marker.empty()); }
 };
+
+// The marker lines around a header, footer, watermark or comment.
+struct SectionMarkers {
+  std::string_view start;
+  std::string_view end;
+};
+// Headers A and B, footers A and B, watermarks A and B, in the order of
+// their subgroups (6.0) or subcodes (5.x).
+inline constexpr std::array<SectionMarkers, 6> kPageSectionMarkers = {{
+    {"**Header A", "**HeaderEnd"},
+    {"**Header B", "**HeaderEnd"},
+    {"**Footer A", "**FooterEnd"},
+    {"**Footer B", "**FooterEnd"},
+    {"**Watermark A", "**WatermarkEnd"},
+    {"**Watermark B", "**WatermarkEnd"},
+}};
+inline constexpr SectionMarkers kCommentMarkers{"**Comment", "**CommentEnd"};
+
+// What a note, box or section shows in place of a packet's text that this
+// document has shown already: one packet named by thousands of codes must
+// not make a small file print its text thousands of times.
+inline constexpr std::string_view kTextShownBefore =
+    "(text\x80"
+    "shown\x80"
+    "before)";
 
 struct NotesBoxesState {
   LoadedPacket packet;
+  // The packets whose text the document has shown, by number.
+  std::bitset<65536> shown_packets;
   // A packet larger than this is not loaded: "Insufficient memory for ...".
   std::size_t packet_budget = kPacketMemoryBudget;
 };
@@ -66,6 +100,17 @@ ItemSource NextItemSource(Renderer& renderer);
 // budget is not loaded (the last with its "Insufficient memory for ..."
 // message), and a note whose packet did not load has ended.
 void LoadPacket(Renderer& renderer, std::uint16_t number);
+
+// The 6.0 header, footer, watermark or comment code `code` (as far as the
+// source holds it, `size` its own size): when it names a packet, the start
+// marker is written on a line of its own and the packet's text follows as
+// the second text source, then the end marker. A packet that cannot be read
+// shows the two markers alone. A code that names no packet (one that ends
+// a header, for instance) shows nothing, and so does one met inside another
+// packet's text. False when the page had no room for the start marker and
+// the code must be met again.
+bool Section6(Renderer& renderer, std::span<const std::uint8_t> code, std::size_t size,
+              const SectionMarkers& markers);
 
 // Drops the loaded packet, if any (a new document, or the start again).
 void ReleasePacket(Renderer& renderer);

@@ -35,7 +35,9 @@ RenderSettings MakeRenderSettings(int screen_rows, int screen_columns, bool rewr
   return settings;
 }
 
-Renderer::Renderer(MessageSink& sink) : sink_(sink) { title_text_.reserve(128); }
+Renderer::Renderer(MessageSink& sink) : sink_(sink) {
+  title_text_.reserve(128);
+}
 
 void Renderer::Configure(const RenderSettings& settings) {
   settings_ = settings;
@@ -46,16 +48,19 @@ void Renderer::Configure(const RenderSettings& settings) {
 
 bool Renderer::StartDocument(const DocumentSource& source) {
   ReleasePacket(*this);
+  notes.shown_packets.reset();
   source_ = source;
   first_page_number = PageNumber{};
   current_page_number = PageNumber{};
   in_note = false;
   in_box = false;
+  in_section = false;
   // A note-end code without its note-start code must not load the note of
   // an earlier document (or of the last rendering of this one).
   note_packet = 0;
   hanging_indent = false;
   hidden_depth = 0;
+  skip_depth = 0;
   carry_.length = 0;
   end_reached_ = false;
   read_failed_ = false;
@@ -97,6 +102,7 @@ RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_na
   first_page_number = current_page_number;
 
   page_ = &page;
+  breaks_.fill(false);
   ClearPage(page, settings_.text_attribute);
   end_reached_ = false;
   row_ = 1;
@@ -159,8 +165,7 @@ RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_na
   }
   // A page that the last item filled ends the document when nothing is left
   // to show.
-  if (status == RenderStatus::kPage && !end_reached_ && DocumentExhausted() &&
-      carry_.length == 0) {
+  if (status == RenderStatus::kPage && !end_reached_ && DocumentExhausted() && carry_.length == 0) {
     end_reached_ = true;
   }
 
@@ -209,7 +214,8 @@ void Renderer::WrapLine() {
   if (boundary) {
     // Only the spaces of an indent before it: no word to break after, so the
     // word is cut instead of leaving blank lines behind.
-    boundary = std::any_of(chars.begin() + 1, chars.begin() + k, [](char32_t c) { return c != U' '; });
+    boundary =
+        std::any_of(chars.begin() + 1, chars.begin() + k, [](char32_t c) { return c != U' '; });
   }
   int from = 0;
   if (boundary) {
@@ -316,9 +322,14 @@ void Renderer::SoftBreak() {
 }
 
 void Renderer::CountPageEnd() {
-  if (in_note) return;
+  if (in_note || in_section) return;
   current_page_number.value = static_cast<std::int16_t>(current_page_number.value + 1);
   page_ended_here = true;
+}
+
+void Renderer::HardPageBreak() {
+  if (in_note || in_box) return;
+  breaks_[static_cast<std::size_t>(std::clamp(row_, 1, settings_.text_rows + 1))] = true;
 }
 
 void Renderer::SetLine(std::string_view ascii) {

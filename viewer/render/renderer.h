@@ -45,14 +45,16 @@ struct RenderSettings {
   int screen_columns = 80;
   int page_width = 80;  // screen_columns when rewrapping, 254 when not
   std::uint8_t text_attribute = kDefaultTextAttribute;
+  // Headers, footers, watermarks and comments are shown as marked sections
+  // where their codes stand; otherwise they show nothing.
+  bool show_sections = false;
 };
 
 // Settings for a screen of `screen_rows` x `screen_columns`: rows kept
 // within 25..66 and columns within 10..254; without rewrapping the page is
 // 254 columns wide and lines wrap after 250 whatever `line_width` asked;
 // otherwise the line width is kept within 10..the page width.
-RenderSettings MakeRenderSettings(int screen_rows, int screen_columns, bool rewrap,
-                                  int line_width);
+RenderSettings MakeRenderSettings(int screen_rows, int screen_columns, bool rewrap, int line_width);
 
 // Receives the messages that do not stop rendering ("Insufficient memory for
 // Note", ...). The viewer shows them in the text window; the printing path
@@ -77,9 +79,9 @@ enum class RenderStatus : std::uint8_t {
 struct DocumentSource {
   ByteReader* reader = nullptr;  // the file or the piped stream; not owned
   Generation generation = Generation::kWp6;
-  std::uint64_t text_start = 0;      // stream offset of the document area
-  std::uint64_t document_start = 0;  // stream offset of the document (piped input)
-  bool piped = false;                // the window stops at the next signature
+  std::uint64_t text_start = 0;        // stream offset of the document area
+  std::uint64_t document_start = 0;    // stream offset of the document (piped input)
+  bool piped = false;                  // the window stops at the next signature
   const PacketIndex* index = nullptr;  // 6.0 packets; null for 5.x or none
 };
 
@@ -154,6 +156,15 @@ class Renderer {
   void SoftBreak();
   // Counts one page end of the document (not inside a note).
   void CountPageEnd();
+  // A page break that the document holds (a hard page code, outside notes
+  // and boxes), met after the line before it was ended: it stands before the
+  // row the next line takes.
+  void HardPageBreak();
+  // The page rendered last holds such a break before row `row`; row text
+  // rows + 1 stands for the end of the page.
+  bool BreakBeforeRow(int row) const {
+    return row >= 1 && row < static_cast<int>(breaks_.size()) && breaks_[row];
+  }
 
   // The page has a row left for a marker line.
   bool HasRoom() const { return row_ <= settings_.text_rows; }
@@ -196,7 +207,13 @@ class Renderer {
   bool centre_next_line = false;
   bool in_note = false;
   bool in_box = false;
+  // The text of a header, footer, watermark or comment is being shown.
+  bool in_section = false;
+  // Open hidden regions of 0xF1 codes, and open regions of text to skip
+  // (0x8D ... 0x8E). Text shows only while both are 0.
   std::int16_t hidden_depth = 0;
+  std::int16_t skip_depth = 0;
+  bool TextHidden() const { return hidden_depth > 0 || skip_depth > 0; }
   std::uint16_t note_packet = 0;
   PageNumber first_page_number{};
   PageNumber current_page_number{};
@@ -224,6 +241,7 @@ class Renderer {
   LineBuffer carry_;
   int column_ = 1;
   int row_ = 1;
+  std::array<bool, kMaxScreenRows + 2> breaks_{};  // by row, from 1
   int centre_width_ = kDefaultLineWidth;
   std::string title_text_;  // reused for each page's title and label
 };

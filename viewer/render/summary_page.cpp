@@ -31,12 +31,30 @@ class SummaryLine {
   }
   std::size_t length() const { return length_; }
   bool empty() const { return length_ == 0; }
-  void Clear() { length_ = 0; }
+  void Clear() {
+    length_ = 0;
+    lead_ = 0;
+  }
   std::u32string_view View() const { return std::u32string_view(chars_.data(), length_); }
+  // The characters so far are a field's name or label: the line is never
+  // broken inside them.
+  void MarkLead() { lead_ = length_; }
+  std::size_t lead() const { return lead_; }
+  // Drops the first `n` characters and the blanks after them; what is left
+  // begins a line of its own.
+  void DropFront(std::size_t n) {
+    n = std::min(n, length_);
+    while (n < length_ && chars_[n] == U' ') ++n;
+    std::copy(chars_.begin() + static_cast<std::ptrdiff_t>(n),
+              chars_.begin() + static_cast<std::ptrdiff_t>(length_), chars_.begin());
+    length_ -= n;
+    lead_ = 0;
+  }
 
  private:
   std::array<char32_t, kWp5LabelWidth + kWp5SummaryStringMax + 1> chars_{};
   std::size_t length_ = 0;
+  std::size_t lead_ = 0;
 };
 
 // Writes lines into the text rows of the page, one row each, and nothing
@@ -49,6 +67,14 @@ class RowWriter {
   void Write(SummaryLine& line) {
     if (!Full()) WriteRow(page_, line.View(), row_);
     line.Clear();
+  }
+  // Writes the first `n` characters of `line`, blanks at their end dropped,
+  // and keeps the rest of it for the next row.
+  void WriteFront(SummaryLine& line, std::size_t n) {
+    std::u32string_view front = line.View().substr(0, n);
+    while (!front.empty() && front.back() == U' ') front.remove_suffix(1);
+    if (!Full()) WriteRow(page_, front, row_);
+    line.DropFront(n);
   }
 
  private:
@@ -75,6 +101,27 @@ std::optional<std::size_t> ReadPacket(ByteReader& reader, std::uint64_t offset,
 std::span<std::uint8_t> Limit(std::span<std::uint8_t> storage, std::uint64_t size) {
   const std::uint64_t n = std::min<std::uint64_t>({size, storage.size(), kSummaryReadLimit});
   return storage.first(static_cast<std::size_t>(n));
+}
+
+// Appends `c` to field text that wraps at `width` characters the way the
+// document's text does: at the last blank of a full line, the word that
+// does not fit beginning the next line. A word longer than a line, and a
+// full line that holds nothing but the field's name, are written whole.
+void AppendWrapped(SummaryLine& line, char32_t c, std::size_t width, RowWriter& rows) {
+  if (line.length() >= width && line.length() > line.lead()) {
+    if (c == U' ') {
+      rows.WriteFront(line, line.length());
+      return;
+    }
+    const std::u32string_view text = line.View();
+    const std::size_t blank = text.rfind(U' ');
+    if (blank != std::u32string_view::npos && blank >= line.lead() && blank > 0) {
+      rows.WriteFront(line, blank);
+    } else {
+      rows.Write(line);
+    }
+  }
+  line.AppendChar(c);
 }
 
 void AppendDate(SummaryLine& line, const SummaryDate& date) {
@@ -113,14 +160,13 @@ void PutWp6FieldText(ByteSpan packet, const SummaryField& field, std::size_t lin
     }
     const auto c = Wp6SummaryChar(low, high);
     if (!c) continue;
-    line.AppendChar(*c);
-    if (line.length() >= line_width) rows.Write(line);
+    AppendWrapped(line, *c, line_width, rows);
   }
   if (!line.empty()) rows.Write(line);
 }
 
-void RenderWp6Summary(ByteSpan packet, const SummarySource& source,
-                      const SummaryPageLayout& layout, RowWriter& rows) {
+void RenderWp6Summary(ByteSpan packet, const SummarySource& source, const SummaryPageLayout& layout,
+                      RowWriter& rows) {
   const std::size_t line_width = static_cast<std::size_t>(std::max(layout.line_width, 1));
   SummaryLine line;
   for (const SummaryField& field : ReadSummaryFields(packet, UnknownSummaryFields::kKeep)) {
@@ -130,6 +176,7 @@ void RenderWp6Summary(ByteSpan packet, const SummarySource& source,
     line.Append(name);
     for (std::size_t i = name.size(); i < kSummaryNameWidth; ++i) line.Append(' ');
     line.Append(": ");
+    line.MarkLead();
     if (field.identifier == kSummaryRevisionDate) {
       AppendDate(line, source.file_date);
       rows.Write(line);
@@ -147,21 +194,23 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return text;
 }
 
-void WriteLabelled(std::string_view label, std::string_view text, RowWriter& rows) {
+// A label and its text, wrapped at `width` characters.
+void WriteLabelled(std::string_view label, std::string_view text, std::size_t width,
+                   RowWriter& rows) {
   SummaryLine line;
   line.Append(label);
-  line.Append(text);
+  line.MarkLead();
+  for (const char c : text) {
+    AppendWrapped(line, Cp437ToUnicode(static_cast<std::uint8_t>(c)), width, rows);
+  }
   rows.Write(line);
 }
 
-// The 5.x abstract (or comment): text-stream bytes cut into lines of up to
-// `limit` + 1 characters without regard to words.
-void PutWp5Abstract(ByteSpan text, std::size_t limit, RowWriter& rows) {
+// The 5.x abstract (or comment): text-stream bytes in lines of up to
+// `width` characters, wrapped at words.
+void PutWp5Abstract(ByteSpan text, std::size_t width, RowWriter& rows) {
   SummaryLine line;
-  auto add = [&](char32_t c) {
-    if (line.length() > limit) rows.Write(line);
-    line.AppendChar(c);
-  };
+  auto add = [&](char32_t c) { AppendWrapped(line, c, width, rows); };
   std::size_t at = 0;
   while (at < text.size() && !rows.Full()) {
     const std::uint8_t b = text[at];
@@ -196,27 +245,32 @@ void RenderWp5Summary(ByteSpan packet, const SummaryPageLayout& layout, int page
                       RowWriter& rows) {
   const Wp5Summary s = ReadWp5Summary(packet);
   const bool v51 = s.layout == Wp5SummaryLayout::k51;
-  WriteLabelled("Creation date :  ", TrimTrailingBlanks(s.creation_date), rows);
+  // A wrapped line of the abstract holds up to the line width plus one
+  // character, but never more than the page shows; a labelled string wraps
+  // at the page's width.
+  const auto width =
+      static_cast<std::size_t>(std::max(1, std::min(layout.line_width, page_width - 1)) + 1);
+  const auto labelled_width = static_cast<std::size_t>(std::max(page_width, 1));
+  WriteLabelled("Creation date :  ", TrimTrailingBlanks(s.creation_date), labelled_width, rows);
   if (v51) {
-    WriteLabelled("Document Name :  ", TrimTrailingBlanks(s.descriptive_name), rows);
-    WriteLabelled("Document Type :  ", TrimTrailingBlanks(s.descriptive_type), rows);
-    WriteLabelled("Subject       :  ", s.subject, rows);
+    WriteLabelled("Document Name :  ", TrimTrailingBlanks(s.descriptive_name), labelled_width,
+                  rows);
+    WriteLabelled("Document Type :  ", TrimTrailingBlanks(s.descriptive_type), labelled_width,
+                  rows);
+    WriteLabelled("Subject       :  ", s.subject, labelled_width, rows);
   } else {
-    WriteLabelled("Desc. Filename:  ", s.descriptive_name, rows);
-    WriteLabelled("Subj/Account  :  ", s.subject, rows);
+    WriteLabelled("Desc. Filename:  ", s.descriptive_name, labelled_width, rows);
+    WriteLabelled("Subj/Account  :  ", s.subject, labelled_width, rows);
   }
-  WriteLabelled("Author        :  ", s.author, rows);
-  WriteLabelled("Typist        :  ", s.typist, rows);
+  WriteLabelled("Author        :  ", s.author, labelled_width, rows);
+  WriteLabelled("Typist        :  ", s.typist, labelled_width, rows);
   SummaryLine heading;
   heading.Append(v51 ? "Abstract--" : "Comment --");
   rows.Write(heading);
-  // A wrapped line holds up to the line width plus one character, but
-  // never more than the page shows.
-  const int limit = std::max(1, std::min(layout.line_width, page_width - 1));
-  PutWp5Abstract(s.abstract, static_cast<std::size_t>(limit), rows);
+  PutWp5Abstract(s.abstract, width, rows);
   if (v51) {
-    WriteLabelled("Account       :  ", s.account, rows);
-    WriteLabelled("Keywords      :  ", s.keywords, rows);
+    WriteLabelled("Account       :  ", s.account, labelled_width, rows);
+    WriteLabelled("Keywords      :  ", s.keywords, labelled_width, rows);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "formats/charset.h"
 #include "formats/text_stream.h"
 #include "formats/wp_unicode.h"
+#include "viewer/render/notes_boxes.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/tables.h"
 
@@ -32,6 +33,12 @@ constexpr std::string_view kCaptionLead = "Caption: ";
 constexpr std::string_view kMergeMarker = "**Merge Command";
 
 constexpr std::uint8_t kNoteCode = 0xD6;
+constexpr std::uint8_t kSectionCode = 0xD5;
+// A header, footer or watermark code: its occurrence byte (0 for a code
+// that ends one and holds no text), and its text from offset 22 up to the
+// closing bytes.
+constexpr std::size_t kSectionOccurrenceAt = 11;
+constexpr std::size_t kSectionTextAt = 22;
 constexpr std::uint8_t kBoxCode = 0xDA;
 // Offsets inside a box code: the caption's length word, the caption, and
 // where "Caption: " is put in front of it. A box without caption and text
@@ -63,7 +70,9 @@ std::uint8_t B(const StreamWindow& w, std::size_t k) {
 }
 
 // The window holds b[k].
-bool Has(const StreamWindow& w, std::size_t k) { return w.pos + k <= w.length; }
+bool Has(const StreamWindow& w, std::size_t k) {
+  return w.pos + k <= w.length;
+}
 
 // The length word L of the variable-length code at the position; the code
 // occupies L + 4 bytes.
@@ -127,36 +136,50 @@ void Space(Renderer& r, StreamWindow& w) {
   ++w.pos;
 }
 
-void SingleByte(Renderer& r, StreamWindow& w, std::uint8_t code) {
-  Wp5State& s = r.wp5;
+bool IsSoftLineEnd(std::uint8_t code) {
   switch (code) {
-    case 0x20:
-    case 0xA0:
-      Space(r, w);
-      return;
-    case 0x0A:
-    case 0x0C:
-    case 0x8C:
-      r.HardLineEnd();
-      ++w.pos;
-      return;
-    case 0x99:
-      // Two line ends: this one, and the 0x0A it becomes for the next step.
-      w.At(w.pos) = 0x0A;
-      r.HardLineEnd();
-      return;
     case 0x0B:
     case 0x0D:
     case 0x90:
     case 0x91:
     case 0x94:
     case 0x95:
-      if (r.Rewrap()) {
-        w.At(w.pos) = 0x20;  // read again as a space
-      } else {
-        ++w.pos;
-        r.SoftLineEnd();
-      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SingleByte(Renderer& r, StreamWindow& w, std::uint8_t code) {
+  Wp5State& s = r.wp5;
+  if (IsSoftLineEnd(code)) {
+    if (r.Rewrap()) {
+      w.At(w.pos) = 0x20;  // read again as a space
+    } else {
+      ++w.pos;
+      r.SoftLineEnd();
+    }
+    return;
+  }
+  switch (code) {
+    case 0x20:
+    case 0xA0:
+      Space(r, w);
+      return;
+    case 0x0A:
+    case 0x8C:
+      r.HardLineEnd();
+      ++w.pos;
+      return;
+    case 0x0C:  // hard page
+      r.HardLineEnd();
+      r.HardPageBreak();
+      ++w.pos;
+      return;
+    case 0x99:
+      // Two line ends: this one, and the 0x0A it becomes for the next step.
+      w.At(w.pos) = 0x0A;
+      r.HardLineEnd();
       return;
     case 0xA9:
       w.At(w.pos) = '-';  // read again as a character
@@ -173,6 +196,10 @@ void SingleByte(Renderer& r, StreamWindow& w, std::uint8_t code) {
       if (!r.Rewrap()) {
         r.StoreChar(U'-');
         r.WriteLine();
+      } else if (w.pos <= w.length && IsSoftLineEnd(w.At(w.pos))) {
+        // The hyphen at the end of a line shows nothing, and the soft line
+        // end after it joins the word rather than becoming a space.
+        ++w.pos;
       }
       return;
     case 0x87:
@@ -318,6 +345,40 @@ bool TableCode(Renderer& r, std::uint8_t subcode) {
   return true;
 }
 
+// A header, footer or watermark (0xD5, subcodes 0-5) shown as a marked
+// section: its text is entered in place, as a note's is, with end marks
+// planted in the code's closing bytes. A code that cannot be entered shows
+// its markers alone. False when the page had no room for the start marker.
+bool Section5(Renderer& r, StreamWindow& w, std::uint8_t subcode, std::size_t length) {
+  const std::size_t pass = length + 4;
+  // A code that began near the window's end comes in whole first, so that
+  // its occurrence byte is read.
+  const bool whole = BringWhole(r, length);
+  if (r.in_section || !Has(w, kSectionOccurrenceAt) || B(w, kSectionOccurrenceAt) == 0) {
+    Advance(w, pass);
+    return true;
+  }
+  r.EndLineIfAny();
+  if (!r.HasRoom()) return false;
+  const SectionMarkers& markers = kPageSectionMarkers[subcode];
+  WriteMarker(r, markers.start);
+  r.in_section = true;
+  r.wp5.section_end = markers.end;
+  if (!whole || kSectionTextAt > length) {
+    r.wp5.pending_end = PendingEnd5::kSection;
+    Advance(w, pass);
+    return true;
+  }
+  for (std::size_t k = length; k < length + 3; ++k) w.At(w.pos + k) = kSectionCode;
+  w.pos += kSectionTextAt;
+  return true;
+}
+
+// The end marks planted at a section's start: four section-code bytes.
+bool AtSectionEnd(const StreamWindow& w) {
+  return B(w, 1) == kSectionCode && B(w, 2) == kSectionCode && B(w, 3) == kSectionCode;
+}
+
 // Inserted text (0xD8): a date, a paragraph number or an unknown
 // character, put on the line without wrapping.
 void InsertedText(Renderer& r, const StreamWindow& w, std::uint8_t subcode, std::size_t length) {
@@ -339,7 +400,8 @@ void InsertedText(Renderer& r, const StreamWindow& w, std::uint8_t subcode, std:
 // A new page number (0xD3 subcode 4).
 void NewPageNumber(Renderer& r, const StreamWindow& w, std::size_t length) {
   if (kPageNumberAt + 2 > length || !Has(w, kPageNumberAt + 1)) return;
-  std::uint16_t v = static_cast<std::uint16_t>(B(w, kPageNumberAt) | (B(w, kPageNumberAt + 1) << 8));
+  std::uint16_t v =
+      static_cast<std::uint16_t>(B(w, kPageNumberAt) | (B(w, kPageNumberAt + 1) << 8));
   std::uint8_t style = kPageArabic;
   if ((v & kRomanBit) != 0) {
     style = kPageLowerRoman;
@@ -357,6 +419,14 @@ void VariableLengthCode(Renderer& r, StreamWindow& w, std::uint8_t code) {
     // The first of the end marks planted at the note's start.
     r.EndLineIfAny();
     if (r.HasRoom()) NoteEnd5(r);
+    return;
+  }
+  if (code == kSectionCode && r.in_section && AtSectionEnd(w)) {
+    r.EndLineIfAny();
+    if (!r.HasRoom()) return;
+    WriteMarker(r, r.wp5.section_end);
+    r.in_section = false;
+    Advance(w, 4);
     return;
   }
   if (code == kBoxCode && r.in_box) {
@@ -398,6 +468,12 @@ void VariableLengthCode(Renderer& r, StreamWindow& w, std::uint8_t code) {
       r.EndLineIfAny();
       if (r.HasRoom()) NoteStart5(r);
       return;
+    case kSectionCode:
+      if (subcode < kPageSectionMarkers.size() && r.settings().show_sections) {
+        Section5(r, w, subcode, length);
+        return;
+      }
+      break;
     case 0xD8:
       InsertedText(r, w, subcode, length);
       break;
@@ -423,7 +499,12 @@ void VariableLengthCode(Renderer& r, StreamWindow& w, std::uint8_t code) {
 // page had no room for it.
 void WritePendingEnd(Renderer& r) {
   Wp5State& s = r.wp5;
-  if (s.pending_end == PendingEnd5::kNote) {
+  if (s.pending_end == PendingEnd5::kSection) {
+    r.EndLineIfAny();
+    if (!r.HasRoom()) return;
+    r.in_section = false;
+    WriteMarker(r, s.section_end);
+  } else if (s.pending_end == PendingEnd5::kNote) {
     r.EndLineIfAny();
     if (!r.HasRoom()) return;
     r.in_note = false;
@@ -504,7 +585,9 @@ void StepWp5(Renderer& r) {
   Wp5State& s = r.wp5;
   if (s.pending_end != PendingEnd5::kNone) {
     // Still in the passed note or box (a new document clears both flags).
-    const bool open = s.pending_end == PendingEnd5::kNote ? r.in_note : r.in_box;
+    const bool open = s.pending_end == PendingEnd5::kNote      ? r.in_note
+                      : s.pending_end == PendingEnd5::kSection ? r.in_section
+                                                               : r.in_box;
     if (open) {
       WritePendingEnd(r);
       return;

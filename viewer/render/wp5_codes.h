@@ -17,7 +17,7 @@ inline constexpr std::array<std::string_view, 5> kBoxNames = {"FIGURE", "TABLE",
 // (longer than the window, shorter than its own header, or cut off by the
 // end of the file) is passed without its text; its end marker is then
 // written by the next step.
-enum class PendingEnd5 : std::uint8_t { kNone, kNote, kBox };
+enum class PendingEnd5 : std::uint8_t { kNone, kNote, kBox, kSection };
 
 // 5.x state kept beside the line state. The column state and the box kind
 // follow the document and are not reset between documents.
@@ -28,6 +28,7 @@ struct Wp5State {
   std::uint16_t column_number = 1;  // the column the text is in, from 1
   std::uint8_t box_type = 0;        // kind of the open box, 0-4
   PendingEnd5 pending_end = PendingEnd5::kNone;
+  std::string_view section_end;  // end marker of the open header, footer or watermark
 };
 
 // Interprets the item at the window's position and advances the position

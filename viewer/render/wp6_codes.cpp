@@ -13,27 +13,75 @@
 namespace wp {
 namespace {
 
-// Hidden-text brackets: 0x8D and 0xF1 with kind 0 open a region, 0x8E and
-// 0xF1 with kind 1 close one; a closing bracket with none open does nothing.
-void OpenHidden(Renderer& r) {
-  if (r.hidden_depth < std::numeric_limits<std::int16_t>::max()) ++r.hidden_depth;
+// Hidden text: 0xF1 with kind 0 opens a region and with kind 1 closes one.
+// Text to skip: 0x8D opens a region and 0x8E closes one. A closing code with
+// none open does nothing.
+void OpenRegion(std::int16_t& depth) {
+  if (depth < std::numeric_limits<std::int16_t>::max()) ++depth;
 }
-void CloseHidden(Renderer& r) {
-  if (r.hidden_depth > 0) --r.hidden_depth;
+void CloseRegion(std::int16_t& depth) {
+  if (depth > 0) --depth;
+}
+
+bool IsHardLineEndByte(std::uint8_t code) {
+  return code == 0x87 || (code >= 0xB4 && code <= 0xB9) || (code >= 0xC7 && code <= 0xCC);
+}
+bool IsSoftLineEndByte(std::uint8_t code) {
+  return code == 0xBA || code == 0xBB || (code >= 0xBD && code <= 0xC6) ||
+         (code >= 0xCD && code <= 0xCF);
+}
+
+// A region of text to skip ends with the table cell it began in when no
+// 0x8E has closed it by then (0xD0 subgroups 0x0A-0x13: a cell, a row or the
+// table's end). Templates that compute a cell leave such regions open
+// behind it, and the rest of the document follows them. Regions that span
+// paragraphs (collapsed outlines) are not cut.
+void EndOpenSkipRegions(Renderer& r, std::span<const std::uint8_t> rest) {
+  if (r.skip_depth > 0 && rest.size() >= 2 && rest[0] == 0xD0 && rest[1] >= 0x0A &&
+      rest[1] <= 0x13) {
+    r.skip_depth = 0;
+  }
+}
+
+// With rewrapping, a soft or automatic hyphen at the end of a line shows
+// nothing, and the soft line end right after it joins the two halves of the
+// word instead of becoming a space. Returns how many bytes after the hyphen
+// that line end takes (0 when none follows), counting a soft page end.
+std::size_t JoinedLineEnd(Renderer& r, std::span<const std::uint8_t> rest) {
+  if (rest.size() < 2) return 0;
+  const std::uint8_t next = rest[1];
+  if (IsSoftLineEndByte(next) || next == 0xBC) return 1;
+  if (next != 0xD0 || rest.size() < 5) return 0;
+  const std::uint8_t subgroup = rest[2];
+  const std::size_t size = GetLe16(rest, 3);
+  if (size < 4 || size > rest.size() - 1) return 0;
+  switch (subgroup) {
+    case 0x01:
+    case 0x02:
+    case 0x14:
+    case 0x15:
+      return size;
+    case 0x03:
+    case 0x16:
+      r.CountPageEnd();
+      return size;
+    default:
+      return 0;
+  }
 }
 
 // A single-byte code 0x80-0xCF. Returns how far to advance.
 std::size_t SingleByteCode(Renderer& r, std::span<const std::uint8_t> rest) {
   const std::uint8_t code = rest[0];
   if (code == 0x8D) {
-    OpenHidden(r);
+    OpenRegion(r.skip_depth);
     return 1;
   }
   if (code == 0x8E) {
-    CloseHidden(r);
+    CloseRegion(r.skip_depth);
     return 1;
   }
-  if (r.hidden_depth > 0) return 1;
+  if (r.TextHidden()) return 1;
   switch (code) {
     case 0x80:
     case 0x81:
@@ -53,18 +101,18 @@ std::size_t SingleByteCode(Renderer& r, std::span<const std::uint8_t> rest) {
       if (!r.Rewrap()) {
         r.PutChar(U'-');
         r.SoftLineEnd();
+        return 1;
       }
-      return 1;
+      return 1 + JoinedLineEnd(r, rest);
     case 0xBC:
       if (!r.Rewrap()) r.SoftLineEnd();
       return 1;
     default:
       break;
   }
-  if (code == 0x87 || (code >= 0xB4 && code <= 0xB9) || (code >= 0xC7 && code <= 0xCC)) {
+  if (IsHardLineEndByte(code)) {
     r.HardLineEnd();
-  } else if (code == 0xBA || code == 0xBB || (code >= 0xBD && code <= 0xC6) ||
-             (code >= 0xCD && code <= 0xCF)) {
+  } else if (IsSoftLineEndByte(code)) {
     r.SoftBreak();
   }
   return 1;
@@ -95,11 +143,15 @@ bool LineEndGroup(Renderer& r, std::uint8_t subgroup) {
       return true;
     case 0x06:
     case 0x08:
-    case 0x09:
     case 0x19:
     case 0x1B:
+      r.HardLineEnd();
+      r.CountPageEnd();
+      return true;
+    case 0x09:  // hard page, deletable or not
     case 0x1C:
       r.HardLineEnd();
+      r.HardPageBreak();
       r.CountPageEnd();
       return true;
     default:
@@ -115,6 +167,8 @@ bool LineEndGroup(Renderer& r, std::uint8_t subgroup) {
     if (!r.HasRoom()) return false;
     r.table.row = static_cast<std::int16_t>(r.table.row + 1);
     r.table.column = 1;
+    // A row that begins at a hard page.
+    if (subgroup == 0x0F || subgroup == 0x10) r.HardPageBreak();
     CellLabel(r);
     if (subgroup == 0x0D || subgroup == 0x0F || subgroup == 0x10) r.CountPageEnd();
   } else if (subgroup >= 0x11 && subgroup <= 0x13) {
@@ -184,6 +238,14 @@ bool VariableCode(Renderer& r, std::span<std::uint8_t> code, std::size_t size) {
       return LineEndGroup(r, subgroup);
     case 0xD4:
       if (subgroup == 0x2B) return TableStart(r, Generation::kWp6);
+      if (subgroup == 0x1D && r.settings().show_sections) {
+        return Section6(r, code, size, kCommentMarkers);
+      }
+      return true;
+    case 0xD6:
+      if (subgroup < kPageSectionMarkers.size() && r.settings().show_sections) {
+        return Section6(r, code, size, kPageSectionMarkers[subgroup]);
+      }
       return true;
     case 0xD7:
       if (subgroup == 0 || subgroup == 2) {
@@ -194,8 +256,8 @@ bool VariableCode(Renderer& r, std::span<std::uint8_t> code, std::size_t size) {
         return true;
       }
       if (subgroup == 1 || subgroup == 3) {
-        if (r.in_box) {
-          // Inside a box's text no note can be opened. The reference line is
+        if (r.in_box || r.in_section) {
+          // Inside a box's or section's text no note can be opened. The reference line is
           // written whole here, so the code is passed even when that line
           // filled the page: meeting it again would repeat " Not Shown".
           r.AppendLine(" Not Shown");
@@ -274,7 +336,8 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
   if (position < 1 || position > bytes.size()) return;
   const std::span<std::uint8_t> rest = bytes.subspan(position - 1);
   const std::uint8_t code = rest[0];
-  const bool shown = r.hidden_depth == 0;
+  EndOpenSkipRegions(r, rest);
+  const bool shown = !r.TextHidden();
 
   if (shown && IsTextRunByte(r, code)) {
     position += PutTextRun(r, rest);
@@ -295,8 +358,8 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
     if (code == 0xF0 && shown && rest.size() >= 3) {
       r.PutChar(WpCellChar(WpCharTable::kWp6, rest[2], rest[1]));
     } else if (code == 0xF1 && rest.size() >= 2) {
-      if (rest[1] == 0) OpenHidden(r);
-      if (rest[1] == 1) CloseHidden(r);
+      if (rest[1] == 0) OpenRegion(r.hidden_depth);
+      if (rest[1] == 1) CloseRegion(r.hidden_depth);
     }
     position += Wp6FixedCodeLength(code);
     return;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "formats/charset.h"
+#include "runtime/terminal_text.h"
 #include "viewer/shell/line_editor.h"
+#include "viewer/shell/widget_surface.h"
 
 namespace wp::quorvel {
 
@@ -171,19 +174,90 @@ bool BrowseText::Find(std::u32string_view needle, std::size_t line, std::size_t 
 
 namespace {
 
+// What the browser does for a key.
+enum class BrowseAction {
+  kQuit,
+  kLeave,
+  kSearch,
+  kLineUp,
+  kLineDown,
+  kPageUp,
+  kPageDown,
+  kFirst,
+  kLast,
+  kColumnLeft,
+  kColumnRight,
+  kTenLeft,
+  kTenRight,
+  kNothing,
+};
+
+constexpr Key Code(KeyCode code) {
+  return {code, 0};
+}
+constexpr Key Char(char32_t c) {
+  return {KeyCode::kChar, c};
+}
+constexpr Key Ctrl(char32_t letter) {
+  return {KeyCode::kCtrl, letter};
+}
+
+// WordStar's Ctrl keys stand beside the named keys.
+constexpr KeyBinding<BrowseAction> kBrowseKeys[] = {
+    {Code(KeyCode::kEscape), BrowseAction::kQuit},
+    {Code(KeyCode::kF7), BrowseAction::kQuit},
+    {Code(KeyCode::kEndOfInput), BrowseAction::kQuit},
+    {Char(U'q'), BrowseAction::kQuit},
+    {Char(U'Q'), BrowseAction::kQuit},
+    {Code(KeyCode::kF5), BrowseAction::kLeave},
+    {Char(U'n'), BrowseAction::kLeave},
+    {Char(U'N'), BrowseAction::kLeave},
+    {Char(U'p'), BrowseAction::kLeave},
+    {Char(U'P'), BrowseAction::kLeave},
+    {Char(U's'), BrowseAction::kSearch},
+    {Char(U'S'), BrowseAction::kSearch},
+    {Char(U'f'), BrowseAction::kSearch},
+    {Char(U'F'), BrowseAction::kSearch},
+    {Code(KeyCode::kUp), BrowseAction::kLineUp},
+    {Ctrl(U'E'), BrowseAction::kLineUp},
+    {Code(KeyCode::kDown), BrowseAction::kLineDown},
+    {Ctrl(U'X'), BrowseAction::kLineDown},
+    {Code(KeyCode::kPageUp), BrowseAction::kPageUp},
+    {Ctrl(U'R'), BrowseAction::kPageUp},
+    {Code(KeyCode::kPageDown), BrowseAction::kPageDown},
+    {Ctrl(U'C'), BrowseAction::kPageDown},
+    {Code(KeyCode::kHome), BrowseAction::kFirst},
+    {Code(KeyCode::kCtrlHome), BrowseAction::kFirst},
+    {Code(KeyCode::kEnd), BrowseAction::kLast},
+    {Code(KeyCode::kCtrlEnd), BrowseAction::kLast},
+    {Code(KeyCode::kLeft), BrowseAction::kColumnLeft},
+    {Ctrl(U'S'), BrowseAction::kColumnLeft},
+    {Code(KeyCode::kRight), BrowseAction::kColumnRight},
+    {Ctrl(U'D'), BrowseAction::kColumnRight},
+    {Code(KeyCode::kCtrlLeft), BrowseAction::kTenLeft},
+    {Code(KeyCode::kCtrlRight), BrowseAction::kTenRight},
+    {Code(KeyCode::kResize), BrowseAction::kNothing},
+    {Code(KeyCode::kNone), BrowseAction::kNothing},
+};
+
+constexpr std::string_view kCannotReadFile = "Cannot read the file";
+constexpr std::string_view kRestNotShown = "(the rest of the file is not shown)";
+
+// The window inside the frame on a terminal of `rows` x `columns`: column
+// 2, row 3 to column W - 1, row H - 1.
+Area BrowseWindow(int rows, int columns) {
+  return {3, 2, std::max(rows - 3, 1), std::max(columns - 2, 1)};
+}
+
 class Browser {
  public:
-  Browser(Screen& screen, const std::string& name, BrowseText& text)
-      : screen_(screen), name_(name), text_(text) {}
+  Browser(WidgetSurface& surface, const std::string& name, BrowseText& text)
+      : surface_(surface), name_(name), text_(text) {}
 
   BrowseOutcome Run();
 
  private:
-  // The window inside the frame: column 2, row 3 to column W - 1, row H - 1.
-  Area Window() const {
-    return {3, 2, std::max(screen_.terminal_rows() - 3, 1),
-            std::max(screen_.terminal_columns() - 2, 1)};
-  }
+  Area Window() const { return BrowseWindow(surface_.rows(), surface_.columns()); }
   int rows() const { return Window().rows; }
   int columns() const { return Window().columns; }
 
@@ -192,8 +266,10 @@ class Browser {
   void DrawStatus(std::string_view note);
   void Search();
   void ClampTop();
+  // Carries out `action`; false when the browser is left.
+  bool Do(BrowseAction action, BrowseOutcome& outcome);
 
-  Screen& screen_;
+  WidgetSurface& surface_;
   std::string name_;
   BrowseText& text_;
   std::size_t top_ = 0;   // first line shown, from 0
@@ -209,50 +285,51 @@ class Browser {
 void Browser::DrawFrame() {
   const Area inner = Window();
   const Area frame{inner.top - 1, inner.left - 1, inner.rows + 2, inner.columns + 2};
-  const std::uint8_t attribute = screen_.Resolve(kTextColours[kColourFrame]);
-  screen_.ActivateArea(frame, attribute);
+  const std::uint8_t attribute = surface_.Resolve(kTextColours[kColourFrame]);
+  surface_.ActivateArea(frame, attribute);
   std::u32string top(static_cast<std::size_t>(frame.columns), U'\u2550');
   std::u32string bottom = top;
   top.front() = U'\u2554';
   top.back() = U'\u2557';
   bottom.front() = U'\u255A';
   bottom.back() = U'\u255D';
-  screen_.Write(1, 1, top, attribute);
+  surface_.Write(1, 1, top, attribute);
   for (int r = 2; r < frame.rows; ++r) {
-    screen_.Write(r, 1, std::u32string(1, U'\u2551'), attribute);
-    screen_.Write(r, frame.columns, std::u32string(1, U'\u2551'), attribute);
+    surface_.Write(r, 1, std::u32string(1, U'\u2551'), attribute);
+    surface_.Write(r, frame.columns, std::u32string(1, U'\u2551'), attribute);
   }
-  screen_.Write(frame.rows, 1, bottom, attribute);
+  surface_.Write(frame.rows, 1, bottom, attribute);
 }
 
 void Browser::DrawStatus(std::string_view note) {
-  const std::uint8_t attribute = screen_.Resolve(kTextColours[kColourStatusLine]);
-  screen_.ActivateArea({1, 1, 1, std::min(80, screen_.terminal_columns())}, attribute);
-  screen_.ClearWindow();
-  std::string line = " " + name_;
+  const std::uint8_t attribute = surface_.Resolve(kTextColours[kColourStatusLine]);
+  const int width = std::min(80, surface_.columns());
+  surface_.ActivateArea({1, 1, 1, width}, attribute);
+  surface_.ClearWindow();
   const std::string position =
       "Line " + std::to_string(top_ + 1) + "  Col " + std::to_string(left_ + 1) + " ";
   const std::u32string shown_position = DecodeUtf8(position);
-  const int width = screen_.active_area().columns;
-  // The name gives way to the position and the note.
-  std::u32string left = DecodeUtf8(line);
-  if (!note.empty()) left += U"  " + DecodeUtf8(note);
+  // The name gives way to the position and the note, losing its middle.
   const int room = width - static_cast<int>(shown_position.size()) - 1;
+  const int note_room = note.empty() ? 0 : static_cast<int>(DecodeUtf8(note).size()) + 2;
+  std::u32string left = U" " + DecodeUtf8(ShortenMiddle(name_, std::max(room - 1 - note_room, 8)));
+  if (!note.empty()) left += U"  " + DecodeUtf8(note);
   if (room > 0 && static_cast<int>(left.size()) > room) left.resize(static_cast<std::size_t>(room));
-  screen_.Write(1, 1, left, attribute);
-  screen_.Write(1, width - static_cast<int>(shown_position.size()) + 1, shown_position, attribute);
+  surface_.Write(1, 1, left, attribute);
+  surface_.Write(1, width - static_cast<int>(shown_position.size()) + 1, shown_position, attribute);
 }
 
 void Browser::Draw() {
   DrawFrame();
   const Area inner = Window();
-  const std::uint8_t text = screen_.Resolve(kTextColours[kColourText]);
-  const std::uint8_t marked = screen_.Resolve(kTextColours[kColourSelected]);
-  screen_.ActivateArea(inner, text);
-  screen_.ClearWindow();
+  const std::uint8_t text = surface_.Resolve(kTextColours[kColourText]);
+  const std::uint8_t marked = surface_.Resolve(kHighlightColours);
+  surface_.ActivateArea(inner, text);
+  surface_.ClearWindow();
   text_.Reach(top_ + static_cast<std::size_t>(inner.rows));
   if (text_.empty()) {
-    screen_.Write(1, 2, kFileEmptyMessage, screen_.Resolve(kTextColours[kColourMessage]));
+    surface_.Write(1, 2, DecodeUtf8(kFileEmptyMessage),
+                   surface_.Resolve(kTextColours[kColourMessage]));
   }
   std::u32string cells;
   for (int r = 0; r < inner.rows; ++r) {
@@ -260,14 +337,14 @@ void Browser::Draw() {
     if (!text_.LineCells(line, cells)) break;
     if (left_ < cells.size()) {
       const std::u32string_view shown = std::u32string_view(cells).substr(left_);
-      screen_.Write(r + 1, 1, shown, text);
+      surface_.Write(r + 1, 1, shown, text);
     }
     if (has_match_ && line == match_line_ && match_column_ + match_length_ > left_) {
       const std::size_t from = std::max(match_column_, left_);
       const std::size_t end = std::min(match_column_ + match_length_, cells.size());
       if (from < end) {
-        screen_.Write(r + 1, static_cast<int>(from - left_) + 1,
-                      std::u32string_view(cells).substr(from, end - from), marked);
+        surface_.Write(r + 1, static_cast<int>(from - left_) + 1,
+                       std::u32string_view(cells).substr(from, end - from), marked);
       }
     }
   }
@@ -289,7 +366,7 @@ void Browser::ClampTop() {
 
 void Browser::Search() {
   std::string wanted = search_;
-  if (!BrowserPrompt(screen_, kSearchForPrompt, wanted) || wanted.empty()) return;
+  if (!BrowserPrompt(surface_, kSearchForPrompt, wanted) || wanted.empty()) return;
   std::size_t line = top_;
   std::size_t column = 0;
   if (wanted == search_ && has_match_) {
@@ -298,7 +375,7 @@ void Browser::Search() {
   }
   search_ = wanted;
   DrawStatus(kWorkingMessage);
-  screen_.Refresh();
+  surface_.Refresh();
   bool failed = false;
   std::size_t found_line = 0;
   std::size_t found_column = 0;
@@ -317,152 +394,121 @@ void Browser::Search() {
     return;
   }
   has_match_ = false;
-  note_ = failed ? std::string("Cannot read the file") : std::string(kNotFoundMessage);
-  screen_.Beep();
+  note_ = failed ? std::string(kCannotReadFile) : std::string(kNotFoundMessage);
+  surface_.Beep();
+}
+
+bool Browser::Do(BrowseAction action, BrowseOutcome& outcome) {
+  const std::size_t window = static_cast<std::size_t>(rows());
+  switch (action) {
+    case BrowseAction::kQuit:
+      outcome = BrowseOutcome::kQuit;
+      return false;
+    case BrowseAction::kLeave:
+      outcome = BrowseOutcome::kLeft;
+      return false;
+    case BrowseAction::kSearch:
+      Search();
+      break;
+    case BrowseAction::kLineUp:
+      if (top_ > 0) --top_;
+      break;
+    case BrowseAction::kLineDown:
+      ++top_;
+      ClampTop();
+      break;
+    case BrowseAction::kPageUp:
+      top_ = top_ > window ? top_ - window : 0;
+      break;
+    case BrowseAction::kPageDown:
+      top_ += window;
+      ClampTop();
+      break;
+    case BrowseAction::kFirst:
+      top_ = 0;
+      left_ = 0;
+      break;
+    case BrowseAction::kLast:
+      DrawStatus(kWorkingMessage);
+      surface_.Refresh();
+      if (!text_.ReachEnd()) note_ = kCannotReadFile;
+      top_ = SIZE_MAX / 2;
+      ClampTop();
+      break;
+    case BrowseAction::kColumnLeft:
+      if (left_ > 0) --left_;
+      break;
+    case BrowseAction::kColumnRight:
+      if (left_ < kBrowseLineLimit * 8) ++left_;
+      break;
+    case BrowseAction::kTenLeft:
+      left_ = left_ > 10 ? left_ - 10 : 0;
+      break;
+    case BrowseAction::kTenRight:
+      if (left_ < kBrowseLineLimit * 8) left_ += 10;
+      break;
+    case BrowseAction::kNothing:
+      break;
+  }
+  return true;
 }
 
 BrowseOutcome Browser::Run() {
-  const Screen::RedrawHandler previous = screen_.SetRedrawHandler([this] { Draw(); });
+  const WidgetSurface::RedrawHandler previous = surface_.SetRedrawHandler([this] { Draw(); });
   BrowseOutcome outcome = BrowseOutcome::kLeft;
-  screen_.HideCursor();
+  surface_.HideCursor();
   for (bool running = true; running;) {
     Draw();
-    const Key key = screen_.ReadKey();
+    const Key key = surface_.ReadKey();
     note_.clear();
-    const std::size_t window = static_cast<std::size_t>(rows());
-    Key k = key;
-    // WordStar's scrolling keys.
-    if (k.code == KeyCode::kCtrl) {
-      switch (k.ch) {
-        case U'E':
-          k = CodeKey(KeyCode::kUp);
-          break;
-        case U'X':
-          k = CodeKey(KeyCode::kDown);
-          break;
-        case U'R':
-          k = CodeKey(KeyCode::kPageUp);
-          break;
-        case U'C':
-          k = CodeKey(KeyCode::kPageDown);
-          break;
-        case U'S':
-          k = CodeKey(KeyCode::kLeft);
-          break;
-        case U'D':
-          k = CodeKey(KeyCode::kRight);
-          break;
-        default:
-          break;
-      }
+    const std::optional<BrowseAction> action = ActionFor<BrowseAction>(kBrowseKeys, key);
+    if (!action) {
+      surface_.Beep();
+      continue;
     }
-    switch (k.code) {
-      case KeyCode::kEscape:
-      case KeyCode::kF7:
-      case KeyCode::kEndOfInput:
-        outcome = BrowseOutcome::kQuit;
-        running = false;
-        break;
-      case KeyCode::kF5:
-        running = false;
-        break;
-      case KeyCode::kChar:
-        if (k.IsLetter('Q')) {
-          outcome = BrowseOutcome::kQuit;
-          running = false;
-        } else if (k.IsLetter('N') || k.IsLetter('P')) {
-          running = false;
-        } else if (k.IsLetter('S') || k.IsLetter('F')) {
-          Search();
-        } else {
-          screen_.Beep();
-        }
-        break;
-      case KeyCode::kUp:
-        if (top_ > 0) --top_;
-        break;
-      case KeyCode::kDown:
-        ++top_;
-        ClampTop();
-        break;
-      case KeyCode::kPageUp:
-        top_ = top_ > window ? top_ - window : 0;
-        break;
-      case KeyCode::kPageDown:
-        top_ += window;
-        ClampTop();
-        break;
-      case KeyCode::kHome:
-      case KeyCode::kCtrlHome:
-        top_ = 0;
-        left_ = 0;
-        break;
-      case KeyCode::kEnd:
-      case KeyCode::kCtrlEnd:
-        DrawStatus(kWorkingMessage);
-        screen_.Refresh();
-        if (!text_.ReachEnd()) note_ = "Cannot read the file";
-        top_ = SIZE_MAX / 2;
-        ClampTop();
-        break;
-      case KeyCode::kLeft:
-        if (left_ > 0) --left_;
-        break;
-      case KeyCode::kRight:
-        if (left_ < kBrowseLineLimit * 8) ++left_;
-        break;
-      case KeyCode::kCtrlLeft:
-        left_ = left_ > 10 ? left_ - 10 : 0;
-        break;
-      case KeyCode::kCtrlRight:
-        if (left_ < kBrowseLineLimit * 8) left_ += 10;
-        break;
-      case KeyCode::kResize:
-      case KeyCode::kNone:
-        break;
-      default:
-        screen_.Beep();
-        break;
-    }
+    running = Do(*action, outcome);
     if (text_.truncated() && text_.at_end() && note_.empty() &&
-        top_ + window >= text_.known_lines()) {
-      note_ = "(the rest of the file is not shown)";
+        top_ + static_cast<std::size_t>(rows()) >= text_.known_lines()) {
+      note_ = kRestNotShown;
     }
   }
-  screen_.SetRedrawHandler(previous);
+  surface_.SetRedrawHandler(previous);
   // The browser's window goes; the caller draws what comes next.
-  screen_.ActivateArea({1, 1, screen_.terminal_rows(), screen_.terminal_columns()}, 0x07);
-  screen_.ClearWindow();
+  surface_.ActivateArea({1, 1, surface_.rows(), surface_.columns()}, 0x07);
+  surface_.ClearWindow();
   return outcome;
 }
 
 }  // namespace
 
-bool BrowserPrompt(Screen& screen, std::string_view prompt, std::string& text) {
-  const Area area{3, 2, std::max(screen.terminal_rows() - 3, 1),
-                  std::max(screen.terminal_columns() - 2, 1)};
-  screen.ActivateArea(area, screen.Resolve(kTextColours[kColourPrompt]));
+bool BrowserPrompt(WidgetSurface& surface, std::string_view prompt, std::string& text) {
+  const Area area = BrowseWindow(surface.rows(), surface.columns());
+  surface.ActivateArea(area, surface.Resolve(kTextColours[kColourPrompt]));
   PromptPlace place;
-  place.row = screen.terminal_rows() - 3;
+  place.row = surface.rows() - 3;
   place.column = 1;
   place.field_width = 60;
-  screen.Fill(area.top + place.row - 1, area.left, area.columns,
-              screen.Resolve(kTextColours[kColourText]));
-  const bool accepted = ReadString(screen, place, prompt, text, 80);
-  screen.Fill(1, 1, std::min(80, screen.terminal_columns()),
-              screen.Resolve(kTextColours[kColourText]));
+  surface.Fill(area.top + place.row - 1, area.left, area.columns,
+               surface.Resolve(kTextColours[kColourText]));
+  const bool accepted = ReadString(surface, place, prompt, text, 80);
+  surface.Fill(1, 1, std::min(80, surface.columns()), surface.Resolve(kTextColours[kColourText]));
   return accepted;
 }
 
-BrowseOutcome BrowsePlain(Screen& screen, const std::string& name) {
+BrowseOutcome BrowsePlain(WidgetSurface& surface, const std::string& name) {
   File file;
   if (!OpenForReadingWithRetry(name, file)) return BrowseOutcome::kFailed;
   struct stat st {};
   if (::fstat(file.fd(), &st) != 0 || S_ISDIR(st.st_mode)) return BrowseOutcome::kFailed;
   BrowseText text;
   if (!text.Open(std::move(file))) return BrowseOutcome::kFailed;
-  Browser browser(screen, name, text);
+  Browser browser(surface, name, text);
   return browser.Run();
+}
+
+BrowseOutcome BrowsePlain(Screen& screen, const std::string& name) {
+  TerminalWidgetSurface surface(screen);
+  return BrowsePlain(surface, name);
 }
 
 }  // namespace wp::quorvel

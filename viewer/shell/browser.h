@@ -10,6 +10,7 @@
 
 #include "runtime/file.h"
 #include "viewer/shell/screen.h"
+#include "viewer/shell/widget_surface.h"
 
 namespace wp::quorvel {
 
@@ -91,13 +92,15 @@ enum class BrowseOutcome {
 // (Ctrl-E, Ctrl-X) a line, PgUp/PgDn (Ctrl-R, Ctrl-C) a window, Home and
 // End (Ctrl-Home, Ctrl-End) the first and last line, Left/Right a column,
 // Ctrl-Left/Ctrl-Right ten columns, S/F search (again from behind the last
-// match), N/P/F5 leave, Q/Esc/F7 quit.
+// match), N/P/F5 leave, Q/Esc/F7 quit. A match is highlighted; a name too
+// long for the status line loses its middle.
+BrowseOutcome BrowsePlain(WidgetSurface& surface, const std::string& name);
 BrowseOutcome BrowsePlain(Screen& screen, const std::string& name);
 
 // The browser's prompt routine: `prompt` at row H - 3, column 1 of the
 // active window with `text` offered (up to 80 characters in a field of 60);
 // true unless the user escaped. Afterwards the first screen row is blanked
 // over 80 columns in the text colour.
-bool BrowserPrompt(Screen& screen, std::string_view prompt, std::string& text);
+bool BrowserPrompt(WidgetSurface& surface, std::string_view prompt, std::string& text);
 
 }  // namespace wp::quorvel

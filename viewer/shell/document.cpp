@@ -1,16 +1,15 @@
 #include "viewer/shell/document.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <sys/stat.h>
-
 #include <array>
-
-#include "runtime/file_system.h"
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "runtime/file_system.h"
 
 namespace wp::quorvel {
 
@@ -69,8 +68,10 @@ PreparedDocument PrepareDocument(ByteReader& reader, std::uint64_t size) {
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (ReadFileHeader(ByteSpan(raw.data(), got), doc.header) < kFileHeaderSize ||
-      !IsWpDocument(doc.header)) {
+  const std::size_t header_bytes = ReadFileHeader(ByteSpan(raw.data(), got), doc.header);
+  // The fields beyond the bytes read stay zero.
+  doc.wp_signature = HasWpSignature(doc.header);
+  if (header_bytes < kFileHeaderSize || !IsWpDocument(doc.header)) {
     doc.status = DocumentStatus::kNotDocument;
     return doc;
   }
@@ -111,8 +112,73 @@ PreparedDocument PrepareDocument(ByteReader& reader, std::uint64_t size) {
     }
     if (lookup.status == Wp5SummaryStatus::kFound) doc.summary5 = lookup;
   }
+  doc.text_missing = doc.text_start > size;
   doc.status = DocumentStatus::kReady;
   return doc;
+}
+
+std::string DocumentProblem(const PreparedDocument& doc, std::string_view name, bool piped) {
+  std::string line(name);
+  switch (doc.status) {
+    case DocumentStatus::kReady:
+      if (!doc.text_missing) return {};
+      line += ": damaged document, the file ends before its text begins";
+      return line;
+    case DocumentStatus::kNotDocument:
+      line += kNotWpDocument;
+      return line;
+    case DocumentStatus::kPasswordProtected:
+      if (piped) return std::string(kPipedPasswordProtected);
+      line += kPasswordProtected;
+      return line;
+    case DocumentStatus::kNoIndex:
+      line += ": damaged document, its packet index cannot be read";
+      return line;
+    case DocumentStatus::kInsufficientMemory:
+      line += ": ";
+      line += kInsufficientMemoryLine;
+      return line;
+    case DocumentStatus::kReadFailed:
+      line += ": ";
+      line += std::strerror(doc.error);
+      return line;
+  }
+  return line;
+}
+
+std::string CannotShowPastHere(std::string_view name) {
+  std::string line(name);
+  line += " cannot be shown past this point: a code runs beyond the reading window";
+  return line;
+}
+
+OpenedDocumentFile OpenDocumentFile(const std::string& name) {
+  OpenedDocumentFile opened;
+  struct stat st {};
+  if (!OpenForReadingWithRetry(name, opened.file, &st)) {
+    opened.error = errno;
+    return opened;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    opened.file = File();
+    opened.status = OpenedDocumentFile::Status::kNotRegular;
+    return opened;
+  }
+  opened.device = static_cast<std::uint64_t>(st.st_dev);
+  opened.inode = static_cast<std::uint64_t>(st.st_ino);
+  opened.status = OpenedDocumentFile::Status::kOpened;
+  return opened;
+}
+
+std::string OpenProblem(const OpenedDocumentFile& opened, std::string_view name) {
+  std::string line(name);
+  if (opened.status == OpenedDocumentFile::Status::kNotRegular) {
+    line += kNotRegularFile;
+  } else {
+    line += ": ";
+    line += std::strerror(opened.error);
+  }
+  return line;
 }
 
 SummarySource SummarySourceOf(const PreparedDocument& doc, ByteReader& reader,

@@ -8,15 +8,25 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "formats/byte_stream.h"
 #include "formats/file_header.h"
 #include "formats/index_area.h"
 #include "formats/wp5_prefix.h"
+#include "runtime/file.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/summary_page.h"
 
 namespace wp::quorvel {
+
+inline constexpr std::string_view kNotWpDocument = " is not a WP Document file";
+inline constexpr std::string_view kPasswordProtected = " is password protected";
+inline constexpr std::string_view kPipedPasswordProtected =
+    "Password protected file in piped input";
+inline constexpr std::string_view kInsufficientMemoryLine = "Insufficient memory";
+inline constexpr std::string_view kNotRegularFile = " is not a regular file";
 
 // A view of a stream in which offset 0 is stream offset `base`: every
 // offset of a piped document (its document area, its index, its packets)
@@ -67,7 +77,7 @@ enum class DocumentStatus {
   kReady,
   kNotDocument,  // fewer than 16 header bytes, or not a document
   kPasswordProtected,
-  kNoIndex,             // a 6.0 document without a usable index: given up silently
+  kNoIndex,             // a 6.0 document whose index cannot be read: damaged
   kInsufficientMemory,  // the 6.0 entry block is beyond the memory budget
   kReadFailed,          // the reader failed; `error` tells why
 };
@@ -84,6 +94,14 @@ struct PreparedDocument {
   std::optional<IndexEntry> summary6;
   // 5.x: the summary packet, when the prefix names one.
   std::optional<Wp5SummaryLookup> summary5;
+  // The input begins with the WordPerfect signature (whatever else it
+  // holds): with kNotDocument, a WordPerfect file of another kind, such as
+  // a graphics file or a printer resource, or one cut inside its header.
+  bool wp_signature = false;
+  // With kReady: the input ends before the document area begins, so the
+  // document has lost its text (a file cut short). The summary may still
+  // be there.
+  bool text_missing = false;
 };
 
 // Reads the header from offset 0 of `reader` (a file, or a ShiftedReader
@@ -102,6 +120,36 @@ SummarySource SummarySourceOf(const PreparedDocument& doc, ByteReader& reader,
                               const SummaryDate& file_date);
 DocumentSource TextSourceOf(const PreparedDocument& doc, ByteReader& reader,
                             std::uint64_t document_start, bool piped);
+
+// The line that tells the user why a prepared document cannot be shown, or
+// not whole: `name` is the file's name, or the name shown for a piped
+// document (`piped`). Empty for a document that is ready and whole.
+// kNotDocument gives the line shown before a file is browsed or copied as
+// plain text; kInsufficientMemory the line of the stop it causes.
+std::string DocumentProblem(const PreparedDocument& doc, std::string_view name, bool piped);
+
+// The line for a document whose rendering stopped early, because a code
+// runs beyond the reading window or the pages stopped moving on.
+std::string CannotShowPastHere(std::string_view name);
+
+// Opening a file named for viewing or printing. Only a regular file is
+// read: a named pipe, a device or a socket could block the program or never
+// end, and cannot be positioned as a document must be.
+struct OpenedDocumentFile {
+  enum class Status {
+    kOpened,
+    kOpenFailed,  // `error` tells why
+    kNotRegular,
+  } status = Status::kOpenFailed;
+  int error = 0;
+  File file;
+  std::uint64_t device = 0;  // the opened file's device and inode
+  std::uint64_t inode = 0;
+};
+OpenedDocumentFile OpenDocumentFile(const std::string& name);
+
+// The line for a file OpenDocumentFile did not open.
+std::string OpenProblem(const OpenedDocumentFile& opened, std::string_view name);
 
 // The last-write date of an open file, as the summary page shows it.
 SummaryDate FileDate(int fd);

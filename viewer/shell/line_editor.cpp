@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "formats/charset.h"
+#include "viewer/shell/widget_surface.h"
 
 namespace wp::quorvel {
 namespace {
@@ -24,9 +26,13 @@ int DigitsOf(int value) {
 
 }  // namespace
 
-LineEdit::LineEdit(std::u32string_view initial, std::size_t max_length)
-    : original_(initial.substr(0, max_length)), text_(original_), max_length_(max_length) {
+LineEdit::LineEdit(std::u32string_view initial, std::size_t max_length, bool offer_selected)
+    : original_(initial.substr(0, max_length)),
+      text_(original_),
+      max_length_(max_length),
+      offer_selected_(offer_selected) {
   cursor_ = text_.size();
+  selected_ = offer_selected_ && !text_.empty();
 }
 
 void LineEdit::InsertChar(char32_t c) {
@@ -61,111 +67,165 @@ void LineEdit::DeleteWordRight() {
   text_.erase(cursor_, end - cursor_);
 }
 
+namespace {
+
+// What the editor does for a key.
+enum class EditAction {
+  kAccept,
+  kCancel,
+  kLeft,
+  kRight,
+  kWordLeft,
+  kWordRight,
+  kStart,
+  kEnd,
+  kDeleteLeft,
+  kDeleteHere,
+  kToggleInsert,
+  kDeleteWordRight,
+  kDeleteLine,
+  kDeleteToEnd,
+  kRestore,
+  kQuickPrefix,
+  kNothing,  // a key that changes nothing and is not refused
+};
+
+Key Code(KeyCode code) {
+  return {code, 0};
+}
+Key Ctrl(char32_t letter) {
+  return {KeyCode::kCtrl, letter};
+}
+
+const KeyBinding<EditAction> kEditKeys[] = {
+    {Code(KeyCode::kEnter), EditAction::kAccept},
+    {Ctrl(U'M'), EditAction::kAccept},
+    {Ctrl(U'J'), EditAction::kAccept},
+    {Code(KeyCode::kEscape), EditAction::kCancel},
+    {Code(KeyCode::kEndOfInput), EditAction::kCancel},
+    {Code(KeyCode::kLeft), EditAction::kLeft},
+    {Ctrl(U'S'), EditAction::kLeft},
+    {Code(KeyCode::kRight), EditAction::kRight},
+    {Ctrl(U'D'), EditAction::kRight},
+    {Code(KeyCode::kCtrlLeft), EditAction::kWordLeft},
+    {Ctrl(U'A'), EditAction::kWordLeft},
+    {Code(KeyCode::kCtrlRight), EditAction::kWordRight},
+    {Ctrl(U'F'), EditAction::kWordRight},
+    {Code(KeyCode::kHome), EditAction::kStart},
+    {Code(KeyCode::kEnd), EditAction::kEnd},
+    {Code(KeyCode::kBackspace), EditAction::kDeleteLeft},
+    {Ctrl(U'H'), EditAction::kDeleteLeft},
+    {Code(KeyCode::kDelete), EditAction::kDeleteHere},
+    {Ctrl(U'G'), EditAction::kDeleteHere},
+    {Code(KeyCode::kInsert), EditAction::kToggleInsert},
+    {Ctrl(U'V'), EditAction::kToggleInsert},
+    {Ctrl(U'T'), EditAction::kDeleteWordRight},
+    {Ctrl(U'Y'), EditAction::kDeleteLine},
+    {Ctrl(U'R'), EditAction::kRestore},
+    {Ctrl(U'Q'), EditAction::kQuickPrefix},
+    {Code(KeyCode::kResize), EditAction::kNothing},
+    {Code(KeyCode::kNone), EditAction::kNothing},
+};
+
+// The second key after Ctrl-Q, as a letter or with Ctrl.
+const KeyBinding<EditAction> kQuickKeys[] = {
+    {{KeyCode::kChar, U'S'}, EditAction::kStart},
+    {{KeyCode::kChar, U's'}, EditAction::kStart},
+    {Ctrl(U'S'), EditAction::kStart},
+    {{KeyCode::kChar, U'D'}, EditAction::kEnd},
+    {{KeyCode::kChar, U'd'}, EditAction::kEnd},
+    {Ctrl(U'D'), EditAction::kEnd},
+    {{KeyCode::kChar, U'Y'}, EditAction::kDeleteToEnd},
+    {{KeyCode::kChar, U'y'}, EditAction::kDeleteToEnd},
+    {Ctrl(U'Y'), EditAction::kDeleteToEnd},
+};
+
+}  // namespace
+
 LineEdit::Outcome LineEdit::Feed(const Key& key) {
   refused_ = false;
+  std::optional<EditAction> action;
   if (quick_prefix_) {
     quick_prefix_ = false;
-    char32_t letter = key.ch;
-    if (key.code == KeyCode::kChar && letter >= U'a' && letter <= U'z') letter -= 32;
-    if (key.code != KeyCode::kCtrl && key.code != KeyCode::kChar) letter = 0;
-    switch (letter) {
-      case U'S':
-        cursor_ = 0;
-        break;
-      case U'D':
-        cursor_ = text_.size();
-        break;
-      case U'Y':
-        text_.erase(cursor_);
-        break;
-      default:
-        refused_ = true;
-        break;
+    action = ActionFor<EditAction>(kQuickKeys, key);
+    if (!action) {
+      refused_ = true;
+      return Outcome::kEditing;
+    }
+  } else {
+    action = ActionFor<EditAction>(kEditKeys, key);
+  }
+  // The offered text is selected: a typed character replaces it, any
+  // other key keeps it as text to edit.
+  if (selected_ && action != EditAction::kNothing) {
+    selected_ = false;
+    if (key.code == KeyCode::kChar) {
+      text_.clear();
+      cursor_ = 0;
+    }
+  }
+  if (!action) {
+    if (key.code == KeyCode::kChar) {
+      InsertChar(key.ch);
+    } else {
+      refused_ = true;
     }
     return Outcome::kEditing;
   }
-  switch (key.code) {
-    case KeyCode::kEnter:
+  switch (*action) {
+    case EditAction::kAccept:
       return Outcome::kAccepted;
-    case KeyCode::kEscape:
-    case KeyCode::kEndOfInput:
+    case EditAction::kCancel:
       return Outcome::kCancelled;
-    case KeyCode::kChar:
-      InsertChar(key.ch);
-      return Outcome::kEditing;
-    case KeyCode::kLeft:
+    case EditAction::kLeft:
       if (cursor_ > 0) --cursor_;
-      return Outcome::kEditing;
-    case KeyCode::kRight:
-      if (cursor_ < text_.size()) ++cursor_;
-      return Outcome::kEditing;
-    case KeyCode::kCtrlLeft:
-      WordLeft();
-      return Outcome::kEditing;
-    case KeyCode::kCtrlRight:
-      WordRight();
-      return Outcome::kEditing;
-    case KeyCode::kHome:
-      cursor_ = 0;
-      return Outcome::kEditing;
-    case KeyCode::kEnd:
-      cursor_ = text_.size();
-      return Outcome::kEditing;
-    case KeyCode::kBackspace:
-      if (cursor_ > 0) text_.erase(--cursor_, 1);
-      return Outcome::kEditing;
-    case KeyCode::kDelete:
-      if (cursor_ < text_.size()) text_.erase(cursor_, 1);
-      return Outcome::kEditing;
-    case KeyCode::kInsert:
-      insert_ = !insert_;
-      return Outcome::kEditing;
-    case KeyCode::kResize:
-    case KeyCode::kNone:
-      return Outcome::kEditing;
-    case KeyCode::kCtrl:
       break;
-    default:
-      refused_ = true;
-      return Outcome::kEditing;
-  }
-  // WordStar's Ctrl keys.
-  switch (key.ch) {
-    case U'S':
-      return Feed(CodeKey(KeyCode::kLeft));
-    case U'D':
-      return Feed(CodeKey(KeyCode::kRight));
-    case U'A':
-      return Feed(CodeKey(KeyCode::kCtrlLeft));
-    case U'F':
-      return Feed(CodeKey(KeyCode::kCtrlRight));
-    case U'H':
-      return Feed(CodeKey(KeyCode::kBackspace));
-    case U'G':
-      return Feed(CodeKey(KeyCode::kDelete));
-    case U'V':
-      return Feed(CodeKey(KeyCode::kInsert));
-    case U'M':
-    case U'J':
-      return Outcome::kAccepted;
-    case U'T':
+    case EditAction::kRight:
+      if (cursor_ < text_.size()) ++cursor_;
+      break;
+    case EditAction::kWordLeft:
+      WordLeft();
+      break;
+    case EditAction::kWordRight:
+      WordRight();
+      break;
+    case EditAction::kStart:
+      cursor_ = 0;
+      break;
+    case EditAction::kEnd:
+      cursor_ = text_.size();
+      break;
+    case EditAction::kDeleteLeft:
+      if (cursor_ > 0) text_.erase(--cursor_, 1);
+      break;
+    case EditAction::kDeleteHere:
+      if (cursor_ < text_.size()) text_.erase(cursor_, 1);
+      break;
+    case EditAction::kToggleInsert:
+      insert_ = !insert_;
+      break;
+    case EditAction::kDeleteWordRight:
       DeleteWordRight();
-      return Outcome::kEditing;
-    case U'Y':
+      break;
+    case EditAction::kDeleteLine:
       text_.clear();
       cursor_ = 0;
-      return Outcome::kEditing;
-    case U'R':
+      break;
+    case EditAction::kDeleteToEnd:
+      text_.erase(cursor_);
+      break;
+    case EditAction::kRestore:
       text_ = original_;
       cursor_ = text_.size();
-      return Outcome::kEditing;
-    case U'Q':
+      selected_ = offer_selected_ && !text_.empty();
+      break;
+    case EditAction::kQuickPrefix:
       quick_prefix_ = true;
-      return Outcome::kEditing;
-    default:
-      refused_ = true;
-      return Outcome::kEditing;
+      break;
+    case EditAction::kNothing:
+      break;
   }
+  return Outcome::kEditing;
 }
 
 std::size_t LineEdit::FirstVisible(int width) {
@@ -195,8 +255,9 @@ bool RunEditor(PromptSurface& surface, const PromptPlace& place, std::string_vie
     const std::size_t first = edit.FirstVisible(width);
     const std::u32string_view visible =
         std::u32string_view(edit.text()).substr(first, static_cast<std::size_t>(width));
-    surface.DrawPrompt(place.row, place.column, prompt_text, visible, width,
-                       static_cast<int>(edit.cursor() - first), edit.insert());
+    const int selected = edit.selected() ? static_cast<int>(visible.size()) : 0;
+    surface.DrawSelectedPrompt(place.row, place.column, prompt_text, visible, width,
+                               static_cast<int>(edit.cursor() - first), edit.insert(), selected);
     const LineEdit::Outcome outcome = edit.Feed(surface.ReadKey());
     if (edit.refused()) surface.Beep();
     if (outcome == LineEdit::Outcome::kCancelled) {
@@ -261,6 +322,10 @@ bool ReadInteger(PromptSurface& surface, const PromptPlace& place, std::string_v
     void DrawPrompt(int row, int column, std::u32string_view p, std::u32string_view visible,
                     int field_width, int cursor, bool insert) override {
       inner.DrawPrompt(row, column, p, visible, field_width, cursor, insert);
+    }
+    void DrawSelectedPrompt(int row, int column, std::u32string_view p, std::u32string_view visible,
+                            int field_width, int cursor, bool insert, int selected) override {
+      inner.DrawSelectedPrompt(row, column, p, visible, field_width, cursor, insert, selected);
     }
     void EndPrompt() override { inner.EndPrompt(); }
     void Beep() override { inner.Beep(); }

@@ -10,6 +10,9 @@
 //   Ctrl-Q Y              delete to the end      Ins, Ctrl-V     insert or overwrite
 //   Ctrl-R                the text as it was offered
 //   Enter                 accept                 Esc             cancel
+//
+// The text offered is selected at first: a typed character replaces it,
+// an editing key (an arrow, Home, End, Backspace...) keeps it to be edited.
 #pragma once
 
 #include <cstddef>
@@ -26,15 +29,18 @@ class LineEdit {
  public:
   enum class Outcome { kEditing, kAccepted, kCancelled };
 
-  // `initial` is offered with the cursor behind it; at most `max_length`
-  // characters are held (the initial text is cut to it).
-  LineEdit(std::u32string_view initial, std::size_t max_length);
+  // `initial` is offered with the cursor behind it, selected when
+  // `offer_selected`; at most `max_length` characters are held (the initial
+  // text is cut to it).
+  LineEdit(std::u32string_view initial, std::size_t max_length, bool offer_selected = true);
 
   Outcome Feed(const Key& key);
 
   const std::u32string& text() const { return text_; }
   std::size_t cursor() const { return cursor_; }
   bool insert() const { return insert_; }
+  // The offered text is still selected: the next character replaces it.
+  bool selected() const { return selected_; }
   // The last key was refused (the field is full, or the key means nothing
   // here): the caller beeps.
   bool refused() const { return refused_; }
@@ -55,6 +61,8 @@ class LineEdit {
   std::size_t first_visible_ = 0;
   bool insert_ = true;
   bool refused_ = false;
+  bool offer_selected_ = true;
+  bool selected_ = false;
   bool quick_prefix_ = false;  // Ctrl-Q was pressed: the next key completes it
 };
 

@@ -8,6 +8,7 @@
 
 #include "formats/charset.h"
 #include "runtime/file.h"
+#include "runtime/name_list.h"
 
 namespace wp::quorvel {
 namespace {
@@ -27,6 +28,8 @@ constexpr std::string_view kUsageLines[] = {
     "      /Wnn     Screen width in characters (like key W); no",
     "                effect if /RN",
     "      /P       Display Pick lists for wildcards on command line",
+    "      /X(Y/N)  Show headers, footers, watermarks and comments",
+    "                where their codes stand.  Default is /XN.",
     "",
     "",
     "     Key Functions (WPerf display mode):",
@@ -119,6 +122,9 @@ OptionOutcome ApplyOption(std::string_view option, Settings& settings) {
     case 'P':
       settings.pick_lists = true;
       return OptionOutcome::kApplied;
+    case 'X':
+      settings.show_sections = SwitchesOn(option);
+      return OptionOutcome::kApplied;
     case 'H':
     case '?':
       return OptionOutcome::kHelp;
@@ -140,6 +146,11 @@ OptionsResult ApplyCommandLine(FileSystem& fs, std::span<const std::string> args
   for (const std::string& arg : args) {
     if (!IsOptionArgument(fs, arg)) {
       specs.push_back(arg);
+      continue;
+    }
+    if (auto list = FilesFromOption(arg)) {
+      if (list->empty()) return {OptionOutcome::kBadParam, arg};
+      settings.files_from = std::move(*list);
       continue;
     }
     const OptionOutcome outcome = ApplyOption(arg, settings);
@@ -184,6 +195,8 @@ ConfigReadResult ReadConfiguration(FileSystem& fs, Settings& settings) {
   result.name = *name;
   File file;
   if (!OpenForReading(*name, file)) return result;  // gone meanwhile: defaults stand
+  // A few lines are all a configuration holds; one that never ends (a link
+  // to a device) must neither hang the start nor take all memory.
   std::string text;
   std::uint8_t buffer[4096];
   for (;;) {
@@ -193,6 +206,10 @@ ConfigReadResult ReadConfiguration(FileSystem& fs, Settings& settings) {
       return result;
     }
     if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > kConfigFileMax) {
+      result.too_long = true;
+      return result;
+    }
     text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
   }
   result.options = ApplyConfigText(text, settings);

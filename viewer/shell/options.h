@@ -15,6 +15,9 @@ namespace wp::quorvel {
 
 inline constexpr std::int16_t kDefaultLineWidth = 75;
 inline constexpr std::size_t kConfigLineMax = 255;
+// Bytes of a configuration file read at most; a longer one is refused.
+inline constexpr std::size_t kConfigFileMax = 64 * 1024;
+inline constexpr std::string_view kConfigTooLong = ": configuration file too long";
 inline constexpr std::string_view kConfigName = "QUORVEL.CFG";
 inline constexpr std::string_view kBadParam = "Error in param: ";
 
@@ -23,6 +26,10 @@ struct Settings {
   std::uint8_t colour_choice = 0;  // 0 automatic, 1 colour, 2 mono
   std::int16_t line_width = kDefaultLineWidth;
   bool pick_lists = false;
+  // --files0-from=LIST on the command line: NUL-separated names to print.
+  std::optional<std::string> files_from;
+  // /X: headers, footers, watermarks and comments shown as marked sections.
+  bool show_sections = false;
 };
 
 enum class OptionOutcome {
@@ -69,10 +76,12 @@ std::optional<std::string> FindConfigFile(FileSystem& fs, const std::string& cur
 std::string ProgramDirectory();
 
 // Reads and applies the configuration file found by FindConfigFile. A read
-// failure gives `error` (the error number) and the file's name.
+// failure gives `error` (the error number) and the file's name; a file of
+// more than kConfigFileMax bytes gives `too_long`, and none of it applies.
 struct ConfigReadResult {
   OptionsResult options;
   int error = 0;
+  bool too_long = false;
   std::string name;
 };
 ConfigReadResult ReadConfiguration(FileSystem& fs, Settings& settings);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "formats/charset.h"
@@ -69,24 +70,53 @@ void AppendRow(std::string& out, std::span<const char32_t> cells) {
   AppendCells(out, cells, TrimmedLength(cells));
 }
 
-void PagePrinter::BeginBlock() {
-  if (printed_) sink_.buffer().push_back('\n');
-  printed_ = true;
-  in_text_ = false;
+bool LooksLikeText(ByteReader& reader, bool& failed) {
+  failed = false;
+  if (!reader.Seek(0)) {
+    failed = true;
+    return false;
+  }
+  std::uint8_t block[4096];
+  std::size_t seen = 0;
+  while (seen < kTextSniffSize) {
+    const std::size_t want = std::min(sizeof block, kTextSniffSize - seen);
+    const std::ptrdiff_t got = reader.Read(std::span(block, want));
+    if (got < 0) {
+      failed = true;
+      return false;
+    }
+    if (got == 0) break;
+    const std::uint8_t* begin = block;
+    const std::uint8_t* end = begin + got;
+    if (std::find(begin, end, std::uint8_t{0}) != end) return false;
+    seen += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
-void PagePrinter::PrintText(std::string_view text) {
-  in_text_ = false;
-  Append(text);
-  in_text_ = false;
+void PagePrinter::BeginFile(std::string_view heading) {
+  held_empty_lines_ = 0;
+  if (!heading.empty()) {
+    std::string& out = sink_.buffer();
+    if (printed_) out.push_back('\n');
+    out += "==> ";
+    out += heading;
+    out += " <==\n\n";
+    sink_.Commit();
+  }
+  printed_ = true;
+}
+
+void PagePrinter::FormFeed() {
+  held_empty_lines_ = 0;
+  sink_.buffer() += "\f\n";
+  sink_.Commit();
 }
 
 bool PagePrinter::CopyPlain(ByteReader& reader, int& error) {
   constexpr std::size_t kBlock = 20000;
   std::uint8_t block[kBlock];
   PlainTextCopier copier;
-  std::string piece;
-  in_text_ = false;
   if (!reader.Seek(0)) {
     error = reader.last_error();
     return false;
@@ -98,24 +128,12 @@ bool PagePrinter::CopyPlain(ByteReader& reader, int& error) {
       return false;
     }
     if (got == 0) break;
-    piece.clear();
-    copier.Feed(ByteSpan(block, static_cast<std::size_t>(got)), piece);
-    Append(piece);
+    copier.Feed(ByteSpan(block, static_cast<std::size_t>(got)), sink_.buffer());
+    sink_.Commit();
   }
-  piece.clear();
-  copier.Finish(piece);
-  Append(piece);
-  return true;
-}
-
-void PagePrinter::Append(std::string_view text) {
-  if (text.empty()) return;
-  if (!in_text_) {
-    BeginBlock();
-    in_text_ = true;
-  }
-  sink_.buffer().append(text);
+  copier.Finish(sink_.buffer());
   sink_.Commit();
+  return true;
 }
 
 void PlainTextCopier::Emit(std::string& out, char c) {

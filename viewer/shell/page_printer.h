@@ -1,9 +1,7 @@
-// Printing to a pipe: rendered pages as UTF-8 text, one after another, and
-// the plain copy of files that are not WordPerfect documents.
+// Printing to a pipe: rendered pages as UTF-8 text flowing one into the
+// next, and the plain copy of files that are not WordPerfect documents.
 #pragma once
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -51,36 +49,48 @@ std::size_t TrimmedLength(std::span<const char32_t> cells);
 // The first `end` cells of a row as AppendRow writes them.
 void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t end);
 
-// Pages and copied files in the order printed, with one empty line between
-// two of them.
+// Text printed as one flow: the rows of rendered pages follow one another
+// without a seam, a page break that the document holds is a line holding a
+// single form feed, and empty lines are printed only when text follows them
+// in the same file (so none trail a file or stand before a form feed). With
+// several files in one run, each begins with a heading line.
 class PagePrinter {
  public:
   explicit PagePrinter(OutputSink& sink) : sink_(sink) {}
 
-  // One page: `row(r)` gives the cells of row r (0-based) for r below
-  // `rows`. The empty rows after the last row with text are left out; a
-  // page without any text prints nothing.
-  template <class RowCells>
-  void PrintPage(std::size_t rows, RowCells row) {
-    std::array<std::size_t, kMaxRows> length{};
-    rows = std::min(rows, kMaxRows);
-    std::size_t last = 0;  // 1 + the last row with text
-    for (std::size_t r = 0; r < rows; ++r) {
-      length[r] = TrimmedLength(row(r));
-      if (length[r] != 0) last = r + 1;
-    }
-    if (last == 0) return;
-    BeginBlock();
+  // Begins the output of one file. A non-empty `heading` gives the line
+  // "==> heading <==" and an empty line, after an empty line when anything
+  // was printed before, as head(1) does with several files.
+  void BeginFile(std::string_view heading);
+  // Ends the file: the empty lines still held are dropped.
+  void EndFile() { held_empty_lines_ = 0; }
+
+  // The rows of one page: `row(r)` gives the cells of row r (0-based) for
+  // r below `rows`; `break_before(r)` tells that a form feed line comes
+  // before row r (r = `rows`: after the last row).
+  template <class RowCells, class BreakBefore>
+  void PrintRows(std::size_t rows, RowCells row, BreakBefore break_before) {
     std::string& out = sink_.buffer();
-    for (std::size_t r = 0; r < last; ++r) {
-      AppendCells(out, row(r), length[r]);
+    for (std::size_t r = 0; r <= rows; ++r) {
+      if (break_before(r)) FormFeed();
+      if (r == rows) break;
+      const std::span<const char32_t> cells = row(r);
+      const std::size_t length = TrimmedLength(cells);
+      if (length == 0) {
+        ++held_empty_lines_;
+        continue;
+      }
+      out.append(held_empty_lines_, '\n');
+      held_empty_lines_ = 0;
+      AppendCells(out, cells, length);
       out.push_back('\n');
+      sink_.Commit();
     }
-    sink_.Commit();
   }
 
-  // A block of text printed as it is (it ends with a line end).
-  void PrintText(std::string_view text);
+  // A line holding a single form feed; the empty lines held before it are
+  // dropped.
+  void FormFeed();
 
   // The plain copy of everything `reader` holds from offset 0 (see
   // PlainTextCopier). False when a read fails: `error` tells why.
@@ -88,18 +98,19 @@ class PagePrinter {
 
   OutputSink& sink() { return sink_; }
 
-  // Rows of the tallest page.
-  static constexpr std::size_t kMaxRows = 66;
-
  private:
-  void BeginBlock();
-  // Appends to the block under way, opening one first when none is.
-  void Append(std::string_view text);
-
   OutputSink& sink_;
-  bool printed_ = false;
-  bool in_text_ = false;
+  bool printed_ = false;  // a file was begun before
+  std::size_t held_empty_lines_ = 0;
 };
+
+// Bytes looked at to tell text from binary data.
+inline constexpr std::size_t kTextSniffSize = 64 * 1024;
+
+// Whether the input looks like text: no NUL byte among the first 64 KiB
+// from offset 0, the rule grep and less use. `failed` is set (and the
+// answer is false) when a read fails.
+bool LooksLikeText(ByteReader& reader, bool& failed);
 
 // The plain copy of a file that is not a WordPerfect document. Valid UTF-8
 // passes unchanged (a line end "\r\n" becomes "\n"); every other byte is

@@ -1,8 +1,11 @@
 #include "viewer/shell/pick_list.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "runtime/file_sets.h"
+#include "runtime/terminal_text.h"
+#include "viewer/shell/widget_surface.h"
 
 namespace wp::quorvel {
 namespace {
@@ -20,58 +23,46 @@ std::string Shown(const PickEntry& entry) {
 // Draws the frame, the folder above the list and the pattern below it.
 class PickView {
  public:
-  PickView(Screen& screen, std::string pattern) : screen_(screen), pattern_(std::move(pattern)) {}
+  PickView(WidgetSurface& surface, std::string pattern)
+      : surface_(surface), pattern_(std::move(pattern)) {}
 
   int visible_rows() const { return kPickListArea.rows - 2; }
   int inner_columns() const { return kPickListArea.columns - 2; }
 
   void Draw(const PickFolder& folder, std::size_t top, std::size_t selected) {
-    const std::uint8_t frame = screen_.Resolve(kTextColours[kColourFrame]);
-    const std::uint8_t text = screen_.Resolve(kTextColours[kColourText]);
-    const std::uint8_t chosen = screen_.Resolve(kTextColours[kColourSelected]);
-    screen_.ActivateArea(kPickListArea, text);
+    const std::uint8_t frame = surface_.Resolve(kTextColours[kColourFrame]);
+    const std::uint8_t text = surface_.Resolve(kTextColours[kColourText]);
+    const std::uint8_t chosen = surface_.Resolve(kHighlightColours);
+    surface_.ActivateArea(kPickListArea, text);
     DrawFrame(frame, folder.directory);
     for (int r = 0; r < visible_rows(); ++r) {
       const std::size_t index = top + static_cast<std::size_t>(r);
       std::u32string line;
-      if (index < folder.entries.size()) line = DecodeUtf8(Shown(folder.entries[index]));
-      line = Fit(line, inner_columns());
-      screen_.Write(r + 2, 2, line, index == selected ? chosen : text);
+      if (index < folder.entries.size()) {
+        line = DecodeUtf8(ShortenMiddle(Shown(folder.entries[index]), inner_columns()));
+      }
+      line.resize(static_cast<std::size_t>(inner_columns()), U' ');
+      surface_.Write(r + 2, 2, line, index == selected ? chosen : text);
     }
   }
 
   // A reason in the middle of the window, for 750 ms.
   void ShowReason(std::string_view reason) {
-    const std::uint8_t frame = screen_.Resolve(kTextColours[kColourFrame]);
-    const std::uint8_t message = screen_.Resolve(kTextColours[kColourMessage]);
-    screen_.ActivateArea(kPickListArea, screen_.Resolve(kTextColours[kColourText]));
+    const std::uint8_t frame = surface_.Resolve(kTextColours[kColourFrame]);
+    const std::uint8_t text = surface_.Resolve(kTextColours[kColourText]);
+    const std::uint8_t message = surface_.Resolve(kTextColours[kColourMessage]);
+    surface_.ActivateArea(kPickListArea, text);
     DrawFrame(frame, {});
     for (int r = 0; r < visible_rows(); ++r) {
-      screen_.Fill(kPickListArea.top + 1 + r, kPickListArea.left + 1, inner_columns(),
-                   screen_.Resolve(kTextColours[kColourText]));
+      surface_.Fill(kPickListArea.top + 1 + r, kPickListArea.left + 1, inner_columns(), text);
     }
-    screen_.Write(visible_rows() / 2 + 1, 2, Fit(DecodeUtf8(reason), inner_columns()), message);
-    screen_.Beep();
-    screen_.Pause(750);
+    surface_.Write(visible_rows() / 2 + 1, 2, DecodeUtf8(ShortenMiddle(reason, inner_columns())),
+                   message);
+    surface_.Beep();
+    surface_.Pause(750);
   }
 
  private:
-  // Cut to `width` cells, a long name showing its end behind "…"; padded
-  // with blanks.
-  static std::u32string Fit(std::u32string text, int width, bool keep_end = false) {
-    const std::size_t w = static_cast<std::size_t>(width);
-    if (text.size() > w) {
-      if (keep_end) {
-        text = U"\u2026" + text.substr(text.size() - (w - 1));
-      } else {
-        text.resize(w - 1);
-        text.push_back(U'\u2026');
-      }
-    }
-    text.resize(w, U' ');
-    return text;
-  }
-
   void DrawFrame(std::uint8_t attribute, const std::string& directory) {
     const int width = kPickListArea.columns;
     std::u32string top(static_cast<std::size_t>(width), U'\u2500');
@@ -81,26 +72,58 @@ class PickView {
     bottom.front() = U'\u2514';
     bottom.back() = U'\u2518';
     if (!directory.empty()) {
-      std::u32string title = U" " + DecodeUtf8(directory) + U" ";
-      if (title.size() > static_cast<std::size_t>(width - 2)) {
-        title = Fit(title, width - 2, true);
-      }
+      const std::u32string title = U" " + DecodeUtf8(ShortenMiddle(directory, width - 4)) + U" ";
       std::copy(title.begin(), title.end(), top.begin() + 1);
     }
     const std::u32string pattern = U" " + DecodeUtf8(pattern_) + U" ";
     if (pattern.size() <= static_cast<std::size_t>(width - 2)) {
       std::copy(pattern.begin(), pattern.end(), bottom.begin() + 1);
     }
-    screen_.Write(1, 1, top, attribute);
+    surface_.Write(1, 1, top, attribute);
     for (int r = 2; r < kPickListArea.rows; ++r) {
-      screen_.Write(r, 1, std::u32string(1, U'\u2502'), attribute);
-      screen_.Write(r, width, std::u32string(1, U'\u2502'), attribute);
+      surface_.Write(r, 1, std::u32string(1, U'\u2502'), attribute);
+      surface_.Write(r, width, std::u32string(1, U'\u2502'), attribute);
     }
-    screen_.Write(kPickListArea.rows, 1, bottom, attribute);
+    surface_.Write(kPickListArea.rows, 1, bottom, attribute);
   }
 
-  Screen& screen_;
+  WidgetSurface& surface_;
   std::string pattern_;
+};
+
+// What the list does for a key; a character key not in the table jumps to
+// the next entry beginning with it.
+enum class PickAction {
+  kUp,
+  kDown,
+  kPageUp,
+  kPageDown,
+  kFirst,
+  kLast,
+  kOpen,
+  kParent,
+  kEscape,
+  kNothing
+};
+
+constexpr Key Code(KeyCode code) {
+  return {code, 0};
+}
+
+constexpr KeyBinding<PickAction> kPickKeys[] = {
+    {Code(KeyCode::kUp), PickAction::kUp},
+    {Code(KeyCode::kDown), PickAction::kDown},
+    {Code(KeyCode::kPageUp), PickAction::kPageUp},
+    {Code(KeyCode::kPageDown), PickAction::kPageDown},
+    {Code(KeyCode::kHome), PickAction::kFirst},
+    {Code(KeyCode::kCtrlHome), PickAction::kFirst},
+    {Code(KeyCode::kEnd), PickAction::kLast},
+    {Code(KeyCode::kCtrlEnd), PickAction::kLast},
+    {Code(KeyCode::kEnter), PickAction::kOpen},
+    {Code(KeyCode::kBackspace), PickAction::kParent},
+    {Code(KeyCode::kEscape), PickAction::kEscape},
+    {Code(KeyCode::kEndOfInput), PickAction::kEscape},
+    {Code(KeyCode::kResize), PickAction::kNothing},
 };
 
 // The next entry after `from` (wrapping round) whose name begins with
@@ -118,8 +141,7 @@ std::size_t JumpToLetter(const PickFolder& folder, std::size_t from, char32_t le
 
 }  // namespace
 
-PickFolder ListPickFolder(FileSystem& fs, const std::string& directory, std::string_view pattern,
-                          std::size_t budget) {
+PickFolder ListPickFolder(FileSystem& fs, const std::string& directory, std::string_view pattern) {
   PickFolder folder;
   folder.directory = WithSlash(directory);
   const std::optional<std::vector<DirEntry>> entries = fs.ListDirectory(folder.directory);
@@ -129,16 +151,10 @@ PickFolder ListPickFolder(FileSystem& fs, const std::string& directory, std::str
   }
   std::vector<PickEntry> folders;
   std::vector<PickEntry> files;
-  std::size_t bytes = 0;
   for (const DirEntry& entry : *entries) {
     if (entry.name.empty() || entry.name[0] == '.') continue;
     const bool is_folder = IsSubdirectory(entry);
     if (!is_folder && !MatchesWildcard(pattern, entry.name)) continue;
-    bytes += entry.name.size() + 1;
-    if (bytes > budget) {
-      folder.status = PickFolder::Status::kTooMany;
-      return folder;
-    }
     (is_folder ? folders : files).push_back({entry.name, is_folder});
   }
   if (folder.directory != "/") folder.entries.push_back({"..", true});
@@ -158,7 +174,7 @@ std::string EnterFolder(const std::string& directory, const PickEntry& entry) {
   return slash == std::string::npos ? std::string("/") : base.substr(0, slash + 1);
 }
 
-PickResult PickList(Screen& screen, FileSystem& fs, std::string_view spec) {
+PickResult PickList(WidgetSurface& surface, FileSystem& fs, std::string_view spec) {
   // The folder and the pattern of the specification; a folder alone lists
   // every file in it.
   const std::size_t slash = spec.rfind('/');
@@ -167,7 +183,7 @@ PickResult PickList(Screen& screen, FileSystem& fs, std::string_view spec) {
   if (pattern.empty()) pattern = "*.*";
   directory = WithSlash(ExpandPath(directory.empty() ? std::string_view(".") : directory));
 
-  PickView view(screen, pattern);
+  PickView view(surface, pattern);
   PickFolder folder = ListPickFolder(fs, directory, pattern);
   switch (folder.status) {
     case PickFolder::Status::kReady:
@@ -178,70 +194,70 @@ PickResult PickList(Screen& screen, FileSystem& fs, std::string_view spec) {
     case PickFolder::Status::kUnreadable:
       view.ShowReason(kCannotReadMessage);
       return {};
-    case PickFolder::Status::kTooMany:
-      view.ShowReason(kTooManyFilesMessage);
-      return {};
   }
 
   const std::size_t page = static_cast<std::size_t>(view.visible_rows());
   std::size_t selected = folder.first_file < folder.entries.size() ? folder.first_file : 0;
   std::size_t top = 0;
-  screen.HideCursor();
+  surface.HideCursor();
   for (;;) {
     if (selected < top) top = selected;
     if (selected >= top + page) top = selected - page + 1;
     view.Draw(folder, top, selected);
-    const Key key = screen.ReadKey();
+    const Key key = surface.ReadKey();
     const std::size_t last = folder.entries.size() - 1;
-    switch (key.code) {
-      case KeyCode::kUp:
+    const std::optional<PickAction> action = ActionFor<PickAction>(kPickKeys, key);
+    if (!action) {
+      if (key.code == KeyCode::kChar) {
+        selected = JumpToLetter(folder, selected, key.ch);
+      } else {
+        surface.Beep();
+      }
+      continue;
+    }
+    switch (*action) {
+      case PickAction::kUp:
         if (selected > 0) --selected;
         break;
-      case KeyCode::kDown:
+      case PickAction::kDown:
         if (selected < last) ++selected;
         break;
-      case KeyCode::kPageUp:
+      case PickAction::kPageUp:
         selected = selected > page ? selected - page : 0;
         break;
-      case KeyCode::kPageDown:
+      case PickAction::kPageDown:
         selected = std::min(selected + page, last);
         break;
-      case KeyCode::kHome:
-      case KeyCode::kCtrlHome:
+      case PickAction::kFirst:
         selected = 0;
         break;
-      case KeyCode::kEnd:
-      case KeyCode::kCtrlEnd:
+      case PickAction::kLast:
         selected = last;
         break;
-      case KeyCode::kEscape:
-      case KeyCode::kEndOfInput:
+      case PickAction::kEscape:
         return {PickStatus::kEscaped, {}};
-      case KeyCode::kChar:
-        selected = JumpToLetter(folder, selected, key.ch);
+      case PickAction::kNothing:
         break;
-      case KeyCode::kBackspace:
-      case KeyCode::kEnter: {
+      case PickAction::kParent:
+      case PickAction::kOpen: {
         const PickEntry entry =
-            key.code == KeyCode::kBackspace ? PickEntry{"..", true} : folder.entries[selected];
+            *action == PickAction::kParent ? PickEntry{"..", true} : folder.entries[selected];
         if (!entry.folder) return {PickStatus::kPicked, folder.directory + entry.name};
         const std::string previous = folder.directory;
         const std::string target = EnterFolder(folder.directory, entry);
         if (target == previous) break;
         PickFolder next = ListPickFolder(fs, target, pattern);
-        if (next.status == PickFolder::Status::kUnreadable ||
-            next.status == PickFolder::Status::kTooMany || next.entries.empty()) {
+        if (next.status == PickFolder::Status::kUnreadable || next.entries.empty()) {
           view.ShowReason(next.status == PickFolder::Status::kUnreadable ? kCannotReadMessage
-                          : next.status == PickFolder::Status::kTooMany ? kTooManyFilesMessage
-                                                                        : kNoFilesMessage);
+                                                                         : kNoFilesMessage);
           break;
         }
         folder = std::move(next);
         selected = folder.first_file < folder.entries.size() ? folder.first_file : 0;
         // Back in the parent, the folder just left is selected.
         if (entry.name == "..") {
-          const std::string left = previous.substr(target.size(),
-                                                   previous.size() - target.size() - 1);
+          const std::string left =
+              previous.substr(target.size(), previous.size() - target.size() - 1);
           for (std::size_t i = 0; i < folder.entries.size(); ++i) {
             if (folder.entries[i].folder && folder.entries[i].name == left) selected = i;
           }
@@ -249,13 +265,13 @@ PickResult PickList(Screen& screen, FileSystem& fs, std::string_view spec) {
         top = 0;
         break;
       }
-      case KeyCode::kResize:
-        break;
-      default:
-        screen.Beep();
-        break;
     }
   }
+}
+
+PickResult PickList(Screen& screen, FileSystem& fs, std::string_view spec) {
+  TerminalWidgetSurface surface(screen);
+  return PickList(surface, fs, spec);
 }
 
 }  // namespace wp::quorvel

@@ -10,18 +10,15 @@
 
 #include "runtime/file_system.h"
 #include "viewer/shell/screen.h"
+#include "viewer/shell/widget_surface.h"
 
 namespace wp::quorvel {
 
 // The pick list's window on the screen, frame included.
 inline constexpr Area kPickListArea{5, 25, 16, 31};
-// Bytes of names one list may hold (a folder with more is refused as too
-// many files).
-inline constexpr std::size_t kPickListBudget = 1 << 20;
 
 inline constexpr std::string_view kNoFilesMessage = "No matching files";
 inline constexpr std::string_view kCannotReadMessage = "Cannot read folder";
-inline constexpr std::string_view kTooManyFilesMessage = "Too many files";
 
 // One entry of the list.
 struct PickEntry {
@@ -31,14 +28,14 @@ struct PickEntry {
 
 // The entries of one folder: "..", the subfolders and the files that
 // match `pattern`, each group in name order. Hidden names are left out.
+// A folder of any size is listed whole.
 struct PickFolder {
-  enum class Status { kReady, kUnreadable, kEmpty, kTooMany } status = Status::kEmpty;
+  enum class Status { kReady, kUnreadable, kEmpty } status = Status::kEmpty;
   std::string directory;  // ends with "/"
   std::vector<PickEntry> entries;
   std::size_t first_file = 0;  // index of the first file, entries.size() when none
 };
-PickFolder ListPickFolder(FileSystem& fs, const std::string& directory, std::string_view pattern,
-                          std::size_t budget = kPickListBudget);
+PickFolder ListPickFolder(FileSystem& fs, const std::string& directory, std::string_view pattern);
 
 // The folder one step into `entry` of `folder` ("..": the parent; "/" has
 // none and stays).
@@ -53,10 +50,12 @@ struct PickResult {
 // Shows the list for `spec` (a mask such as "/docs/*.wpd" or "*.*") and
 // lets the user pick. Keys: arrows, PgUp, PgDn, Home, End, a letter jumps
 // to the next entry that begins with it, Enter picks a file or opens a
-// folder, Esc escapes. A folder with nothing to show, an unreadable one, or
-// one of too many files shows its reason in the window for 750 ms and the
-// list fails. The screen under the window is not restored: the caller
-// redraws.
+// folder, Backspace goes to the parent folder, Esc escapes. The list
+// scrolls; the chosen entry is highlighted, and names too long for the
+// window lose their middle. A folder with nothing to show or an unreadable
+// one shows its reason in the window for 750 ms and the list fails. The
+// screen under the window is not restored: the caller redraws.
+PickResult PickList(WidgetSurface& surface, FileSystem& fs, std::string_view spec);
 PickResult PickList(Screen& screen, FileSystem& fs, std::string_view spec);
 
 }  // namespace wp::quorvel

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/file.h"
+#include "runtime/name_list.h"
 #include "runtime/terminal_text.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/screen_page.h"
@@ -25,9 +26,8 @@
 namespace wp::quorvel {
 namespace {
 
-constexpr std::string_view kInsufficientMemory = "Insufficient memory";
-constexpr std::string_view kWindowOverrun =
-    " cannot be shown past this point: a code runs beyond the reading window";
+constexpr std::string_view kInputIsOutput = ": input file is output file";
+constexpr std::string_view kBinaryFile = ": binary file, not shown";
 // Pages rendered in a row without the reading position moving before the
 // document is taken to be stuck.
 constexpr int kMaxPagesWithoutProgress = 10000;
@@ -50,6 +50,12 @@ struct RunState {
   int status = 0;
   bool stop = false;
 
+  // A file that was not printed, or not whole: its line, and status 1 at
+  // the end of the run.
+  void Failed(std::string_view line) {
+    WriteLine(stderr, line);
+    if (status == 0) status = 1;
+  }
   void Failed() {
     if (status == 0) status = 1;
   }
@@ -65,6 +71,14 @@ struct RunState {
   }
 };
 
+// The name of a piped document in headings and messages: the stream's
+// name, numbered when the stream holds several documents.
+std::string PipedDocumentName(int number, bool several) {
+  std::string name(kPipedName);
+  if (several) name += " #" + std::to_string(number);
+  return name;
+}
+
 // Everything one printing run keeps from document to document.
 class Printer {
  public:
@@ -76,11 +90,19 @@ class Printer {
         page_(render_settings_.screen_rows, render_settings_.page_width),
         sink_(STDOUT_FILENO),
         printer_(sink_) {
+    render_settings_.show_sections = settings.show_sections;
     renderer_.Configure(render_settings_);
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+      output_device_ = static_cast<std::uint64_t>(st.st_dev);
+      output_inode_ = static_cast<std::uint64_t>(st.st_ino);
+      output_is_file_ = true;
+    }
   }
 
-  // One named file.
-  void PrintFile(const std::string& name);
+  // One named file; with `headings`, its output begins with a heading
+  // line naming it.
+  void PrintFile(const std::string& name, bool headings);
   // The piped stream: every document in it.
   void PrintPiped();
   // Flushes the output; a failure ends the run with its error number (a
@@ -95,13 +117,19 @@ class Printer {
     SummaryDate date;
     bool piped;
   };
-  // Renders and prints a document that PrepareDocument found ready; false
-  // when it could not be printed to its end.
-  bool PrintDocument(const PreparedDocument& doc, const Source& source, std::string_view name);
-  void PrintPage(const ScreenPage& page);
+  // Renders and prints a document that PrepareDocument found ready, after
+  // `heading` (none when empty); false when it could not be printed to its
+  // end, its line written.
+  bool PrintDocument(const PreparedDocument& doc, const Source& source, std::string_view name,
+                     std::string_view heading);
+  void PrintPage(const ScreenPage& page, bool page_breaks);
   bool OutputFailed();
   PipedVisit VisitPiped(ByteReader& stream, std::uint64_t size, SummaryDate date,
                         std::uint64_t start);
+  // Whether the piped stream holds more than one document, found before
+  // any is printed by walking it as the printing walk will (without
+  // rendering), so that each document can be headed from the first on.
+  bool SeveralPipedDocuments(ByteReader& stream, std::uint64_t size);
 
   RunState& state_;
   RenderSettings render_settings_;
@@ -110,13 +138,27 @@ class Printer {
   ScreenPage page_;
   OutputSink sink_;
   PagePrinter printer_;
+  // Standard output, when it is a file: an input that is that same file is
+  // never copied into itself.
+  bool output_is_file_ = false;
+  std::uint64_t output_device_ = 0;
+  std::uint64_t output_inode_ = 0;
+  // Piped input: documents met so far, and whether the stream has several.
+  int piped_documents_ = 0;
+  bool several_piped_ = false;
 };
 
-void Printer::PrintPage(const ScreenPage& page) {
-  printer_.PrintPage(static_cast<std::size_t>(render_settings_.text_rows), [&](std::size_t r) {
-    const std::u32string_view row = ReadRow(page, static_cast<int>(r) + 1);
-    return std::span<const char32_t>(row.data(), row.size());
-  });
+void Printer::PrintPage(const ScreenPage& page, bool page_breaks) {
+  const auto rows = static_cast<std::size_t>(render_settings_.text_rows);
+  printer_.PrintRows(
+      rows,
+      [&](std::size_t r) {
+        const std::u32string_view row = ReadRow(page, static_cast<int>(r) + 1);
+        return std::span<const char32_t>(row.data(), row.size());
+      },
+      [&](std::size_t r) {
+        return page_breaks && renderer_.BreakBeforeRow(static_cast<int>(r) + 1);
+      });
 }
 
 bool Printer::OutputFailed() {
@@ -138,14 +180,16 @@ void Printer::Finish() {
 }
 
 bool Printer::PrintDocument(const PreparedDocument& doc, const Source& source,
-                            std::string_view name) {
+                            std::string_view name, std::string_view heading) {
+  printer_.BeginFile(heading);
   const SummarySource summary = SummarySourceOf(doc, *source.reader, source.document_start,
                                                 source.stream_size, source.date);
   const SummaryPageLayout layout{render_settings_.line_width, render_settings_.text_rows};
   // The summary is read into the window's storage before the text is.
   switch (RenderSummary(summary, name, layout, renderer_.window().bytes, page_)) {
     case SummaryPageResult::kMade:
-      PrintPage(page_);
+      PrintPage(page_, false);
+      printer_.FormFeed();
       if (OutputFailed()) return false;
       break;
     case SummaryPageResult::kNoSummary:
@@ -153,6 +197,11 @@ bool Printer::PrintDocument(const PreparedDocument& doc, const Source& source,
     case SummaryPageResult::kReadFailed:
       state_.IoError(name, source.reader->last_error());
       return false;
+  }
+  if (doc.text_missing) {
+    WriteLine(stderr, DocumentProblem(doc, name, source.piped));
+    printer_.EndFile();
+    return false;
   }
 
   if (!renderer_.StartDocument(
@@ -168,37 +217,35 @@ bool Printer::PrintDocument(const PreparedDocument& doc, const Source& source,
       state_.IoError(name, source.reader->last_error());
       return false;
     }
-    PrintPage(page_);
+    PrintPage(page_, true);
     if (OutputFailed()) return false;
-    if (status == RenderStatus::kDocumentEnded) return true;
-    if (status == RenderStatus::kWindowOverrun) {
-      std::string message(name);
-      message += kWindowOverrun;
-      WriteLine(stderr, message);
-      return false;
-    }
+    if (status == RenderStatus::kDocumentEnded) break;
     const StreamWindow& window = renderer_.window();
     const std::uint64_t offset = window.StreamOffset(window.pos);
     without_progress = offset == last_offset ? without_progress + 1 : 0;
     last_offset = offset;
-    if (without_progress > kMaxPagesWithoutProgress) {
-      std::string message(name);
-      message += kWindowOverrun;
-      WriteLine(stderr, message);
+    if (status == RenderStatus::kWindowOverrun || without_progress > kMaxPagesWithoutProgress) {
+      WriteLine(stderr, CannotShowPastHere(name));
+      printer_.EndFile();
       return false;
     }
   }
+  printer_.EndFile();
+  return true;
 }
 
-void Printer::PrintFile(const std::string& name) {
-  File file;
-  if (!OpenForReadingWithRetry(name, file)) {
-    // Named, yet not printed: say why.
-    std::string line = name + ": " + std::strerror(errno);
-    WriteLine(stderr, line);
-    state_.Failed();
+void Printer::PrintFile(const std::string& name, bool headings) {
+  OpenedDocumentFile opened = OpenDocumentFile(name);
+  if (opened.status != OpenedDocumentFile::Status::kOpened) {
+    state_.Failed(OpenProblem(opened, name));
     return;
   }
+  if (output_is_file_ && opened.device == output_device_ && opened.inode == output_inode_) {
+    // Copied into itself while it is written, it would grow without end.
+    state_.Failed(name + std::string(kInputIsOutput));
+    return;
+  }
+  File& file = opened.file;
   const std::int64_t size = file.Size();
   if (size < 0) {
     state_.IoError(name, file.last_error());
@@ -206,29 +253,43 @@ void Printer::PrintFile(const std::string& name) {
   }
   PositionedReader reader(file.fd());
   const PreparedDocument doc = PrepareDocument(reader, static_cast<std::uint64_t>(size));
+  const std::string_view heading = headings ? std::string_view(name) : std::string_view();
   switch (doc.status) {
     case DocumentStatus::kReady:
       break;
     case DocumentStatus::kNotDocument: {
-      WriteLine(stderr, name + " is not a WP Document file");
+      // A WordPerfect file of another kind (graphics, printer resources,
+      // keyboards) holds no text to show.
+      if (doc.wp_signature) {
+        state_.Failed(DocumentProblem(doc, name, false));
+        return;
+      }
+      bool failed = false;
+      if (!LooksLikeText(reader, failed)) {
+        if (failed) {
+          state_.IoError(name, reader.last_error());
+        } else {
+          state_.Failed(name + std::string(kBinaryFile));
+        }
+        return;
+      }
+      WriteLine(stderr, DocumentProblem(doc, name, false));
+      printer_.BeginFile(heading);
       int error = 0;
       if (!printer_.CopyPlain(reader, error)) {
         state_.IoError(name, error);
         return;
       }
+      printer_.EndFile();
       OutputFailed();
       return;
     }
     case DocumentStatus::kPasswordProtected:
-      WriteLine(stderr, name + " is password protected");
-      state_.Failed();
-      return;
     case DocumentStatus::kNoIndex:
-      state_.Failed();
+      state_.Failed(DocumentProblem(doc, name, false));
       return;
     case DocumentStatus::kInsufficientMemory:
-      WriteLine(stderr, kInsufficientMemory);
-      state_.Failed();
+      state_.Failed(DocumentProblem(doc, name, false));
       state_.stop = true;
       return;
     case DocumentStatus::kReadFailed:
@@ -236,7 +297,31 @@ void Printer::PrintFile(const std::string& name) {
       return;
   }
   const Source source{&reader, 0, static_cast<std::uint64_t>(size), FileDate(file.fd()), false};
-  if (!PrintDocument(doc, source, name)) state_.Failed();
+  if (!PrintDocument(doc, source, name, heading)) state_.Failed();
+}
+
+bool Printer::SeveralPipedDocuments(ByteReader& stream, std::uint64_t size) {
+  int documents = 0;
+  DrivePipedInput(stream, [&](std::uint64_t start) {
+    PipedVisit visit;
+    visit.next_document_offset = start + sizeof kSignature;
+    ShiftedReader shifted(stream, start);
+    const PreparedDocument doc = PrepareDocument(shifted, size - start);
+    if (doc.status == DocumentStatus::kNotDocument) return visit;
+    if (++documents > 1) {
+      visit.stop = true;
+      return visit;
+    }
+    if (doc.status == DocumentStatus::kReady && !doc.text_missing) {
+      // A document printed whole is followed by the first signature in
+      // or after its text.
+      bool failed = false;
+      const auto next = FindNextDocument(stream, start + doc.text_start, failed);
+      visit.next_document_offset = next ? *next : size;
+    }
+    return visit;
+  });
+  return documents > 1;
 }
 
 PipedVisit Printer::VisitPiped(ByteReader& stream, std::uint64_t size, SummaryDate date,
@@ -245,21 +330,19 @@ PipedVisit Printer::VisitPiped(ByteReader& stream, std::uint64_t size, SummaryDa
   visit.next_document_offset = start + sizeof kSignature;
   ShiftedReader shifted(stream, start);
   const PreparedDocument doc = PrepareDocument(shifted, size - start);
+  if (doc.status == DocumentStatus::kNotDocument) return visit;
+  const std::string name = PipedDocumentName(++piped_documents_, several_piped_);
   switch (doc.status) {
     case DocumentStatus::kReady:
       break;
     case DocumentStatus::kNotDocument:
       return visit;
     case DocumentStatus::kPasswordProtected:
-      WriteLine(stderr, "Password protected file in piped input");
-      state_.Failed();
-      return visit;
     case DocumentStatus::kNoIndex:
-      state_.Failed();
+      state_.Failed(DocumentProblem(doc, name, true));
       return visit;
     case DocumentStatus::kInsufficientMemory:
-      WriteLine(stderr, kInsufficientMemory);
-      state_.Failed();
+      state_.Failed(DocumentProblem(doc, name, true));
       visit.stop = true;
       return visit;
     case DocumentStatus::kReadFailed:
@@ -268,7 +351,8 @@ PipedVisit Printer::VisitPiped(ByteReader& stream, std::uint64_t size, SummaryDa
       return visit;
   }
   const Source source{&stream, start, size, date, true};
-  const bool whole = PrintDocument(doc, source, kPipedName);
+  const bool whole =
+      PrintDocument(doc, source, name, several_piped_ ? std::string_view(name) : std::string_view());
   if (!whole) state_.Failed();
   if (state_.stop) {
     visit.stop = true;
@@ -284,8 +368,7 @@ void Printer::PrintPiped() {
     case PipedStream::Status::kReady:
       break;
     case PipedStream::Status::kNothingPiped:
-      WriteLine(stderr, kNothingPiped);
-      state_.Failed();
+      state_.Failed(kNothingPiped);
       return;
     case PipedStream::Status::kCopyFailed:
       state_.IoError("standard input", piped.error);
@@ -298,19 +381,49 @@ void Printer::PrintPiped() {
   }
   PositionedReader stream(piped.file.fd());
   const SummaryDate date = FileDate(piped.file.fd());
+  several_piped_ = SeveralPipedDocuments(stream, static_cast<std::uint64_t>(size));
   const PipedResult result = DrivePipedInput(stream, [&](std::uint64_t start) {
     return VisitPiped(stream, static_cast<std::uint64_t>(size), date, start);
   });
   switch (result.status) {
     case PipedResult::Status::kDone:
+      // Signatures, but not one of them began a document.
+      if (piped_documents_ == 0 && !state_.stop) state_.Failed(kNoWpFilesPiped);
       break;
     case PipedResult::Status::kNoDocument:
-      WriteLine(stderr, kNoWpFilesPiped);
-      state_.Failed();
+      state_.Failed(kNoWpFilesPiped);
       break;
     case PipedResult::Status::kReadFailed:
       state_.IoError("standard input", result.error);
       break;
+  }
+}
+
+// Every name of the list, literally, in its order, as it arrives.
+void PrintListed(Printer& printer, const std::string& source, RunState& state) {
+  Result<NameList> list = NameList::Open(source);
+  if (!list.ok()) {
+    WriteLine(stderr, list.failure().message);
+    state.Failed();
+    return;
+  }
+  // Headings as for several names on the command line: known once a second
+  // name has arrived, so one name is always read ahead.
+  auto next = [&]() -> std::optional<std::string> {
+    Result<std::optional<std::string>> name = list->Next();
+    if (name.ok()) return std::move(*name);
+    WriteLine(stderr, name.failure().message);
+    state.Failed();
+    return std::nullopt;
+  };
+  std::optional<std::string> current = next();
+  if (!current) return;
+  std::optional<std::string> following = next();
+  const bool headings = following.has_value();
+  while (current && !state.stop) {
+    printer.PrintFile(*current, headings);
+    current = std::move(following);
+    following = current ? next() : std::nullopt;
   }
 }
 
@@ -338,6 +451,10 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
     state.IoError(config.name, config.error);
     return state.status;
   }
+  if (config.too_long) {
+    WriteLine(stderr, config.name + std::string(kConfigTooLong));
+    return 1;
+  }
   if (config.options.outcome != OptionOutcome::kApplied) {
     return OptionStop(config.options, settings);
   }
@@ -345,10 +462,17 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   const OptionsResult options = ApplyCommandLine(fs, args, settings, specs);
   if (options.outcome != OptionOutcome::kApplied) return OptionStop(options, settings);
 
-  const bool piped = specs.empty() && StandardInputIsPiped();
+  const bool listed = settings.files_from.has_value();
+  const bool piped = specs.empty() && !listed && StandardInputIsPiped();
   // On a terminal the viewer takes over the screen; otherwise it prints.
-  if (StandardOutputIsTerminal()) return RunInteractive(fs, settings, specs, piped);
-  if (specs.empty() && !piped) return OptionStop({OptionOutcome::kHelp, {}}, settings);
+  if (StandardOutputIsTerminal()) {
+    if (listed) {
+      WriteLine(stderr, "--files0-from prints: redirect standard output to use it");
+      return 1;
+    }
+    return RunInteractive(fs, settings, specs, piped);
+  }
+  if (specs.empty() && !piped && !listed) return OptionStop({OptionOutcome::kHelp, {}}, settings);
 
   RunState state;
   // The renderer's page and window are large: keep them off the stack.
@@ -356,20 +480,33 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
   if (piped) {
     printer->PrintPiped();
   } else {
+    // The files of every specification are known first: with more than
+    // one, each is headed by its name.
+    struct Named {
+      const std::string* bad_spec = nullptr;
+      std::vector<std::string> files;
+    };
+    std::vector<Named> named;
+    std::size_t files = 0;
     for (const std::string& spec : specs) {
-      if (state.stop) break;
       const CheckedSpec checked = CheckFileSpec(fs, spec);
       if (!checked.valid) {
-        WriteLine(stderr, std::string(kBadSpec) + spec);
-        state.Failed();
+        named.push_back({&spec, {}});
         continue;
       }
-      for (const std::string& name : MatchingFiles(fs, checked)) {
+      named.push_back({nullptr, MatchingFiles(fs, checked)});
+      files += named.back().files.size();
+    }
+    for (const Named& item : named) {
+      if (state.stop) break;
+      if (item.bad_spec != nullptr) state.Failed(std::string(kBadSpec) + *item.bad_spec);
+      for (const std::string& name : item.files) {
         if (state.stop) break;
-        printer->PrintFile(name);
+        printer->PrintFile(name, files > 1);
       }
     }
   }
+  if (listed && !state.stop) PrintListed(*printer, *settings.files_from, state);
   printer->Finish();
   return state.status;
 }

@@ -562,6 +562,12 @@ Screen::RedrawHandler Screen::SetRedrawHandler(RedrawHandler handler) {
 
 void Screen::DrawPrompt(int row, int column, std::u32string_view prompt,
                         std::u32string_view visible, int field_width, int cursor, bool insert) {
+  DrawSelectedPrompt(row, column, prompt, visible, field_width, cursor, insert, 0);
+}
+
+void Screen::DrawSelectedPrompt(int row, int column, std::u32string_view prompt,
+                                std::u32string_view visible, int field_width, int cursor,
+                                bool insert, int selected) {
   if (too_small_) return;
   const std::uint8_t prompt_attribute = area_attribute_;
   const std::uint8_t field_attribute = Resolve(kTextColours[kColourField]);
@@ -570,6 +576,10 @@ void Screen::DrawPrompt(int row, int column, std::u32string_view prompt,
   std::u32string field(visible.substr(0, static_cast<std::size_t>(std::max(field_width, 0))));
   field.resize(static_cast<std::size_t>(std::max(field_width, 0)), U' ');
   Write(row, field_column, field, field_attribute);
+  const std::size_t marked =
+      std::min(field.size(), static_cast<std::size_t>(std::max(selected, 0)));
+  Write(row, field_column, std::u32string_view(field).substr(0, marked),
+        Resolve(kSelectedTextColours));
   const int cursor_column = std::min(field_column + cursor, area_.columns);
   ShowCursor(row, cursor_column, insert);
   ::refresh();

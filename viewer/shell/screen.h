@@ -62,6 +62,13 @@ inline constexpr std::size_t kColourMessage = 5;    // a widget's error message
 // Rows found by a search: black on red, or black on light grey.
 inline constexpr ColourPair kFoundLineColours{0x40, 0x70};
 
+// The entry chosen in a list and a match in the plain browser: black on
+// light grey, or reverse video; set apart from the list's text in both.
+inline constexpr ColourPair kHighlightColours{0x70, 0x70};
+// Offered text in a prompt's field, which typing replaces: bright white on
+// blue, or bold, against the field's own colour.
+inline constexpr ColourPair kSelectedTextColours{0x1F, 0x0F};
+
 // ColourChoice: 0 automatic, 1 colour, 2 mono.
 inline constexpr std::uint8_t kColourAutomatic = 0;
 inline constexpr std::uint8_t kColourForced = 1;
@@ -163,6 +170,15 @@ class PromptSurface {
   virtual void DrawPrompt(int row, int column, std::u32string_view prompt,
                           std::u32string_view visible, int field_width, int cursor,
                           bool insert) = 0;
+  // The same with the first `selected` cells of the field marked: the
+  // offered text, which a typed character replaces. A surface that cannot
+  // mark them draws the prompt as DrawPrompt does.
+  virtual void DrawSelectedPrompt(int row, int column, std::u32string_view prompt,
+                                  std::u32string_view visible, int field_width, int cursor,
+                                  bool insert, int selected) {
+    static_cast<void>(selected);
+    DrawPrompt(row, column, prompt, visible, field_width, cursor, insert);
+  }
   // The prompt is over: the cursor is hidden again.
   virtual void EndPrompt() = 0;
   virtual void Beep() = 0;
@@ -304,6 +320,9 @@ class Screen : public PromptSurface {
   // PromptSurface: a prompt in the active window.
   void DrawPrompt(int row, int column, std::u32string_view prompt, std::u32string_view visible,
                   int field_width, int cursor, bool insert) override;
+  void DrawSelectedPrompt(int row, int column, std::u32string_view prompt,
+                          std::u32string_view visible, int field_width, int cursor, bool insert,
+                          int selected) override;
   void EndPrompt() override;
 
  private:

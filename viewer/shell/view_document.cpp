@@ -125,8 +125,14 @@ void Viewer::FitPages() {
 }
 
 ViewOutcome Viewer::ViewFile(const std::string& name) {
-  File file;
-  if (!OpenForReadingWithRetry(name, file)) return {};
+  OpenedDocumentFile opened = OpenDocumentFile(name);
+  if (opened.status == OpenedDocumentFile::Status::kNotRegular) {
+    // A named pipe or a device is passed by with its line.
+    Message(OpenProblem(opened, name), true);
+    return {};
+  }
+  if (opened.status != OpenedDocumentFile::Status::kOpened) return {};
+  File& file = opened.file;
   const std::int64_t size = file.Size();
   if (size < 0) {
     ViewOutcome outcome;
@@ -231,6 +237,7 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
               true);
       return false;
     case DocumentStatus::kNoIndex:
+      Message(DocumentProblem(doc, source.name, source.piped), true);
       return false;
     case DocumentStatus::kInsufficientMemory:
       outcome.kind = ViewOutcome::Kind::kFatal;
@@ -239,10 +246,13 @@ bool Viewer::StartDocument(Source& source, ViewOutcome& outcome) {
     case DocumentStatus::kReadFailed:
       return io_error(doc.error);
   }
+  // A file cut short before its text: its summary may still be shown.
+  if (doc.text_missing) Message(DocumentProblem(doc, source.name, source.piped), true);
 
   RenderSettings settings = MakeRenderSettings(geometry_.rows, geometry_.columns,
                                                state_.settings.rewrap, state_.settings.line_width);
   settings.text_attribute = surface_.Resolve(kTextColours[kColourText]);
+  settings.show_sections = state_.settings.show_sections;
   renderer_.Configure(settings);
 
   const SummarySource summary =
@@ -353,7 +363,8 @@ Viewer::LoopEnd Viewer::PageLoop(Source& source, ViewOutcome& outcome) {
   }
 }
 
-Viewer::Step Viewer::Carry(Command command, Source& source, LoopEnd& end, ViewOutcome& outcome) {
+Viewer::Step Viewer::Carry(Command command, Source& source, LoopEnd& end,
+                           ViewOutcome& /*outcome*/) {
   switch (command) {
     case Command::kForward:
       StepForward(ring_);
@@ -365,17 +376,11 @@ Viewer::Step Viewer::Carry(Command command, Source& source, LoopEnd& end, ViewOu
       end = LoopEnd::kQuit;
       return Step::kEndLoop;
     case Command::kDump: {
+      // A dump that fails says why and the reader stays. After a failed
+      // open its message stays in the text window until a page is shown; a
+      // failed write keeps its message on the status line until the next key.
       const DumpResult dumped = DumpScreen(surface_, fs_, state_.dump_name, Page(ring_.shown));
-      if (dumped.status == DumpResult::Status::kWriteFailed) {
-        outcome.kind = ViewOutcome::Kind::kIoError;
-        outcome.name = state_.dump_name;
-        outcome.error = dumped.error;
-        end = LoopEnd::kFailed;
-        return Step::kEndLoop;
-      }
-      // After a failed open its message stays in the text window until a
-      // page is shown.
-      ShowStatusLine();
+      if (dumped.status != DumpResult::Status::kWriteFailed) ShowStatusLine();
       return Step::kNextKey;
     }
     case Command::kSearch:

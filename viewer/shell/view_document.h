@@ -16,6 +16,7 @@
 #include "runtime/file_system.h"
 #include "viewer/render/renderer.h"
 #include "viewer/render/screen_page.h"
+#include "viewer/shell/document.h"
 #include "viewer/shell/options.h"
 #include "viewer/shell/page_ring.h"
 #include "viewer/shell/search.h"
@@ -23,13 +24,8 @@
 
 namespace wp::quorvel {
 
-inline constexpr std::string_view kNotWpDocument = " is not a WP Document file";
-inline constexpr std::string_view kPasswordProtected = " is password protected";
-inline constexpr std::string_view kPipedPasswordProtected =
-    "Password protected file in piped input";
 inline constexpr std::string_view kRepositioning = "Repositioning...";
 inline constexpr std::string_view kUnableToPick = "Unable to do pick list";
-inline constexpr std::string_view kInsufficientMemoryLine = "Insufficient memory";
 inline constexpr std::string_view kWidthWarning =
     " W option used only with WrapLines -Press any key to continue ...";
 inline constexpr std::string_view kFileSpecPrompt = "FileSpec: ";
