@@ -65,10 +65,14 @@ Status FlushStandardOutput() {
   return {};
 }
 
-void FatalExit(const Failure& failure) {
+int ReportFailure(const Failure& failure) {
   std::fflush(stdout);
   ShowConsoleLine(failure.message);
-  std::exit(failure.exit_status);
+  return failure.exit_status;
+}
+
+void FatalExit(const Failure& failure) {
+  std::exit(ReportFailure(failure));
 }
 
 void FatalExit(std::string_view message) {

@@ -31,8 +31,10 @@ void ShowDone();
 // "standard output".
 Status FlushStandardOutput();
 
-// Writes the failure's line on the console and ends the program with its
-// exit status.
+// Writes the failure's line on the console, after what standard output
+// holds, and gives its exit status, for a program that ends by returning it.
+int ReportFailure(const Failure& failure);
+// The same, and ends the program with that status.
 [[noreturn]] void FatalExit(const Failure& failure);
 // The same for a line of the program's own: status 1.
 [[noreturn]] void FatalExit(std::string_view message);

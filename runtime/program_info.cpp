@@ -65,15 +65,17 @@ std::optional<int> AnswerInfoRequest(std::span<const std::string> args, std::str
   return 0;
 }
 
-std::optional<int> StartBatchTool(std::span<const std::string> args, std::string_view program,
-                                  std::span<const std::string_view> usage, std::string_view title,
-                                  std::string_view years, std::FILE* banner) {
+Result<std::optional<int>> StartBatchTool(std::span<const std::string> args,
+                                          std::string_view program,
+                                          std::span<const std::string_view> usage,
+                                          std::string_view title, std::string_view years,
+                                          std::FILE* banner) {
   if (const auto answered = AnswerInfoRequest(args, program, JoinLines(usage))) return answered;
   IgnoreFileSizeSignal();
   OpenConsole();
   ShowBanner(banner, title, years);
-  if (const auto here = CurrentDirectory(); !here.ok()) FatalExit(here.failure());
-  return std::nullopt;
+  if (const auto here = CurrentDirectory(); !here.ok()) return here.failure();
+  return std::optional<int>();
 }
 
 }  // namespace wp

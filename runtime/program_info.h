@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/failure.h"
+
 namespace wp {
 
 // The project's version, "X.Y.Z", set once in the top CMakeLists.txt.
@@ -33,11 +35,14 @@ std::optional<int> AnswerInfoRequest(std::span<const std::string> args, std::str
 // The start the batch tools share: a request of `args` answered as above
 // with the `usage` lines; otherwise the file-size signal ignored, the
 // console opened, the banner of `title` and `years` shown on `banner`
-// (standard output unless the tool keeps that for records) and the current folder, which relative names need, found (or the
-// program ended with its line). Returns the exit status when the request
-// was answered, nothing when the tool goes on to run.
-std::optional<int> StartBatchTool(std::span<const std::string> args, std::string_view program,
-                                  std::span<const std::string_view> usage, std::string_view title,
-                                  std::string_view years, std::FILE* banner = stdout);
+// (standard output unless the tool keeps that for records) and the current
+// folder, which relative names need, found. Returns the exit status when
+// the request was answered, nothing when the tool goes on to run, or the
+// failure that ends the run when the current folder cannot be found.
+Result<std::optional<int>> StartBatchTool(std::span<const std::string> args,
+                                          std::string_view program,
+                                          std::span<const std::string_view> usage,
+                                          std::string_view title, std::string_view years,
+                                          std::FILE* banner = stdout);
 
 }  // namespace wp

@@ -1,30 +1,28 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang++ (folder build-fuzz, or
-# $FUZZ_BUILD), runs each for FUZZ_SECONDS (default 600) with its seeds and
+# Builds the libFuzzer targets of fuzz/ with clang++ (CMake preset fuzz, in
+# build-fuzz), runs each for FUZZ_SECONDS (default 600) with its seeds and
 # the dictionary, FUZZ_JOBS targets at a time (default: the machine's
-# cores), then replays every input kept in fuzz/regressions/. New inputs go
-# to <build>/fuzz/corpus/<target>; crashes, hangs and leaks to
-# <build>/fuzz/findings/<target>/, logs to <build>/fuzz/logs/. Fails when a
-# target found something or a regression input fails again.
+# cores), then replays the inputs kept in fuzz/regressions/ (the tests of
+# the build labelled "fuzz"). New inputs go to build-fuzz/fuzz/corpus/<target>;
+# crashes, hangs and leaks to build-fuzz/fuzz/findings/<target>/, logs to
+# build-fuzz/fuzz/logs/. Fails when a target found something or a
+# regression input fails again.
 #   FUZZ_TARGETS="fuzz_header fuzz_summary" limits the run to those targets;
 #   FUZZ_NO_BUILD=1 uses the build folder as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${FUZZ_BUILD:-build-fuzz}
+build=build-fuzz  # the folder of the preset
 seconds=${FUZZ_SECONDS:-600}
 jobs=${FUZZ_JOBS:-$(nproc)}
-all_targets="fuzz_header fuzz_index_area fuzz_wp5_prefix fuzz_summary fuzz_text_stream
-  fuzz_stream_window fuzz_code_filter fuzz_merge_record fuzz_render_wp6 fuzz_render_wp5
-  fuzz_summary_page"
-targets=${FUZZ_TARGETS:-$all_targets}
 
 if [[ "${FUZZ_NO_BUILD:-0}" != 1 ]]; then
   launcher=()
   if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-  cmake -S . -B "$build" -DWPUTILS_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWPUTILS_WERROR=ON "${launcher[@]}" ${CMAKE_ARGS:-}
-  cmake --build "$build" -j"$jobs" --target fuzz
+  cmake --preset fuzz "${launcher[@]}" ${CMAKE_ARGS:-}
+  cmake --build --preset fuzz -j"$jobs"
 fi
+# The targets, as fuzz/CMakeLists.txt lists them.
+targets=${FUZZ_TARGETS:-$(cat "$build/fuzz/targets.txt")}
 
 work=$build/fuzz
 mkdir -p "$work/logs"
@@ -63,15 +61,5 @@ for target in $targets; do
 done
 
 echo "== replaying fuzz/regressions"
-for target in $targets; do
-  shopt -s nullglob
-  inputs=(fuzz/regressions/"$target"/*)
-  shopt -u nullglob
-  if ((${#inputs[@]})); then
-    "$build/bin/$target" "${inputs[@]}" >"$work/logs/$target.replay.log" 2>&1 || {
-      echo "$target: a regression input fails again (see $work/logs/$target.replay.log)"
-      status=1
-    }
-  fi
-done
+ctest --preset fuzz -j"$jobs" || status=1
 exit $status

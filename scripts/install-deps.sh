@@ -3,7 +3,8 @@
 # of them is missing, and the packages named as arguments (`make bench`
 # asks for hyperfine and jq this way).
 set -euo pipefail
-packages=(cmake g++ clang make libgtest-dev libncurses-dev tmux less libwpd-tools bc time mandoc dpkg-dev file
+packages=(cmake g++ clang clang-format make libgtest-dev libncurses-dev tmux less libwpd-tools bc time mandoc
+          dpkg-dev file lintian
           nlohmann-json3-dev jq python3 parallel)
 packages+=("$@")
 missing=()

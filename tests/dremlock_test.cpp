@@ -18,7 +18,7 @@ using wptest::TempDir;
 using wptest::Wp6Builder;
 using wptest::Wp6Packet;
 
-const std::string kBanner = wptest::BannerText("Dremlock -- Version 1.0", "1993");
+const std::string kBanner = wptest::ProgramBanner("dremlock");
 
 struct Spec {
   std::uint8_t type;

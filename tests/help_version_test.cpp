@@ -29,25 +29,22 @@ enum class UsageShown {
 
 struct Program {
   std::string name;
-  std::string title;  // banner title and years, where the usage follows a banner
-  std::string years;
   UsageShown shown;
   std::string first_line;  // the usage's first line, so that no text at all never passes
 };
 
 const std::vector<Program> kPrograms = {
-    {"quorvel", "", "", UsageShown::kStdoutForOptionH,
+    {"quorvel", UsageShown::kStdoutForOptionH,
      "   USAGE: quorvel [FileSpec] .. [FileSpec] [/Option]..[/Option]\n"},
-    {"garnelot", "GARNELOT  Version 4", "1988-1993", UsageShown::kConsoleAfterBanner,
+    {"garnelot", UsageShown::kConsoleAfterBanner,
      "   USAGE: >GARNELOT Infile [Infile] -oOfile [-gconfigfile] [options]\n"},
-    {"tolpan", "TOLPAN -- Version 1.0", "1993", UsageShown::kStdoutAfterBanner,
+    {"tolpan", UsageShown::kStdoutAfterBanner,
      "Usage: TOLPAN Infile [Outfile] [-Option] .. [-Option]\n"},
-    {"dremlock", "Dremlock -- Version 1.0", "1993", UsageShown::kStdoutAfterBanner,
+    {"dremlock", UsageShown::kStdoutAfterBanner,
      "Usage: Dremlock Infile [Outfile] [-Option] .. [-Option]\n"},
-    {"veltrak", "VELTRAK-- Version 1.0", "1993", UsageShown::kStdoutAfterBanner,
+    {"veltrak", UsageShown::kStdoutAfterBanner,
      "Usage: VELTRAK Infile Outfile [-Option] .. [-Option]\n"},
-    {"kestrand", "Kestrand -- Version 1.0", "1993", UsageShown::kStdoutAfterBanner,
-     "Usage: Kestrand Infile [-E]\n"},
+    {"kestrand", UsageShown::kStdoutAfterBanner, "Usage: Kestrand Infile [-E]\n"},
 };
 
 // Test names and failure lines show the program's name alone.
@@ -77,7 +74,7 @@ std::string OwnUsageText(const Program& p) {
     case UsageShown::kStdoutForOptionH:
       return RunProgram(p.name, {"-H"}).out;
   }
-  const std::string banner = wptest::BannerText(p.title, p.years);
+  const std::string banner = wptest::ProgramBanner(p.name);
   EXPECT_EQ(shown.rfind(banner, 0), 0u) << p.name;
   return shown.substr(std::min(shown.size(), banner.size()));
 }

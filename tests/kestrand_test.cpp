@@ -24,7 +24,7 @@ using wptest::RunProgram;
 using wptest::TempDir;
 using wptest::WriteFile;
 
-const std::string kBanner = wptest::BannerText("Kestrand -- Version 1.0", "1993");
+const std::string kBanner = wptest::ProgramBanner("kestrand");
 
 TEST(FormatThousands, Table) {
   const struct {

@@ -32,7 +32,7 @@ wptest::RunOptions InDir(const TempDir& dir) {
   return o;
 }
 
-const std::string kBanner = wptest::BannerText("TOLPAN -- Version 1.0", "1993");
+const std::string kBanner = wptest::ProgramBanner("tolpan");
 
 // One packet of the test documents: its type and data; `flags` and the two
 // carried words are made distinct so that a lost field shows.

@@ -25,7 +25,7 @@ using wptest::RunProgram;
 using wptest::TempDir;
 
 std::string Banner() {
-  return wptest::BannerText("VELTRAK-- Version 1.0", "1993");
+  return wptest::ProgramBanner("veltrak");
 }
 
 Bytes Reference(std::uint8_t subgroup) {

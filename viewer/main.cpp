@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   }
   wp::IgnoreFileSizeSignal();
   // Relative names need the current folder.
-  if (const auto here = wp::CurrentDirectory(); !here.ok()) wp::FatalExit(here.failure());
+  if (const auto here = wp::CurrentDirectory(); !here.ok())
+    return wp::ReportFailure(here.failure());
   return wp::quorvel::Run(wp::HostFileSystem(), args);
 }

@@ -19,12 +19,32 @@ std::vector<std::string> ListNames(const std::string& directory) {
 }
 
 std::string BannerText(const std::string& title, const std::string& years) {
-  return title + "\n" +
-         "Copyright " + years + "\n"
+  return title + "\n" + "Copyright " + years +
+         "\n"
          "                          The wputils developers\n"
          "                          Tools for WordPerfect 5.x and 6.0 files\n"
          "                          Free software under the MIT licence\n"
          "\n";
+}
+
+std::string ProgramBanner(const std::string& program) {
+  static const struct {
+    const char* program;
+    const char* title;
+    const char* years;
+  } kBanners[] = {
+      {"quorvel", "QUORVEL  Version 1.0", "1988-1993"},
+      {"garnelot", "GARNELOT  Version 4", "1988-1993"},
+      {"tolpan", "TOLPAN -- Version 1.0", "1993"},
+      {"dremlock", "Dremlock -- Version 1.0", "1993"},
+      {"veltrak", "VELTRAK-- Version 1.0", "1993"},
+      {"kestrand", "Kestrand -- Version 1.0", "1993"},
+  };
+  for (const auto& banner : kBanners) {
+    if (program == banner.program) return BannerText(banner.title, banner.years);
+  }
+  ADD_FAILURE() << "no banner for " << program;
+  return {};
 }
 
 std::time_t ModificationTime(const std::string& path) {

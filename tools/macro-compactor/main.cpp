@@ -3,15 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "runtime/console.h"
 #include "runtime/file_system.h"
 #include "runtime/program_info.h"
 #include "tools/macro-compactor/macro_compactor.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (const auto done = wp::StartBatchTool(args, "dremlock", wp::dremlock::UsageLines(),
-                                           "Dremlock -- Version 1.0", "1993")) {
-    return *done;
-  }
+  const auto started = wp::StartBatchTool(args, "dremlock", wp::dremlock::UsageLines(),
+                                          "Dremlock -- Version 1.0", "1993");
+  if (!started.ok()) return wp::ReportFailure(started.failure());
+  if (*started) return **started;
   return wp::dremlock::Run(wp::HostFileSystem(), args);
 }

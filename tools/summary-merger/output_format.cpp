@@ -15,12 +15,13 @@ constexpr std::array<OutputFormatEntry, kOutputFormatCount> kFormats = {{
 // clang-format on
 
 // Each value of the enumeration has its line, at its own place, with a
-// name and a writer. A line left out leaves an empty one at the end of the
-// array, which fails here.
+// name. A line left out leaves an empty one at the end of the array, which
+// fails here. (A writer's address is not compared with null: under the
+// sanitizers that is no constant expression.)
 constexpr bool EveryFormatHasItsLine() {
   for (std::size_t i = 0; i < kFormats.size(); ++i) {
     if (static_cast<std::size_t>(kFormats[i].format) != i) return false;
-    if (kFormats[i].name.empty() || kFormats[i].make_writer == nullptr) return false;
+    if (kFormats[i].name.empty()) return false;
   }
   return true;
 }

@@ -10,9 +10,9 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::FILE* banner = wp::kestrand::WritesRecords(args) ? wp::ConsoleDevice() : stdout;
-  if (const auto done = wp::StartBatchTool(args, "kestrand", wp::kestrand::UsageLines(),
-                                           "Kestrand -- Version 1.0", "1993", banner)) {
-    return *done;
-  }
+  const auto started = wp::StartBatchTool(args, "kestrand", wp::kestrand::UsageLines(),
+                                          "Kestrand -- Version 1.0", "1993", banner);
+  if (!started.ok()) return wp::ReportFailure(started.failure());
+  if (*started) return **started;
   return wp::kestrand::Run(wp::HostFileSystem(), args);
 }
