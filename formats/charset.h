@@ -25,7 +25,7 @@ std::uint8_t MapChar(std::uint8_t set, std::uint8_t number);
 // to 0x20. Entry b is the set-1 character number of byte b; entry 0 is not
 // a character and holds 0 (which MapChar leaves unmapped).
 inline constexpr std::array<std::uint8_t, 0x21> Wp6DefaultChars = {
-    0,                                               // not a character
+    0,                                                               // not a character
     35, 34, 37, 36, 31, 30, 27, 33, 29, 77, 76, 39, 38, 45, 41, 40,  // 0x01-0x10
     47, 43, 49, 57, 56, 81, 80, 83, 82, 63, 62, 71, 70, 67, 73, 23,  // 0x11-0x20
 };
@@ -48,7 +48,9 @@ void AppendUtf8(std::string& out, char32_t scalar);
 
 // Whether `c` is one of the C1 control characters U+0080 to U+009F, which
 // some terminals obey as escape sequences.
-constexpr bool IsC1Control(char32_t c) { return c >= 0x80 && c <= 0x9F; }
+constexpr bool IsC1Control(char32_t c) {
+  return c >= 0x80 && c <= 0x9F;
+}
 
 // What DecodeUtf8At finds at a position.
 struct Utf8Sequence {

@@ -303,7 +303,8 @@ std::uint64_t KeptDataSize(const PacketIndex& index, std::span<const EntryChoice
   std::uint64_t total = 0;
   for (std::size_t k = 0; k < index.entries.size(); ++k) {
     const IndexEntry& e = index.entries[k];
-    const bool kept = selection.empty() || (k < selection.size() && selection[k] == EntryChoice::kKeep);
+    const bool kept =
+        selection.empty() || (k < selection.size() && selection[k] == EntryChoice::kKeep);
     if (kept && e.size > 0) total += static_cast<std::uint64_t>(e.size);
   }
   return total;

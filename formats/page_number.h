@@ -39,8 +39,10 @@ struct RomanLetters {
   RomanDigitLetters tens;
   RomanDigitLetters units;
 };
-inline constexpr RomanLetters kLowerRomanLetters = {{'c', 'd', 'm'}, {'x', 'l', 'c'}, {'i', 'v', 'x'}};
-inline constexpr RomanLetters kUpperRomanLetters = {{'C', 'D', 'M'}, {'X', 'L', 'C'}, {'I', 'V', 'X'}};
+inline constexpr RomanLetters kLowerRomanLetters = {
+    {'c', 'd', 'm'}, {'x', 'l', 'c'}, {'i', 'v', 'x'}};
+inline constexpr RomanLetters kUpperRomanLetters = {
+    {'C', 'D', 'M'}, {'X', 'L', 'C'}, {'I', 'V', 'X'}};
 
 // The value in its style. A style byte above 4 is shown as arabic.
 std::string FormatPageNumber(PageNumber number);

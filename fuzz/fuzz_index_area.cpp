@@ -78,8 +78,7 @@ void CheckPrefix(wp::ByteSpan file, const wp::FileHeader& header, const wp::Pack
     running += static_cast<std::uint64_t>(w.entry.size);
   }
   FUZZ_CHECK(running == plan.document_area_offset);
-  FUZZ_CHECK(wp::KeptDataSize(index, selection) ==
-             running - plan.bytes.size());
+  FUZZ_CHECK(wp::KeptDataSize(index, selection) == running - plan.bytes.size());
 
   // The planned bytes read back as a prefix with the written entries.
   wp::FileHeader written_header;
@@ -112,9 +111,9 @@ void CheckPrefix(wp::ByteSpan file, const wp::FileHeader& header, const wp::Pack
   bool all_there = true;
   for (const wp::WrittenEntry& w : plan.written) {
     // Blanked entries carry no data, wherever their old offset points.
-    if (w.entry.size > 0 && static_cast<std::uint64_t>(w.old_offset) +
-                                    static_cast<std::uint64_t>(w.entry.size) >
-                                file.size()) {
+    if (w.entry.size > 0 &&
+        static_cast<std::uint64_t>(w.old_offset) + static_cast<std::uint64_t>(w.entry.size) >
+            file.size()) {
       all_there = false;
     }
   }

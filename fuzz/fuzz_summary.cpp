@@ -56,9 +56,9 @@ void CheckWp6Fields(wp::ByteSpan packet) {
 void CheckWp5Strings(wp::ByteSpan packet) {
   const wp::Wp5Summary s = wp::ReadWp5Summary(packet);
   FUZZ_CHECK(s.layout == wp::DecideWp5SummaryLayout(s.creation_date));
-  const std::vector<const std::string*> strings = {&s.creation_date, &s.descriptive_name,
-                                                    &s.descriptive_type, &s.subject, &s.author,
-                                                    &s.typist, &s.account, &s.keywords};
+  const std::vector<const std::string*> strings = {
+      &s.creation_date, &s.descriptive_name, &s.descriptive_type, &s.subject,
+      &s.author,        &s.typist,           &s.account,          &s.keywords};
   std::size_t total = s.abstract.size();
   for (const std::string* text : strings) {
     FUZZ_CHECK(text->size() <= wp::kWp5SummaryStringMax);

@@ -113,7 +113,8 @@ inline void RenderWholeFile(const std::uint8_t* data, std::size_t size, wp::Gene
         break;
       }
       // A document rendered page after page comes to its end.
-      FUZZ_CHECK(pages <= kPagesPerDocument + kPagesPerByte * (reader.delivered() - delivered_before));
+      FUZZ_CHECK(pages <=
+                 kPagesPerDocument + kPagesPerByte * (reader.delivered() - delivered_before));
     }
     return digest;
   };

@@ -350,7 +350,7 @@ std::vector<std::string> ParseListFile(std::string_view text) {
 }
 
 Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name,
-                                                            std::size_t budget) {
+                                                             std::size_t budget) {
   File file;
   if (!OpenForReading(name, file)) return std::optional<std::vector<std::string>>();
   std::string text;

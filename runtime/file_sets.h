@@ -110,7 +110,7 @@ bool IsPlainFile(FileSystem& fs, const std::string& name);
 // "Insufficient memory".
 inline constexpr std::size_t kListFileBudget = 16u << 20;
 Result<std::optional<std::vector<std::string>>> ReadListFile(const std::string& name,
-                                                            std::size_t budget = kListFileBudget);
+                                                             std::size_t budget = kListFileBudget);
 // The same over text already read (lines ending "\n" or "\r\n").
 std::vector<std::string> ParseListFile(std::string_view text);
 

@@ -19,7 +19,9 @@ static_assert(std::atomic<UndoStep*>::is_always_lock_free);
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // Async-signal-safe: unlink only.
-void RunStep(const UndoStep& step) { ::unlink(step.path); }
+void RunStep(const UndoStep& step) {
+  ::unlink(step.path);
+}
 
 void OnSignal(int signal_number) {
   if (void (*restore)() = g_restore.exchange(nullptr)) restore();

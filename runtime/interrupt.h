@@ -13,7 +13,6 @@
 #include <climits>
 #include <string>
 
-
 namespace wp {
 
 // One undo step, as the signal handler reads it: the file to remove.
@@ -41,7 +40,6 @@ class PendingUndo {
   void Disarm();
 
  private:
-
   UndoStep step_;
   bool armed_ = false;
 };

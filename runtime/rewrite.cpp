@@ -18,7 +18,9 @@ namespace {
 
 // One line of the run on standard output, its names shown safely on a
 // terminal.
-void PrintLine(const std::string& line) { WriteTextLine(stdout, line); }
+void PrintLine(const std::string& line) {
+  WriteTextLine(stdout, line);
+}
 
 // Argument 2 is the output name unless it is an option group. Option groups
 // begin with "-" or "/"; since "/" also begins every absolute POSIX path, a

@@ -92,10 +92,10 @@ TEST(BrowseText, BytesBecomeCells) {
       {"a\tb", U"a       b"},
       {"abcdefgh\tz", U"abcdefgh        z"},
       {"\x01\x1b\x7f", U"\u263A\u2190\u2302"},
-      {"caf\xC3\xA9", U"caf\u00e9"},          // UTF-8 text
-      {"caf\xE9", U"caf\u0398"},              // code page 437 text
-      {"\xC3", U"\u251C"},                    // a sequence cut short
-      {"\xC2\x85", U"\u252C\u00e0"},          // a C1 control is two bytes of 437
+      {"caf\xC3\xA9", U"caf\u00e9"},  // UTF-8 text
+      {"caf\xE9", U"caf\u0398"},      // code page 437 text
+      {"\xC3", U"\u251C"},            // a sequence cut short
+      {"\xC2\x85", U"\u252C\u00e0"},  // a C1 control is two bytes of 437
       {"\xE2\x96\xBA", U"\u25BA"},
       {std::string("a\0b", 3), U"a b"},
   };
@@ -120,9 +120,9 @@ TEST(BrowseText, FindIgnoresLetterCaseAndStartsWhereAsked) {
     std::size_t found_line, found_column;
   };
   const Case cases[] = {
-      {U"ALPHA", 0, 0, true, 0, 0},     {U"alpha", 0, 1, true, 1, 5},
-      {U"alpha", 1, 6, false, 0, 0},    {U"last LINE", 0, 0, true, 3003, 4},
-      {U"delta", 0, 0, false, 0, 0},    {U"", 0, 0, false, 0, 0},
+      {U"ALPHA", 0, 0, true, 0, 0},   {U"alpha", 0, 1, true, 1, 5},
+      {U"alpha", 1, 6, false, 0, 0},  {U"last LINE", 0, 0, true, 3003, 4},
+      {U"delta", 0, 0, false, 0, 0},  {U"", 0, 0, false, 0, 0},
       {U"gamma", 2, 99, false, 0, 0},
   };
   for (const Case& c : cases) {

@@ -16,24 +16,30 @@ namespace {
 // "number->screen ...". Pairs not listed show as 168.
 const std::pair<int, const char*> kPublishedSets[] = {
     {0, "255->255"},
-    {1, "23->225 27->160 29->131 30->142 31->132 33->133 34->143 35->134 36->146 37->145 "
-        "38->128 39->135 40->144 41->130 43->136 45->137 47->138 49->161 51->140 53->139 "
-        "55->141 56->165 57->164 59->162 61->147 62->153 63->148 65->149 67->163 69->150 "
-        "70->154 71->129 73->151 139->152"},
-    {3, "0->176 1->177 2->178 3->219 4->221 5->223 6->222 7->220 8->196 9->179 10->218 "
-        "11->191 12->217 13->192 14->195 15->194 16->180 17->193 18->197 19->205 20->186 "
-        "21->201 22->187 23->188 24->200 25->204 26->203 27->185 28->202 29->206 30->213 "
-        "31->184 32->190 33->212 34->214 35->183 36->189 37->211 38->198 39->210 40->181 "
-        "41->208 42->199 43->209 44->182 45->207 46->215 47->216"},
-    {4, "0->7 1->9 2->254 5->20 6->21 7->173 9->174 10->175 11->156 12->157 13->158 14->159 "
-        "15->166 16->167 17->171 18->172 19->155 20->253 21->252"},
-    {5, "0->3 1->4 2->5 3->6 4->11 5->12 6->15 7->1 8->2 9->13 10->14 11->22 12->127 13->19 "
-        "15->23 16->169 17->28 18->8 19->10"},
-    {6, "1->241 2->243 3->242 8->246 13->247 14->240 16->239 19->236 20->170 21->26 22->27 "
-        "23->24 24->25 25->29 26->18 27->16 28->17 29->30 30->31 31->249 32->250 36->248"},
+    {1,
+     "23->225 27->160 29->131 30->142 31->132 33->133 34->143 35->134 36->146 37->145 "
+     "38->128 39->135 40->144 41->130 43->136 45->137 47->138 49->161 51->140 53->139 "
+     "55->141 56->165 57->164 59->162 61->147 62->153 63->148 65->149 67->163 69->150 "
+     "70->154 71->129 73->151 139->152"},
+    {3,
+     "0->176 1->177 2->178 3->219 4->221 5->223 6->222 7->220 8->196 9->179 10->218 "
+     "11->191 12->217 13->192 14->195 15->194 16->180 17->193 18->197 19->205 20->186 "
+     "21->201 22->187 23->188 24->200 25->204 26->203 27->185 28->202 29->206 30->213 "
+     "31->184 32->190 33->212 34->214 35->183 36->189 37->211 38->198 39->210 40->181 "
+     "41->208 42->199 43->209 44->182 45->207 46->215 47->216"},
+    {4,
+     "0->7 1->9 2->254 5->20 6->21 7->173 9->174 10->175 11->156 12->157 13->158 14->159 "
+     "15->166 16->167 17->171 18->172 19->155 20->253 21->252"},
+    {5,
+     "0->3 1->4 2->5 3->6 4->11 5->12 6->15 7->1 8->2 9->13 10->14 11->22 12->127 13->19 "
+     "15->23 16->169 17->28 18->8 19->10"},
+    {6,
+     "1->241 2->243 3->242 8->246 13->247 14->240 16->239 19->236 20->170 21->26 22->27 "
+     "23->24 24->25 25->29 26->18 27->16 28->17 29->30 30->31 31->249 32->250 36->248"},
     {7, "0->244 1->245 4->251"},
-    {8, "1->224 6->226 9->235 11->238 17->233 25->230 33->227 36->228 37->229 41->231 "
-        "44->232 45->237 50->234"},
+    {8,
+     "1->224 6->226 9->235 11->238 17->233 25->230 33->227 36->228 37->229 41->231 "
+     "44->232 45->237 50->234"},
 };
 
 std::map<std::pair<int, int>, int> PublishedTable() {
@@ -51,7 +57,7 @@ std::map<std::pair<int, int>, int> PublishedTable() {
 
 TEST(MapChar, EveryPublishedEntryAndNothingElse) {
   const auto table = PublishedTable();
-  const std::map<int, int> entries_per_set = {{0, 1}, {1, 34}, {3, 48}, {4, 19},
+  const std::map<int, int> entries_per_set = {{0, 1},  {1, 34}, {3, 48}, {4, 19},
                                               {5, 19}, {6, 22}, {7, 3},  {8, 13}};
   std::map<int, int> counted;
   for (const auto& entry : table) ++counted[entry.first.first];
@@ -64,7 +70,8 @@ TEST(MapChar, EveryPublishedEntryAndNothingElse) {
     for (int number = 0; number < 256; ++number) {
       const auto it = table.find({set, number});
       const int expected = it == table.end() ? 168 : it->second;
-      const int got = wp::MapChar(static_cast<std::uint8_t>(set), static_cast<std::uint8_t>(number));
+      const int got =
+          wp::MapChar(static_cast<std::uint8_t>(set), static_cast<std::uint8_t>(number));
       if (got != expected && ++mismatches <= 20) {
         ADD_FAILURE() << "MapChar(" << set << ", " << number << ") = " << got << ", expected "
                       << expected;
@@ -78,7 +85,7 @@ TEST(MapChar, NamedEdgeCases) {
   const struct {
     int set, number, screen;
   } cases[] = {
-      {1, 23, 225}, {1, 24, 168},  {0, 65, 168},  {0, 255, 255}, {0, 0, 168},
+      {1, 23, 225}, {1, 24, 168},  {0, 65, 168},  {0, 255, 255},   {0, 0, 168},
       {2, 0, 168},  {2, 255, 168}, {9, 0, 168},   {255, 255, 168}, {5, 18, 8},
       {5, 19, 10},  {5, 12, 127},  {1, 139, 152}, {8, 50, 234},
   };
@@ -133,9 +140,9 @@ TEST(Cp437ToUnicode, PrintableAsciiIsItselfAndTheUpperHalfIsCodePage437) {
     EXPECT_EQ(wp::Cp437ToUnicode(static_cast<std::uint8_t>(byte)), static_cast<char32_t>(byte));
   }
   const std::pair<int, char32_t> upper[] = {
-      {0x80, U'Ç'}, {0x81, U'ü'}, {0x9B, U'¢'}, {0x9E, U'₧'}, {0x9F, U'ƒ'}, {0xA8, U'¿'},
-      {0xA9, U'⌐'}, {0xB0, U'░'}, {0xB3, U'│'}, {0xC4, U'─'}, {0xC5, U'┼'}, {0xCE, U'╬'},
-      {0xDB, U'█'}, {0xDF, U'▀'}, {0xE0, U'α'}, {0xE1, U'ß'}, {0xE6, U'µ'}, {0xEE, U'ε'},
+      {0x80, U'Ç'}, {0x81, U'ü'}, {0x9B, U'¢'}, {0x9E, U'₧'}, {0x9F, U'ƒ'},      {0xA8, U'¿'},
+      {0xA9, U'⌐'}, {0xB0, U'░'}, {0xB3, U'│'}, {0xC4, U'─'}, {0xC5, U'┼'},      {0xCE, U'╬'},
+      {0xDB, U'█'}, {0xDF, U'▀'}, {0xE0, U'α'}, {0xE1, U'ß'}, {0xE6, U'µ'},      {0xEE, U'ε'},
       {0xF9, U'∙'}, {0xFA, U'·'}, {0xFC, U'ⁿ'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
   for (const auto& [byte, scalar] : upper) {
@@ -192,25 +199,33 @@ TEST(DecodeUtf8At, WellFormedSequencesOnlyAndWhatCutsThemShort) {
       {"\xEE\x80\x80", 0xE000, 3, false},
       {"\xF0\x90\x80\x80", 0x10000, 4, false},
       {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4, false},
-      {"\xE2\x96\xBA" "B", 0x25BA, 3, false},  // what follows is not read
-      {"\x80", 0, 0, false},                  // stray continuation byte
+      {"\xE2\x96\xBA"
+       "B",
+       0x25BA, 3, false},     // what follows is not read
+      {"\x80", 0, 0, false},  // stray continuation byte
       {"\xBF\xBF", 0, 0, false},
-      {"\xC0\x80", 0, 0, false},              // overlong
+      {"\xC0\x80", 0, 0, false},  // overlong
       {"\xC1\xBF", 0, 0, false},
       {"\xE0\x9F\xBF", 0, 0, false},
       {"\xF0\x8F\xBF\xBF", 0, 0, false},
-      {"\xED\xA0\x80", 0, 0, false},          // surrogate
-      {"\xF4\x90\x80\x80", 0, 0, false},      // above U+10FFFF
+      {"\xED\xA0\x80", 0, 0, false},      // surrogate
+      {"\xF4\x90\x80\x80", 0, 0, false},  // above U+10FFFF
       {"\xF5\x80\x80\x80", 0, 0, false},
       {"\xFF", 0, 0, false},
-      {"\xC2" "A", 0, 0, false},              // a continuation byte missing
-      {"\xE2\x96" "A", 0, 0, false},
-      {"\xF0\x90\x80" "A", 0, 0, false},
-      {"\xC2", 0, 0, true},                   // the span ends mid-sequence
+      {"\xC2"
+       "A",
+       0, 0, false},  // a continuation byte missing
+      {"\xE2\x96"
+       "A",
+       0, 0, false},
+      {"\xF0\x90\x80"
+       "A",
+       0, 0, false},
+      {"\xC2", 0, 0, true},  // the span ends mid-sequence
       {"\xE2\x96", 0, 0, true},
       {"\xF0\x90\x80", 0, 0, true},
       {"\xE0", 0, 0, true},
-      {"\xE0\x80", 0, 0, false},              // no longer a prefix of one
+      {"\xE0\x80", 0, 0, false},  // no longer a prefix of one
       {"\xF4\x90", 0, 0, false},
   };
   for (const Case& c : cases) {

@@ -44,9 +44,9 @@ TEST(FileHeader, VersionRuleTable) {
     std::string_view label;
   };
   const Case cases[] = {
-      {0, 0, wp::WpGeneration::kWp5, "5.0"},     {0, 1, wp::WpGeneration::kWp5, "5.1"},
-      {2, 0, wp::WpGeneration::kWp6, "6.0"},     {2, 1, wp::WpGeneration::kWp6, "6.1+"},
-      {2, 2, wp::WpGeneration::kWp6, "6.1+"},    {1, 0, wp::WpGeneration::kUnknown, ""},
+      {0, 0, wp::WpGeneration::kWp5, "5.0"},  {0, 1, wp::WpGeneration::kWp5, "5.1"},
+      {2, 0, wp::WpGeneration::kWp6, "6.0"},  {2, 1, wp::WpGeneration::kWp6, "6.1+"},
+      {2, 2, wp::WpGeneration::kWp6, "6.1+"}, {1, 0, wp::WpGeneration::kUnknown, ""},
       {3, 0, wp::WpGeneration::kUnknown, ""},
   };
   for (const Case& c : cases) {

@@ -206,8 +206,8 @@ TEST(HostFileSystem, KindsListingAgreesWithTheFullOne) {
   const auto full = fs.ListDirectory(root);
   const auto kinds = fs.ListKinds(root);
   ASSERT_TRUE(full && kinds);
-  constexpr std::uint8_t kKindBits = wp::kAttrDirectory | wp::kAttrHidden | wp::kAttrSystem |
-                                     wp::kAttrVolumeLabel;
+  constexpr std::uint8_t kKindBits =
+      wp::kAttrDirectory | wp::kAttrHidden | wp::kAttrSystem | wp::kAttrVolumeLabel;
   const auto described = [&](const std::vector<wp::DirEntry>& entries) {
     std::vector<std::string> out;
     for (const wp::DirEntry& e : entries) {

@@ -244,7 +244,8 @@ TEST_F(GarnelotExport, BothGenerationsThroughBothFormats) {
   EXPECT_EQ(rows->front(), header);
   const std::string text = wptest::ReadText(Path("out.csv"));
   std::size_t crlf = 0;
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+       at = text.find("\r\n", at + 2)) {
     ++crlf;
   }
   EXPECT_EQ(crlf, 5u);
@@ -277,18 +278,42 @@ TEST_F(GarnelotExport, UpdateAppendsAndRefusesOtherFiles) {
       {"CSV: one header row, the new row after the old", "csv", "u.csv", {"a.wpd"}, {"b.wpd"}, ""},
       {"JSON Lines: the new record after the old", "jsonl", "u.jsonl", {"a.wpd"}, {"b.wpd"}, ""},
       {"CSV that does not exist yet", "csv", "new.csv", {}, {"a.wpd", "b.wpd"}, ""},
-      {"CSV of other columns", "csv", "author.csv", {}, {"b.wpd"},
+      {"CSV of other columns",
+       "csv",
+       "author.csv",
+       {},
+       {"b.wpd"},
        "File to update is not a CSV file with these columns"},
-      {"a merge file as JSON Lines", "jsonl", "merge.wpd", {}, {"b.wpd"},
+      {"a merge file as JSON Lines",
+       "jsonl",
+       "merge.wpd",
+       {},
+       {"b.wpd"},
        "File to update is not a JSON Lines file"},
-      {"JSON Lines whose last line is not ended", "jsonl", "notjson.jsonl", {}, {"b.wpd"},
+      {"JSON Lines whose last line is not ended",
+       "jsonl",
+       "notjson.jsonl",
+       {},
+       {"b.wpd"},
        "File to update is not a JSON Lines file"},
-      {"CSV cut inside a field", "csv", "cut.csv", {}, {"b.wpd"},
+      {"CSV cut inside a field",
+       "csv",
+       "cut.csv",
+       {},
+       {"b.wpd"},
        "File to update ends in a broken record"},
-      {"JSON Lines whose last line is not JSON", "jsonl", "cut.jsonl", {}, {"b.wpd"},
+      {"JSON Lines whose last line is not JSON",
+       "jsonl",
+       "cut.jsonl",
+       {},
+       {"b.wpd"},
        "File to update ends in a broken record"},
-      {"a run that fails after a record", "csv", "fail.csv", {"a.wpd"},
-       {"b.wpd", "@/dev/zero"}, "Insufficient memory"},
+      {"a run that fails after a record",
+       "csv",
+       "fail.csv",
+       {"a.wpd"},
+       {"b.wpd", "@/dev/zero"},
+       "Insufficient memory"},
   };
   for (const UpdateCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -400,8 +425,9 @@ TEST_F(GarnelotExport, DamagedSummariesGiveRecordsWithWarnings) {
        std::nullopt, "1 summary records with a field number outside 1 to 51 left out"},
       {"unended.wpd", Wp6Doc(SummaryRecord(5, "Author", SummaryUnits({'A', 'n', 'n'}))), "Ann",
        std::nullopt, "Author: text cut short"},
-      {"baddate.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(1993, 13, 40), 4)})),
-       "Ann", std::nullopt, "Creation Date: not a date: 1993/13/40"},
+      {"baddate.wpd",
+       Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(1993, 13, 40), 4)})), "Ann",
+       std::nullopt, "Creation Date: not a date: 1993/13/40"},
       {"shortdate.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", Bytes{0xC9, 0x07}, 4)})),
        "Ann", std::nullopt, "Creation Date: record too short for a date"},
       {"loop5.wpd", loop5.Build(), std::nullopt, std::nullopt,
@@ -410,10 +436,12 @@ TEST_F(GarnelotExport, DamagedSummariesGiveRecordsWithWarnings) {
        std::nullopt, std::nullopt, "the packet index cannot be read"},
       {"pastend5.wpd", past_end5.Build(), "Bo", "", "summary runs past the end of the file"},
       // Days the calendar lacks, in both generations.
-      {"feb31.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(1995, 2, 31), 4)})),
-       "Ann", std::nullopt, "Creation Date: not a date: 1995/02/31"},
-      {"noleap.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(1900, 2, 29), 4)})),
-       "Ann", std::nullopt, "Creation Date: not a date: 1900/02/29"},
+      {"feb31.wpd",
+       Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(1995, 2, 31), 4)})), "Ann",
+       std::nullopt, "Creation Date: not a date: 1995/02/31"},
+      {"noleap.wpd",
+       Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(1900, 2, 29), 4)})), "Ann",
+       std::nullopt, "Creation Date: not a date: 1900/02/29"},
       {"year0.wpd", Wp6Doc(Concat({author, SummaryRecord(14, "", SummaryDateContent(0, 1, 1), 4)})),
        "Ann", std::nullopt, "Creation Date: not a date: 0/01/01"},
       {"feb30of51.wpd", Wp5Doc(wptest::Wp5SummaryStrings({"02-30-91 04:12p", "", "", "Bo"})), "Bo",
@@ -511,7 +539,9 @@ TEST_F(GarnelotExport, DashOutputIsStandardOutputForTheNewFormatsOnly) {
 // are shown as octal escapes and the line ends of the records stay; into a
 // pipe the bytes are exact.
 TEST_F(GarnelotExport, RecordsOnATerminalAreEscaped) {
-  const std::string name = "t\033]0;owned\007\177\xC2\x9B" "2J";
+  const std::string name =
+      "t\033]0;owned\007\177\xC2\x9B"
+      "2J";
   Write(name + ".wpd", Wp6Doc(SummaryRecord(5, "Author", SummaryText("A"))));
   const struct {
     const char* format;
@@ -521,7 +551,9 @@ TEST_F(GarnelotExport, RecordsOnATerminalAreEscaped) {
   } cases[] = {
       {"csv", "\"" + name + "\"", "\"t\\033]0;owned\\a\\177\\302\\2332J\"", 2},
       // JSON writes the C0 controls as its own escapes, but not the others.
-      {"jsonl", "\"t\\u001b]0;owned\\u0007\177\xC2\x9B" "2J\"",
+      {"jsonl",
+       "\"t\\u001b]0;owned\\u0007\177\xC2\x9B"
+       "2J\"",
        "\"t\\u001b]0;owned\\u0007\\177\\302\\2332J\"", 1},
   };
   for (const auto& c : cases) {

@@ -92,8 +92,8 @@ TEST(MergeText, SummaryToMergeTextTable) {
        SummaryUnits({0xD4, 0x01, 0x06, 0x00, 0x09, 0xD4, 'z', 0}),
        {0xD4, 0x01, 0x06, 0x00, 0x09, 0xD4, 'z'}},
       {"field and record ends left out, they would split the record",
-       SummaryUnits({'a', 0xDE, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE, 'b', 0xDE,
-                     0x0D, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE, 'c', 0}),
+       SummaryUnits({'a',  0xDE, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE, 'b',
+                     0xDE, 0x0D, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE, 'c',  0}),
        {'a', 'b', 'c'}},
       {"other merge codes copied",
        SummaryUnits({0xDE, 0x01, 0x06, 0x00, 0x09, 0xDE, 0}),
@@ -409,9 +409,13 @@ TEST(CommandLine, OutcomeTable) {
       {"no output", {"a", "-A"}, O::kError, "No output file specified"},
       {"empty output name", {"a", "-o"}, O::kError, "No output file specified"},
       {"a bare dash sets nothing", {"a", "-oX", "-"}, O::kRun, ""},
-      {"an unknown output format", {"a", "-oX", "--format=xml"}, O::kError,
+      {"an unknown output format",
+       {"a", "-oX", "--format=xml"},
+       O::kError,
        "Command line error --format=xml"},
-      {"a second output format", {"a", "-oX", "--format=csv", "--format=csv"}, O::kError,
+      {"a second output format",
+       {"a", "-oX", "--format=csv", "--format=csv"},
+       O::kError,
        "Command line error"},
       {"another long option", {"a", "-oX", "--verbose"}, O::kError, "Command line error --verbose"},
   };
@@ -489,20 +493,27 @@ TEST(ExportFormat, IsoDateKnowsTheCalendar) {
     unsigned year, month, day;
     std::optional<std::string> iso;
   } cases[] = {
-      {1993, 5, 7, "1993-05-07"},  {2000, 2, 29, "2000-02-29"}, {1996, 2, 29, "1996-02-29"},
-      {1900, 2, 29, std::nullopt}, {1995, 2, 29, std::nullopt}, {1995, 2, 31, std::nullopt},
+      {1993, 5, 7, "1993-05-07"},  {2000, 2, 29, "2000-02-29"},  {1996, 2, 29, "1996-02-29"},
+      {1900, 2, 29, std::nullopt}, {1995, 2, 29, std::nullopt},  {1995, 2, 31, std::nullopt},
       {1995, 4, 31, std::nullopt}, {1995, 12, 31, "1995-12-31"}, {0, 1, 1, std::nullopt},
-      {1995, 0, 1, std::nullopt},  {1995, 13, 1, std::nullopt}, {1995, 1, 0, std::nullopt},
+      {1995, 0, 1, std::nullopt},  {1995, 13, 1, std::nullopt},  {1995, 1, 0, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(g::IsoDate(c.year, c.month, c.day), c.iso) << c.year << "-" << c.month << "-" << c.day;
+    EXPECT_EQ(g::IsoDate(c.year, c.month, c.day), c.iso)
+        << c.year << "-" << c.month << "-" << c.day;
   }
 }
 
 TEST(ExportFormat, Base64OfRfc4648Vectors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},           {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE", "//4="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xFF\xFE", "//4="},
   };
   for (const auto& [text, coded] : cases) {
     const std::string plain(text);

@@ -396,8 +396,10 @@ TEST_F(GarnelotRun, OutputThatIsAnInputStopsTheRun) {
 // same way.
 std::size_t RecordCount(const std::string& format, const std::string& path) {
   const std::string text = wptest::ReadText(path);
-  if (format == "csv") return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
-  if (format == "jsonl") return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (format == "csv")
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+  if (format == "jsonl")
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   const Bytes bytes = ToBytes(text);
   std::size_t count = 0;
   for (auto at = bytes.begin();; ++at) {
@@ -465,8 +467,8 @@ TEST_F(GarnelotRun, UpdateGivesUpWhileAnotherRunHoldsTheOutput) {
     SCOPED_TRACE(name);
     const RunResult r = RunProgram("garnelot", {"a.wpd", std::string("-o") + name, "-U"}, options);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(LastLine(r.console), "Gave up after 1 seconds waiting for another run writing " +
-                                       Path(name));
+    EXPECT_EQ(LastLine(r.console),
+              "Gave up after 1 seconds waiting for another run writing " + Path(name));
     EXPECT_EQ(wptest::ReadFile(Path("all.wpd")), before);
   }
   ::close(holder);

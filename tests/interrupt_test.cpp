@@ -123,8 +123,8 @@ TEST(Interrupt, StoppedUpdateLeavesTheMergeFileAsItWas) {
   ASSERT_EQ(::mkfifo((dir / "list").c_str(), 0600), 0);
   const int writer = ::open((dir / "list").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  const pid_t pid = wptest::StartDetached(
-      "garnelot", {dir / "d*.wpd", "@" + dir.path() + "/list", "-U", "-o" + dir.path() + "/out.wpd"});
+  const pid_t pid = wptest::StartDetached("garnelot", {dir / "d*.wpd", "@" + dir.path() + "/list",
+                                                       "-U", "-o" + dir.path() + "/out.wpd"});
   ASSERT_GE(pid, 0);
   // Records reach the disk, in the new file beside the merge file, before
   // the list is read.

@@ -2,17 +2,21 @@
 // scripted surface.
 #include "viewer/shell/line_editor.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace wp::quorvel {
 namespace {
 
-Key C(char letter) { return CtrlKey(letter); }
-Key K(KeyCode code) { return CodeKey(code); }
+Key C(char letter) {
+  return CtrlKey(letter);
+}
+Key K(KeyCode code) {
+  return CodeKey(code);
+}
 
 std::vector<Key> Typed(std::u32string_view text) {
   std::vector<Key> keys;

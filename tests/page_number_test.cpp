@@ -31,11 +31,11 @@ TEST(LetterNumber, RepeatedLettersUpToTwelve) {
       {27, "aa"},
       {52, "zz"},
       {53, "aaa"},
-      {311, "yyyyyyyyyyyy"},   // 12 letters exactly
-      {312, "zzzzzzzzzzzz"},   // 12 z
-      {313, "aaaaaaaaaaaa"},   // 13 a, cut to 12
-      {702, "zzzzzzzzzzzz"},   // 27 z, cut to 12
-      {-1, "oooooooooooo"},    // 65535: 2520 * 26 + 15
+      {311, "yyyyyyyyyyyy"},     // 12 letters exactly
+      {312, "zzzzzzzzzzzz"},     // 12 z
+      {313, "aaaaaaaaaaaa"},     // 13 a, cut to 12
+      {702, "zzzzzzzzzzzz"},     // 27 z, cut to 12
+      {-1, "oooooooooooo"},      // 65535: 2520 * 26 + 15
       {-32768, "hhhhhhhhhhhh"},  // 32768: 1260 * 26 + 8
   };
   for (const auto& c : cases) {
@@ -80,12 +80,22 @@ TEST(FormatPageNumber, EveryStyleAndStylesAboveFourAsArabic) {
     int style;
     const char* text;
   } cases[] = {
-      {14, 0, "14"},     {-3, 0, "-3"},    {0, 0, "0"},
-      {28, 1, "bb"},     {0, 1, "0"},      {28, 2, "BB"},
-      {702, 2, "ZZZZZZZZZZZZ"},            {14, 3, "xiv"},
-      {0, 3, ""},        {-2, 3, ""},      {14, 4, "XIV"},
-      {999, 4, "CMXCIX"}, {0, 4, ""},      {14, 5, "14"},
-      {14, 7, "14"},     {-14, 255, "-14"},
+      {14, 0, "14"},
+      {-3, 0, "-3"},
+      {0, 0, "0"},
+      {28, 1, "bb"},
+      {0, 1, "0"},
+      {28, 2, "BB"},
+      {702, 2, "ZZZZZZZZZZZZ"},
+      {14, 3, "xiv"},
+      {0, 3, ""},
+      {-2, 3, ""},
+      {14, 4, "XIV"},
+      {999, 4, "CMXCIX"},
+      {0, 4, ""},
+      {14, 5, "14"},
+      {14, 7, "14"},
+      {-14, 255, "-14"},
   };
   for (const auto& c : cases) {
     const wp::PageNumber number{static_cast<std::int16_t>(c.value),

@@ -12,7 +12,8 @@ namespace {
 
 std::vector<std::string> Shown(const PickFolder& folder) {
   std::vector<std::string> out;
-  for (const PickEntry& entry : folder.entries) out.push_back(entry.name + (entry.folder ? "/" : ""));
+  for (const PickEntry& entry : folder.entries)
+    out.push_back(entry.name + (entry.folder ? "/" : ""));
   return out;
 }
 

@@ -88,7 +88,9 @@ std::set<std::u32string> WordsBeyondAsciiOf(const std::string& utf8) {
   return words;
 }
 
-void AppendWord(std::string& out, const std::string& word) { out += word; }
+void AppendWord(std::string& out, const std::string& word) {
+  out += word;
+}
 void AppendWord(std::string& out, const std::u32string& word) {
   for (const char32_t c : word) wp::AppendUtf8(out, c);
 }
@@ -147,8 +149,8 @@ TEST(QuorvelCorpus, EveryFilePrintsInTime) {
     const wp::Bytes bytes = wptest::ReadFile(path);
     wp::FileHeader header;
     wp::ReadFileHeader(bytes, header);
-    const auto sniffed = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                             bytes.size(), 64 * 1024));
+    const auto sniffed =
+        bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes.size(), 64 * 1024));
     if (IsReadableDocument(path)) {
       EXPECT_EQ(r.exit_status, 0) << name << ": " << r.console;
       EXPECT_EQ(r.console, "") << name;
@@ -156,7 +158,7 @@ TEST(QuorvelCorpus, EveryFilePrintsInTime) {
       // Another kind of WordPerfect file, or binary data: nothing printed.
       EXPECT_EQ(r.exit_status, 1) << name;
       EXPECT_EQ(r.console, path + (wp::HasWpSignature(header) ? " is not a WP Document file\n"
-                                                               : ": binary file, not shown\n"))
+                                                              : ": binary file, not shown\n"))
           << name;
       EXPECT_EQ(r.out, "") << name;
     } else {

@@ -195,15 +195,21 @@ TEST(QuorvelPrint, EachOfSeveralDocumentsBeginsWithItsName) {
     std::string input;
     std::string out;
   } cases[] = {
-      {"two names", {"a.wpd", "b.wpd"}, "",
+      {"two names",
+       {"a.wpd", "b.wpd"},
+       "",
        Heading("a.wpd") + "alpha\n\n" + Heading("b.wpd") + "bravo\n"},
       {"a wildcard", {"?.wpd"}, "", Heading("a.wpd") + "alpha\n\n" + Heading("b.wpd") + "bravo\n"},
       {"one name", {"b.wpd"}, "", "bravo\n"},
-      {"a piped stream", {}, text(wptest::Concat({a, b})),
-       Heading("(piped or redirected) #1") + "alpha\n\n" +
-           Heading("(piped or redirected) #2") + "bravo\n"},
+      {"a piped stream",
+       {},
+       text(wptest::Concat({a, b})),
+       Heading("(piped or redirected) #1") + "alpha\n\n" + Heading("(piped or redirected) #2") +
+           "bravo\n"},
       // A signature that begins no document does not count.
-      {"one piped document", {}, text(wptest::Concat({wptest::MakeHeader(graphics), a})),
+      {"one piped document",
+       {},
+       text(wptest::Concat({wptest::MakeHeader(graphics), a})),
        "alpha\n"},
   };
   for (const auto& c : cases) {
@@ -301,17 +307,22 @@ TEST(QuorvelPrint, WildcardsFoldersAndBadSpecifications) {
     std::string out;
     std::string console;
   } cases[] = {
-      {{"docs/*.wpd"}, 0, Heading("docs/A.WPD") + "alpha\n\n" + Heading("docs/b.wpd") + "bravo\n",
+      {{"docs/*.wpd"},
+       0,
+       Heading("docs/A.WPD") + "alpha\n\n" + Heading("docs/b.wpd") + "bravo\n",
        ""},
-      {{"docs"}, 0,
+      {{"docs"},
+       0,
        Heading("docs/A.WPD") + "alpha\n\n" + Heading("docs/b.wpd") + "bravo\n\n" +
            Heading("docs/c.txt") + "charlie\n",
        "docs/c.txt is not a WP Document file\n"},
-      {{"docs/"}, 0,
+      {{"docs/"},
+       0,
        Heading("docs/A.WPD") + "alpha\n\n" + Heading("docs/b.wpd") + "bravo\n\n" +
            Heading("docs/c.txt") + "charlie\n",
        "docs/c.txt is not a WP Document file\n"},
-      {{"docs/?.WPD", "docs/b.wpd"}, 0,
+      {{"docs/?.WPD", "docs/b.wpd"},
+       0,
        Heading("docs/A.WPD") + "alpha\n\n" + Heading("docs/b.wpd") + "bravo\n\n" +
            Heading("docs/b.wpd") + "bravo\n",
        ""},
@@ -453,7 +464,9 @@ TEST(QuorvelPrint, InputThatIsStandardOutputItselfIsSkipped) {
          std::filesystem::create_symlink(dir / "out.txt", dir / "link.txt");
        }},
       {"a hard link to it", "link.txt",
-       [](const TempDir& dir) { std::filesystem::create_hard_link(dir / "out.txt", dir / "link.txt"); }},
+       [](const TempDir& dir) {
+         std::filesystem::create_hard_link(dir / "out.txt", dir / "link.txt");
+       }},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -481,9 +494,13 @@ TEST(QuorvelPrint, NamedPipeIsOneFailedFileAndTheRunGoesOn) {
     bool held_open;  // a writer holds the pipe open, writing nothing
     std::string out;
   } cases[] = {
-      {"among wildcard matches", {"*.wpd"}, false,
+      {"among wildcard matches",
+       {"*.wpd"},
+       false,
        Heading("a.wpd") + "alpha\n\n" + Heading("c.wpd") + "charlie\n"},
-      {"with a writer that never writes", {"*.wpd"}, true,
+      {"with a writer that never writes",
+       {"*.wpd"},
+       true,
        Heading("a.wpd") + "alpha\n\n" + Heading("c.wpd") + "charlie\n"},
       {"named alone", {"b.wpd"}, true, ""},
   };

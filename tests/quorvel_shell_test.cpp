@@ -77,7 +77,10 @@ TEST(QuorvelOptions, WidthZeroIsTheScreenLessFive) {
     int width;
   };
   const Case cases[] = {
-      {"-W0", 80, 75}, {"-W0", 132, 127}, {"-W0", 12, 10}, {"-W60", 132, 60},
+      {"-W0", 80, 75},
+      {"-W0", 132, 127},
+      {"-W0", 12, 10},
+      {"-W60", 132, 60},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -344,8 +347,8 @@ TEST(QuorvelDocument, PreparesEachKindOfFile) {
     std::string problem;
   } cases[] = {
       {"6.0 with summary", wp6, DocumentStatus::kReady, true, true, false, ""},
-      {"6.0 protected", protected6.Build(), DocumentStatus::kPasswordProtected, false, false,
-       false, "f is password protected"},
+      {"6.0 protected", protected6.Build(), DocumentStatus::kPasswordProtected, false, false, false,
+       "f is password protected"},
       {"6.0 bad index", bad_index.Build(), DocumentStatus::kNoIndex, true, false, false,
        "f: damaged document, its packet index cannot be read"},
       {"6.0 text past the end", cut6.Build(), DocumentStatus::kReady, true, false, false,
@@ -477,7 +480,9 @@ TEST(QuorvelPrinter, PagesFlowWithoutSeamsAndHardPagesAreFormFeeds) {
         const Page& page = file.pages[p];
         printer.PrintRows(
             page.size(),
-            [&](std::size_t r) { return std::span<const char32_t>(page[r].data(), page[r].size()); },
+            [&](std::size_t r) {
+              return std::span<const char32_t>(page[r].data(), page[r].size());
+            },
             [&](std::size_t r) {
               return std::find(file.breaks.begin(), file.breaks.end(), std::pair(p, r)) !=
                      file.breaks.end();

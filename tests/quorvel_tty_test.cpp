@@ -564,8 +564,7 @@ TEST_F(QuorvelTerminal, LongNameInTheTitleAndAltFWithoutAFileStays) {
   Start("quorvel " + ShellQuoted(name));
   WaitRow(2, NumberedLine(1));
   // The file's own name is whole; the folder gives way.
-  EXPECT_NE(Row(1).find("Carta to Brenner about the orchard - 1994-03-12.wpd"),
-            std::string::npos)
+  EXPECT_NE(Row(1).find("Carta to Brenner about the orchard - 1994-03-12.wpd"), std::string::npos)
       << Row(1);
   EXPECT_NE(Row(1).find("P. 1"), std::string::npos) << Row(1);
   session_->Keys("PageDown");
@@ -576,8 +575,9 @@ TEST_F(QuorvelTerminal, LongNameInTheTitleAndAltFWithoutAFileStays) {
     session_->Keys("C-y");
     session_->Type(spec);
     session_->Keys("Enter");
-    Wait(spec + std::string(std::string(spec).find('*') == std::string::npos ? ": no such file"
-                                                                              : ": no file matches"));
+    Wait(spec + std::string(std::string(spec).find('*') == std::string::npos
+                                ? ": no such file"
+                                : ": no file matches"));
     EXPECT_EQ(Row(2), NumberedLine(24));
   }
   session_->Keys("q");

@@ -43,7 +43,8 @@ int TextPacket(wptest::Wp6Builder& b, std::string_view text) {
 }
 
 Bytes Footnote(int packet, std::string_view number = "1") {
-  return Concat({Wp6NoteStart(0, static_cast<std::uint16_t>(packet)), Wp6Text(number), Wp6NoteEnd(1)});
+  return Concat(
+      {Wp6NoteStart(0, static_cast<std::uint16_t>(packet)), Wp6Text(number), Wp6NoteEnd(1)});
 }
 
 RenderOptions Rows(int text_rows) {
@@ -106,19 +107,19 @@ TEST(Wp6NotesTest, NotesAreShownFromTheirPackets) {
        {"**Footnote 1", "one", "**NoteEnd", "**Footnote 2", "two", "**NoteEnd"}},
       {"text to skip that the note does not close ends with it",
        [](wptest::Wp6Builder& b) {
-         const int note = b.Add(kText, Wp6TextPacketData(Concat({Wp6Text("x"), Bytes{0x8D},
-                                                                  Wp6Text("skipped")})));
+         const int note = b.Add(
+             kText, Wp6TextPacketData(Concat({Wp6Text("x"), Bytes{0x8D}, Wp6Text("skipped")})));
          b.Document(Concat({Footnote(note), Wp6Text("after")}));
        },
        {"**Footnote 1", "x", "**NoteEnd", "after"}},
       {"a box anchor inside a note is not opened",
        [](wptest::Wp6Builder& b) {
          const int caption = TextPacket(b, "Cap");
-         const int note = b.Add(kText, Wp6TextPacketData(Concat(
-                                           {Wp6Text("x"),
-                                            Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(caption)},
-                                                         kBoxCaption),
-                                            Wp6Text("y")})));
+         const int note = b.Add(
+             kText, Wp6TextPacketData(Concat(
+                        {Wp6Text("x"),
+                         Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(caption)}, kBoxCaption),
+                         Wp6Text("y")})));
          b.Document(Footnote(note));
        },
        {"**Footnote 1", "x", CentredRow("** BOX HERE -- Not Shown"), "y", "**NoteEnd"}},
@@ -145,18 +146,19 @@ TEST(Wp6BoxesTest, BoxesShowTheirCaptionAndText) {
        [](wptest::Wp6Builder& b) {
          const int text = TextPacket(b, "Body");
          const int caption = TextPacket(b, "Cap");
-         b.Document(Concat({Wp6Text("before"),
-                            Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text),
-                                             static_cast<std::uint16_t>(caption)},
-                                         kBoxCaption | kBoxText),
-                            Wp6Text("after")}));
+         b.Document(Concat(
+             {Wp6Text("before"),
+              Wp6BoxAnchor(
+                  0, {0, static_cast<std::uint16_t>(text), static_cast<std::uint16_t>(caption)},
+                  kBoxCaption | kBoxText),
+              Wp6Text("after")}));
        },
        {"before", "**BOX HERE.  CAPTION: Cap", " TEXT: Body", "**END BOX", "after"}},
       {"text only",
        [](wptest::Wp6Builder& b) {
          const int text = TextPacket(b, "Body\nmore");
-         b.Document(Concat({Wp6BoxAnchor(1, {0, static_cast<std::uint16_t>(text)}, kBoxText),
-                            Wp6Text("after")}));
+         b.Document(Concat(
+             {Wp6BoxAnchor(1, {0, static_cast<std::uint16_t>(text)}, kBoxText), Wp6Text("after")}));
        },
        {"**BOX HERE.  TEXT: Body", "more", "**END BOX", "after"}},
       {"caption only",
@@ -169,8 +171,8 @@ TEST(Wp6BoxesTest, BoxesShowTheirCaptionAndText) {
       {"neither",
        [](wptest::Wp6Builder& b) {
          const int text = TextPacket(b, "unused");
-         b.Document(Concat({Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text)}, 0),
-                            Wp6Text("after")}));
+         b.Document(
+             Concat({Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text)}, 0), Wp6Text("after")}));
        },
        {"**BOX HERE -- Nothing viewable", "after"}},
       {"packets before the caption and text in the list",
@@ -179,10 +181,9 @@ TEST(Wp6BoxesTest, BoxesShowTheirCaptionAndText) {
          const int text = TextPacket(b, "Body");
          const int caption = TextPacket(b, "Cap");
          const auto o = static_cast<std::uint16_t>(other);
-         b.Document(Wp6BoxAnchor(0, {0, o, static_cast<std::uint16_t>(text), o,
-                                     static_cast<std::uint16_t>(caption)},
-                                 kBoxCaption | kBoxText | wptest::kBoxExtra4000 |
-                                     wptest::kBoxExtra8000));
+         b.Document(Wp6BoxAnchor(
+             0, {0, o, static_cast<std::uint16_t>(text), o, static_cast<std::uint16_t>(caption)},
+             kBoxCaption | kBoxText | wptest::kBoxExtra4000 | wptest::kBoxExtra8000));
        },
        {"**BOX HERE.  CAPTION: Cap", " TEXT: Body", "**END BOX"}},
       {"text reached through a text reference",
@@ -196,18 +197,18 @@ TEST(Wp6BoxesTest, BoxesShowTheirCaptionAndText) {
       {"a note inside a box's text is not opened",
        [](wptest::Wp6Builder& b) {
          const int note = TextPacket(b, "never");
-         const int text = b.Add(kText, Wp6TextPacketData(Concat(
-                                           {Wp6Text("a"), Footnote(note, "1"), Wp6Text("b")})));
-         b.Document(Concat({Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text)}, kBoxText),
-                            Wp6Text("after")}));
+         const int text = b.Add(
+             kText, Wp6TextPacketData(Concat({Wp6Text("a"), Footnote(note, "1"), Wp6Text("b")})));
+         b.Document(Concat(
+             {Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text)}, kBoxText), Wp6Text("after")}));
        },
        {"**BOX HERE.  TEXT: a", "**Footnote 1 Not Shown", "b", "**END BOX", "after"}},
       {"boxes are opened again after a note",
        [](wptest::Wp6Builder& b) {
          const int note = TextPacket(b, "n");
          const int text = TextPacket(b, "Body");
-         b.Document(Concat({Footnote(note),
-                            Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text)}, kBoxText)}));
+         b.Document(Concat(
+             {Footnote(note), Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text)}, kBoxText)}));
        },
        {"**Footnote 1", "n", "**NoteEnd", "**BOX HERE.  TEXT: Body", "**END BOX"}},
   };
@@ -220,8 +221,10 @@ TEST(Wp6BoxesTest, PacketsOfAPipedDocumentAreReadFromItsStart) {
   wptest::Wp6Builder b;
   const int note = TextPacket(b, "noted");
   const int text = TextPacket(b, "Body");
-  const int reference = b.Add(kReference, wptest::Wp6TextReferenceData(static_cast<std::uint16_t>(text)));
-  b.Document(Concat({Footnote(note), Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(reference)}, kBoxText)}));
+  const int reference =
+      b.Add(kReference, wptest::Wp6TextReferenceData(static_cast<std::uint16_t>(text)));
+  b.Document(Concat(
+      {Footnote(note), Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(reference)}, kBoxText)}));
   const Bytes file = b.Build();
   wp::FileHeader header;
   ASSERT_EQ(wp::ReadFileHeader(file, header), wp::kFileHeaderSize);
@@ -264,7 +267,10 @@ TEST(Wp6MarkersTest, AMarkerThatMeetsAFullPageLandsOnceAtTheTopOfTheNext) {
          return Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(TextPacket(b, "Body"))}, kBoxText);
        },
        "**BOX HERE.  TEXT: Body"},
-      {"box with nothing", [](wptest::Wp6Builder&) { return Wp6BoxAnchor(0, {0, 0}, 0); },
+      {"box with nothing",
+       [](wptest::Wp6Builder&) {
+         return Wp6BoxAnchor(0, {0, 0}, 0);
+       },
        "**BOX HERE -- Nothing viewable"},
   };
   for (const Case& c : cases) {
@@ -281,9 +287,10 @@ TEST(Wp6MarkersTest, BoxMarkersAfterCaptionAndTextMeetAFullPage) {
   wptest::Wp6Builder b;
   const int text = TextPacket(b, "Body");
   const int caption = TextPacket(b, "Cap");
-  b.Document(Concat({Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text), static_cast<std::uint16_t>(caption)},
-                                  kBoxCaption | kBoxText),
-                     Wp6Text("after")}));
+  b.Document(Concat(
+      {Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text), static_cast<std::uint16_t>(caption)},
+                    kBoxCaption | kBoxText),
+       Wp6Text("after")}));
   const auto doc = Render(b, Rows(1));
   ASSERT_EQ(doc.pages.size(), 4u);
   EXPECT_THAT(doc.pages[0].rows, ElementsAre("**BOX HERE.  CAPTION: Cap"));
@@ -310,8 +317,8 @@ TEST(Wp6MemoryTest, ANotePacketTooLargeForItsBlockIsNotLoaded) {
   wptest::Wp6Builder b;
   // With the note-end mark the block would need more than 65535 bytes.
   const int note = b.Add(kText, Wp6TextPacketData(Bytes(65530 - 6, 'z')));
-  b.Document(Concat({Footnote(note), Wp6Text("after"),
-                     wptest::Wp6Variable(0xD0, 0x06, Bytes(2, 0))}));
+  b.Document(
+      Concat({Footnote(note), Wp6Text("after"), wptest::Wp6Variable(0xD0, 0x06, Bytes(2, 0))}));
   const auto doc = Render(b);
   EXPECT_THAT(doc.AllRows(), ElementsAre("**Footnote 1", "after"));
   EXPECT_THAT(doc.messages, ElementsAre("Insufficient memory for Note"));
@@ -323,15 +330,17 @@ TEST(Wp6MemoryTest, BoxPacketsBeyondTheBudgetLeaveTheBoxWithItsMarkers) {
   const int text = TextPacket(b, "Body that is long");
   const int caption = TextPacket(b, "Caption that is long");
   const int small = TextPacket(b, "ok");
-  b.Document(Concat({Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text), static_cast<std::uint16_t>(caption)},
-                                  kBoxCaption | kBoxText),
-                     Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(small)}, kBoxText)}));
+  b.Document(Concat(
+      {Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text), static_cast<std::uint16_t>(caption)},
+                    kBoxCaption | kBoxText),
+       Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(small)}, kBoxText)}));
   RenderOptions options;
   options.packet_budget = 20;
   const auto doc = Render(b, options);
   EXPECT_THAT(doc.AllRows(), ElementsAre("**BOX HERE.  CAPTION:", " TEXT:", "**END BOX",
                                          "**BOX HERE.  TEXT: ok", "**END BOX"));
-  EXPECT_THAT(doc.messages, ElementsAre("Insufficient memory for Box", "Insufficient memory for Box"));
+  EXPECT_THAT(doc.messages,
+              ElementsAre("Insufficient memory for Box", "Insufficient memory for Box"));
 }
 
 TEST(Wp6MemoryTest, APacketNamedAgainShowsItsTextOnce) {
@@ -392,14 +401,17 @@ TEST(Wp6DamageTest, NotesWhosePacketCannotBeReadShowTheirReferenceOnly) {
          b.Document(Concat({Footnote(0), Wp6Text("after")}));
        },
        reference_only},
-      {"data past the end of the file", note_doc(wptest::MakePacket(kText, text, std::nullopt, 900000)),
-       reference_only},
+      {"data past the end of the file",
+       note_doc(wptest::MakePacket(kText, text, std::nullopt, 900000)), reference_only},
       {"size beyond the file", note_doc(wptest::MakePacket(kText, text, 5000)), reference_only},
-      {"size of 64 KiB or more", note_doc(wptest::MakePacket(kText, text, 65536 + 10)), reference_only},
+      {"size of 64 KiB or more", note_doc(wptest::MakePacket(kText, text, 65536 + 10)),
+       reference_only},
       {"negative size", note_doc(wptest::MakePacket(kText, text, -3)), reference_only},
-      {"shorter than its head", note_doc(wptest::MakePacket(kText, Bytes{0, 0, 6, 0})), reference_only},
+      {"shorter than its head", note_doc(wptest::MakePacket(kText, Bytes{0, 0, 6, 0})),
+       reference_only},
       {"text start past the packet",
-       note_doc(wptest::MakePacket(kText, Concat({Bytes{0, 0, 0xFF, 0xFF, 0, 0}, Wp6Text("text")}))),
+       note_doc(
+           wptest::MakePacket(kText, Concat({Bytes{0, 0, 0xFF, 0xFF, 0, 0}, Wp6Text("text")}))),
        reference_only},
       {"code running past the packet",
        note_doc(wptest::MakePacket(
@@ -444,11 +456,13 @@ TEST(Wp6DamageTest, ANoteEndWithoutItsStartShowsNoNoteOfAnEarlierRendering) {
 
 TEST(Wp6DamageTest, BoxesWhoseTextCannotBeFoundHaveNothingViewable) {
   const std::vector<std::string> nothing = {"**BOX HERE -- Nothing viewable", "after"};
-  const auto with_reference = [](Bytes reference_data, std::optional<std::uint32_t> offset = std::nullopt) {
+  const auto with_reference = [](Bytes reference_data,
+                                 std::optional<std::uint32_t> offset = std::nullopt) {
     return [reference_data, offset](wptest::Wp6Builder& b) {
       const int text = TextPacket(b, "unused");
       (void)text;
-      const int reference = b.Add(wptest::MakePacket(kReference, reference_data, std::nullopt, offset));
+      const int reference =
+          b.Add(wptest::MakePacket(kReference, reference_data, std::nullopt, offset));
       b.Document(Concat({Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(reference)}, kBoxText),
                          Wp6Text("after")}));
     };
@@ -462,15 +476,14 @@ TEST(Wp6DamageTest, BoxesWhoseTextCannotBeFoundHaveNothingViewable) {
       {"packet list of one",
        [](wptest::Wp6Builder& b) {
          const int text = TextPacket(b, "Body");
-         b.Document(Concat({Wp6BoxAnchor(0, {static_cast<std::uint16_t>(text)}, kBoxText),
-                            Wp6Text("after")}));
+         b.Document(Concat(
+             {Wp6BoxAnchor(0, {static_cast<std::uint16_t>(text)}, kBoxText), Wp6Text("after")}));
        },
        nothing},
       {"list shorter than the flags ask",
        [](wptest::Wp6Builder& b) {
          const auto text = static_cast<std::uint16_t>(TextPacket(b, "Body"));
-         Bytes anchor =
-             Wp6BoxAnchor(0, {0, text}, kBoxCaption | kBoxText | wptest::kBoxExtra8000);
+         Bytes anchor = Wp6BoxAnchor(0, {0, text}, kBoxCaption | kBoxText | wptest::kBoxExtra8000);
          // The words after the list, where a third and fourth number would
          // stand, name a text packet: they are not packet numbers.
          wp::PutLe16(anchor, 10, text);
@@ -485,9 +498,10 @@ TEST(Wp6DamageTest, BoxesWhoseTextCannotBeFoundHaveNothingViewable) {
                             Wp6Text("after")}));
        },
        nothing},
-      {"text reference to a missing packet", with_reference(wptest::Wp6TextReferenceData(44)), nothing},
-      {"text reference to a packet of another type", with_reference(wptest::Wp6TextReferenceData(2)),
+      {"text reference to a missing packet", with_reference(wptest::Wp6TextReferenceData(44)),
        nothing},
+      {"text reference to a packet of another type",
+       with_reference(wptest::Wp6TextReferenceData(2)), nothing},
       {"text reference whose data is past the file",
        with_reference(wptest::Wp6TextReferenceData(1), 800000), nothing},
       {"text reference shorter than 4 bytes", with_reference(Bytes{0, 0, 1}), nothing},
@@ -508,11 +522,11 @@ TEST(Wp6DamageTest, CutAnywhereRenderingEnds) {
   const int text = TextPacket(b, "Body");
   const int caption = TextPacket(b, "Cap");
   const int note = TextPacket(b, "note");
-  const Bytes document =
-      Concat({Wp6Text("start "), Footnote(note, "1"),
-              Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text), static_cast<std::uint16_t>(caption)},
-                           kBoxCaption | kBoxText),
-              Wp6Text(" end")});
+  const Bytes document = Concat(
+      {Wp6Text("start "), Footnote(note, "1"),
+       Wp6BoxAnchor(0, {0, static_cast<std::uint16_t>(text), static_cast<std::uint16_t>(caption)},
+                    kBoxCaption | kBoxText),
+       Wp6Text(" end")});
   for (std::size_t n = 0; n <= document.size(); ++n) {
     wptest::Wp6Builder cut = b;
     cut.Document(Bytes(document.begin(), document.begin() + n));

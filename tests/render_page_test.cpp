@@ -112,9 +112,9 @@ struct SettingsCase {
 
 TEST(RenderSettingsTest, GeometryFollowsScreenAndRewrap) {
   const SettingsCase cases[] = {
-      {25, 80, true, 75, 23, 80, 75},      {25, 80, false, 40, 23, 254, 250},
-      {70, 300, true, 300, 68, 254, 254},  {10, 80, true, 5, 23, 80, 10},
-      {50, 132, true, 132, 48, 132, 132},  {25, 80, true, 100, 23, 80, 80},
+      {25, 80, true, 75, 23, 80, 75},     {25, 80, false, 40, 23, 254, 250},
+      {70, 300, true, 300, 68, 254, 254}, {10, 80, true, 5, 23, 80, 10},
+      {50, 132, true, 132, 48, 132, 132}, {25, 80, true, 100, 23, 80, 80},
   };
   for (const SettingsCase& c : cases) {
     const wp::RenderSettings s = wp::MakeRenderSettings(c.rows, c.columns, c.rewrap, c.width);
@@ -139,7 +139,8 @@ TEST(LineBuilderTest, AWordLongerThanTheLineIsCutHard) {
 
 TEST(LineBuilderTest, RowsNeverExceedTheLineWidth) {
   std::string text;
-  for (int i = 0; i < 60; ++i) text += std::string(1 + (i * 7) % 13, static_cast<char>('a' + i % 26)) + " ";
+  for (int i = 0; i < 60; ++i)
+    text += std::string(1 + (i * 7) % 13, static_cast<char>('a' + i % 26)) + " ";
   for (const int width : {10, 11, 23, 75, 80}) {
     RenderOptions options = Width(width);
     options.screen_columns = std::max(width, 10);
@@ -187,8 +188,8 @@ TEST(LineBuilderTest, ALongWordInAnIndentedParagraphIsCutNotSpreadOverBlankLines
 
 TEST(LineBuilderTest, HardLineEndClearsTheHangingIndentSoftLineEndKeepsIt) {
   // 0xCF is a soft line end: a line end when lines are kept as stored.
-  const Bytes text = Concat({Wp6Variable(0xE0, 0x30, Bytes(4, 0)), Wp6Text("aa"), Bytes{0xCF},
-                             Wp6Text("bb\ncc")});
+  const Bytes text =
+      Concat({Wp6Variable(0xE0, 0x30, Bytes(4, 0)), Wp6Text("aa"), Bytes{0xCF}, Wp6Text("bb\ncc")});
   RenderOptions kept;
   kept.rewrap = false;
   EXPECT_THAT(RenderStream(text, kept).AllRows(), ElementsAre("     aa", "     bb", "cc"));
@@ -229,7 +230,8 @@ TEST(LineBuilderTest, CentredLineFillsTheWholeCentreWidth) {
   // Mark the row first: a written line replaces the characters of its cells.
   wp::MarkRow(page, 1, std::u32string(80, U'#'), 0x1E);
   EXPECT_EQ(renderer.RenderPage(page, "X"), wp::RenderStatus::kDocumentEnded);
-  EXPECT_EQ(wp::ReadRow(page, 1), std::u32string(32, U' ') + U"0123456789" + std::u32string(38, U' '));
+  EXPECT_EQ(wp::ReadRow(page, 1),
+            std::u32string(32, U' ') + U"0123456789" + std::u32string(38, U' '));
 }
 
 // ---- Page labels and titles ----

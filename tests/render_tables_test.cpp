@@ -39,9 +39,9 @@ RenderOptions Rows(int text_rows, int line_width = 75) {
 }
 
 TEST(ColumnLettersTest, OneAndTwoLetters) {
-  const std::pair<int, const char*> cases[] = {{0, ""},    {-3, ""},     {1, "A"},   {2, "B"},
-                                               {26, "Z"},  {27, "AA"},   {52, "AZ"}, {53, "BA"},
-                                               {78, "BZ"}, {702, "ZZ"},  {703, "A"}, {729, "AA"}};
+  const std::pair<int, const char*> cases[] = {{0, ""},    {-3, ""},    {1, "A"},   {2, "B"},
+                                               {26, "Z"},  {27, "AA"},  {52, "AZ"}, {53, "BA"},
+                                               {78, "BZ"}, {702, "ZZ"}, {703, "A"}, {729, "AA"}};
   for (const auto& [n, letters] : cases) EXPECT_EQ(wp::ColumnLetters(n), letters) << n;
 }
 
@@ -49,8 +49,8 @@ TEST(Wp6TableTest, TheSequenceOfStartRowsCellsAndEnd) {
   const Bytes text = Concat({Wp6Text("before"), kStart6, kRow6, Wp6Text("a"), kCell6, Wp6Text("b"),
                              kRow6, Wp6Text("c"), kCell6, Wp6Text("d"), kEnd6, Wp6Text("after")});
   EXPECT_THAT(RenderStream(text).AllRows(),
-              ElementsAre("before", kStartLine, "[R:1, C:A]:  a", "[R:1, C:B]:  b", "[R:2, C:A]:  c",
-                          "[R:2, C:B]:  d", kEndLine, "after"));
+              ElementsAre("before", kStartLine, "[R:1, C:A]:  a", "[R:1, C:B]:  b",
+                          "[R:2, C:A]:  c", "[R:2, C:B]:  d", kEndLine, "after"));
 }
 
 TEST(Wp6TableTest, TextToSkipThatNothingClosesEndsWithItsCell) {
@@ -73,17 +73,20 @@ TEST(Wp6TableTest, TextToSkipThatNothingClosesEndsWithItsCell) {
       {"unclosed before the table's end",
        Concat({kStart6, kRow6, Wp6Text("a"), open, Wp6Text("x"), kEnd6, Wp6Text("after")}),
        {kStartLine, "[R:1, C:A]:  a", kEndLine, "after"}},
-      {"closed inside the cell", Concat({kStart6, kRow6, Wp6Text("a"), open, Wp6Text("x"), close,
-                                         Wp6Text("b"), kCell6, Wp6Text("c"), kEnd6}),
+      {"closed inside the cell",
+       Concat({kStart6, kRow6, Wp6Text("a"), open, Wp6Text("x"), close, Wp6Text("b"), kCell6,
+               Wp6Text("c"), kEnd6}),
        {kStartLine, "[R:1, C:A]:  ab", "[R:1, C:B]:  c", kEndLine}},
       {"closed across hard returns outside a table",
-       Concat({Wp6Text("a"), open, Wp6Text("x\ny\n"), close, Wp6Text("b")}), {"ab"}},
+       Concat({Wp6Text("a"), open, Wp6Text("x\ny\n"), close, Wp6Text("b")}),
+       {"ab"}},
       {"hidden text of 0xF1 codes is not ended by a cell",
        Concat({kStart6, kRow6, Wp6Text("a"), wptest::Wp6Fixed(0xF1, 0x00), kCell6, Wp6Text("x"),
                wptest::Wp6Fixed(0xF1, 0x01), Wp6Text("b"), kEnd6}),
        {kStartLine, "[R:1, C:A]:  ab", kEndLine}},
   };
-  for (const Case& c : cases) EXPECT_THAT(RenderStream(c.text).AllRows(), ElementsAreArray(c.rows)) << c.name;
+  for (const Case& c : cases)
+    EXPECT_THAT(RenderStream(c.text).AllRows(), ElementsAreArray(c.rows)) << c.name;
 }
 
 TEST(Wp6TableTest, EveryRowSubgroupStartsANewRowAndEveryEndSubgroupEnds) {
@@ -119,8 +122,8 @@ TEST(Wp6TableTest, ASecondTableCountsFromTheStartAgain) {
 TEST(Wp6TableTest, ALongCellWrapsLikeAnyLine) {
   const Bytes text = Concat({kStart6, kRow6, Wp6Text("aaaa bbbb cccc dddd")});
   const auto rows = RenderStream(text, Rows(23, 20)).AllRows();
-  EXPECT_THAT(rows, ElementsAre("**  Table Starts Here  **",
-                                "[R:1, C:A]:  aaaa", "bbbb cccc dddd"));
+  EXPECT_THAT(rows,
+              ElementsAre("**  Table Starts Here  **", "[R:1, C:A]:  aaaa", "bbbb cccc dddd"));
 }
 
 TEST(Wp6TableTest, MarkersBesideAHangingIndentAreCentredInTheRest) {
@@ -158,9 +161,9 @@ TEST(Wp5TableTest, CountersMoveAfterTheLabel) {
   const Bytes row = wptest::Wp5Variable(0xDC, 1, Bytes(4, 0));
   const Bytes cell = wptest::Wp5Variable(0xDC, 0, Bytes(4, 0));
   const Bytes end = wptest::Wp5Variable(0xDD, 2, Bytes(4, 0));
-  const Bytes text = Concat({start, row, wptest::ToBytes("a"), cell, wptest::ToBytes("b"), row,
-                             wptest::ToBytes("c"), cell, wptest::ToBytes("d"), end,
-                             wptest::ToBytes("after")});
+  const Bytes text =
+      Concat({start, row, wptest::ToBytes("a"), cell, wptest::ToBytes("b"), row,
+              wptest::ToBytes("c"), cell, wptest::ToBytes("d"), end, wptest::ToBytes("after")});
   RenderOptions options;
   options.generation = wp::Generation::kWp5;
   EXPECT_THAT(RenderStream(text, options).AllRows(),

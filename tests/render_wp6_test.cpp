@@ -32,7 +32,9 @@ RenderOptions Options(bool rewrap, int line_width = 75, int text_rows = 23) {
   return options;
 }
 
-Bytes B(std::initializer_list<std::uint8_t> bytes) { return Bytes(bytes); }
+Bytes B(std::initializer_list<std::uint8_t> bytes) {
+  return Bytes(bytes);
+}
 
 const Bytes kOpenHidden = B({0x8D});
 const Bytes kCloseHidden = B({0x8E});
@@ -70,17 +72,24 @@ TEST(Wp6BytesTest, LineEndsHyphensAndSpacesWithRewrapOnAndOff) {
       {"soft hyphen kept", Concat({Wp6Text("aa"), B({0x83}), Wp6Text("bb")}), false, {"aa-", "bb"}},
       {"0x85 kept", Concat({Wp6Text("aa"), B({0x85}), Wp6Text("bb")}), false, {"aa-", "bb"}},
       {"auto hyphen before a soft line end joins the word",
-       Concat({Wp6Text("polygo"), B({0x85}), Wp6Variable(0xD0, 0x14), Wp6Text("nen x")}), true,
+       Concat({Wp6Text("polygo"), B({0x85}), Wp6Variable(0xD0, 0x14), Wp6Text("nen x")}),
+       true,
        {"polygonen x"}},
       {"soft hyphen before a soft return byte joins the word",
-       Concat({Wp6Text("sys"), B({0x83, 0xCF}), Wp6Text("tem")}), true, {"system"}},
+       Concat({Wp6Text("sys"), B({0x83, 0xCF}), Wp6Text("tem")}),
+       true,
+       {"system"}},
       {"hyphen before a soft page end joins the word",
-       Concat({Wp6Text("sys"), B({0x85}), Wp6Variable(0xD0, 0x03), Wp6Text("tem")}), true,
+       Concat({Wp6Text("sys"), B({0x85}), Wp6Variable(0xD0, 0x03), Wp6Text("tem")}),
+       true,
        {"system"}},
       {"hyphen before a hard return keeps the line end",
-       Concat({Wp6Text("sys"), B({0x85}), Wp6Text("\ntem")}), true, {"sys", "tem"}},
+       Concat({Wp6Text("sys"), B({0x85}), Wp6Text("\ntem")}),
+       true,
+       {"sys", "tem"}},
       {"auto hyphen before a soft line end as stored",
-       Concat({Wp6Text("polygo"), B({0x85}), Wp6Variable(0xD0, 0x14), Wp6Text("nen")}), false,
+       Concat({Wp6Text("polygo"), B({0x85}), Wp6Variable(0xD0, 0x14), Wp6Text("nen")}),
+       false,
        {"polygo-", "", "nen"}},
       {"hard space", Concat({Wp6Text("aa"), B({0x81}), Wp6Text("bb")}), true, {"aa bb"}},
       {"ignored bytes",
@@ -88,20 +97,28 @@ TEST(Wp6BytesTest, LineEndsHyphensAndSpacesWithRewrapOnAndOff) {
                Wp6Text("b")}),
        true,
        {"ab"}},
-      {"0xD0 soft rewrapped", Concat({Wp6Text("aa"), Wp6Variable(0xD0, 0x01), Wp6Text("bb")}), true,
+      {"0xD0 soft rewrapped",
+       Concat({Wp6Text("aa"), Wp6Variable(0xD0, 0x01), Wp6Text("bb")}),
+       true,
        {"aa bb"}},
-      {"0xD0 soft kept", Concat({Wp6Text("aa"), Wp6Variable(0xD0, 0x15), Wp6Text("bb")}), false,
+      {"0xD0 soft kept",
+       Concat({Wp6Text("aa"), Wp6Variable(0xD0, 0x15), Wp6Text("bb")}),
+       false,
        {"aa", "bb"}},
-      {"0xD0 hard", Concat({Wp6Text("aa"), Wp6Variable(0xD0, 0x1A), Wp6Text("bb")}), true,
+      {"0xD0 hard",
+       Concat({Wp6Text("aa"), Wp6Variable(0xD0, 0x1A), Wp6Text("bb")}),
+       true,
        {"aa", "bb"}},
-      {"0xD0 nothing", Concat({Wp6Text("aa"), Wp6Variable(0xD0, 0x00), Wp6Variable(0xD0, 0x1D),
-                               Wp6Variable(0xD0, 0xFF), Wp6Text("bb")}),
-       true, {"aabb"}},
+      {"0xD0 nothing",
+       Concat({Wp6Text("aa"), Wp6Variable(0xD0, 0x00), Wp6Variable(0xD0, 0x1D),
+               Wp6Variable(0xD0, 0xFF), Wp6Text("bb")}),
+       true,
+       {"aabb"}},
       {"other codes passed by size",
-       Concat({Wp6Text("a"), Wp6Variable(0xD1, 0, Wp6Text("xx")), Wp6Variable(0xDD, 3, Wp6Text("yy")),
-               Wp6Variable(0xE2, 0, Wp6Text("zz")), Wp6Variable(0xD4, 0x2A, Wp6Text("ww")),
-               Wp6Variable(0xDF, 4, Wp6Text("vv")), Wp6Fixed(0xF2, 'q'), Wp6Fixed(0xFE, 'q'),
-               Wp6Text("b")}),
+       Concat({Wp6Text("a"), Wp6Variable(0xD1, 0, Wp6Text("xx")),
+               Wp6Variable(0xDD, 3, Wp6Text("yy")), Wp6Variable(0xE2, 0, Wp6Text("zz")),
+               Wp6Variable(0xD4, 0x2A, Wp6Text("ww")), Wp6Variable(0xDF, 4, Wp6Text("vv")),
+               Wp6Fixed(0xF2, 'q'), Wp6Fixed(0xFE, 'q'), Wp6Text("b")}),
        true,
        {"ab"}},
       {"0xFF passed as one byte", Concat({Wp6Text("a"), B({0xFF}), Wp6Text("b")}), true, {"ab"}},
@@ -126,35 +143,47 @@ TEST(Wp6BytesTest, CharactersThroughTheWordPerfectSets) {
 
 TEST(Wp6BytesTest, HiddenTextNestsInBothForms) {
   const RowsCase cases[] = {
-      {"single bytes", Concat({Wp6Text("a"), kOpenHidden, Wp6Text("b"), kCloseHidden, Wp6Text("c")}),
-       true, {"ac"}},
-      {"codes", Concat({Wp6Text("a"), kOpenHiddenCode, Wp6Text("b"), kCloseHiddenCode, Wp6Text("c")}),
-       true, {"ac"}},
+      {"single bytes",
+       Concat({Wp6Text("a"), kOpenHidden, Wp6Text("b"), kCloseHidden, Wp6Text("c")}),
+       true,
+       {"ac"}},
+      {"codes",
+       Concat({Wp6Text("a"), kOpenHiddenCode, Wp6Text("b"), kCloseHiddenCode, Wp6Text("c")}),
+       true,
+       {"ac"}},
       {"nested bytes",
        Concat({Wp6Text("a"), kOpenHidden, Wp6Text("b"), kOpenHidden, Wp6Text("c"), kCloseHidden,
                Wp6Text("d"), kCloseHidden, Wp6Text("e")}),
-       true, {"ae"}},
+       true,
+       {"ae"}},
       {"nested codes",
        Concat({Wp6Text("a"), kOpenHiddenCode, Wp6Text("b"), kOpenHiddenCode, Wp6Text("c"),
                kCloseHiddenCode, Wp6Text("d"), kCloseHiddenCode, Wp6Text("e")}),
-       true, {"ae"}},
+       true,
+       {"ae"}},
       {"mixed forms",
        Concat({Wp6Text("a"), kOpenHidden, kOpenHiddenCode, Wp6Text("b"), kCloseHidden, Wp6Text("c"),
                kCloseHiddenCode, Wp6Text("d")}),
-       true, {"ad"}},
+       true,
+       {"ad"}},
       {"line ends inside",
        Concat({Wp6Text("a"), kOpenHidden, Wp6Text("b\nc\n"), Wp6Variable(0xD0, 0x04), B({0xCF}),
                kCloseHidden, Wp6Text("d")}),
-       false, {"ad"}},
+       false,
+       {"ad"}},
       {"codes inside have no effect",
        Concat({Wp6Text("a"), kOpenHidden, Wp6Variable(0xD4, 0x2B), Wp6Variable(0xDE, 1),
                Wp6Variable(0xE0, 0x30, Bytes(4, 0)), Wp6Variable(0xD7, 0, Bytes(4, 0)),
                B({0xF0, 23, 1, 0xF0, 0x84}), kCloseHidden, Wp6Text("b\nc")}),
-       false, {"ab", "c"}},
+       false,
+       {"ab", "c"}},
       {"closing with none open",
-       Concat({Wp6Text("a"), kCloseHidden, Wp6Text("b"), kCloseHiddenCode, Wp6Text("c")}), true,
+       Concat({Wp6Text("a"), kCloseHidden, Wp6Text("b"), kCloseHiddenCode, Wp6Text("c")}),
+       true,
        {"abc"}},
-      {"other kinds of 0xF1", Concat({Wp6Text("a"), Wp6Fixed(0xF1, 0x02), Wp6Text("b")}), true,
+      {"other kinds of 0xF1",
+       Concat({Wp6Text("a"), Wp6Fixed(0xF1, 0x02), Wp6Text("b")}),
+       true,
        {"ab"}},
   };
   for (const RowsCase& c : cases) ExpectRows(c);
@@ -163,10 +192,13 @@ TEST(Wp6BytesTest, HiddenTextNestsInBothForms) {
 TEST(Wp6BytesTest, SpacesThatReachAFullLineEndItAndArePassed) {
   const RowsCase cases[] = {
       {"space run at the line end", Wp6Text("aaaa bbbb   cc"), true, {"aaaa bbbb", "cc"}},
-      {"full line then spaces", Concat({Wp6Text("abcdefghij"), B({0x80, 0x81, 0x80}), Wp6Text("kl")}),
-       true, {"abcdefghij", "kl"}},
+      {"full line then spaces",
+       Concat({Wp6Text("abcdefghij"), B({0x80, 0x81, 0x80}), Wp6Text("kl")}),
+       true,
+       {"abcdefghij", "kl"}},
       {"soft break at a full line",
-       Concat({Wp6Text("abcdefghij"), Wp6Variable(0xD0, 0x01), Wp6Text("kl")}), true,
+       Concat({Wp6Text("abcdefghij"), Wp6Variable(0xD0, 0x01), Wp6Text("kl")}),
+       true,
        {"abcdefghij", "kl"}},
   };
   for (const RowsCase& c : cases) ExpectRows(c, 10);
@@ -188,8 +220,9 @@ TEST(Wp6BytesTest, TabGroupSubgroups) {
     } else if (group == 8) {
       effect = TabEffect::kCentre;
     }
-    const Bytes text = Concat({Wp6Text("ab"), Wp6Variable(0xE0, static_cast<std::uint8_t>(s), Bytes(6, 0)),
-                               Wp6Text("cd"), B({0xCF}), Wp6Text("ef")});
+    const Bytes text =
+        Concat({Wp6Text("ab"), Wp6Variable(0xE0, static_cast<std::uint8_t>(s), Bytes(6, 0)),
+                Wp6Text("cd"), B({0xCF}), Wp6Text("ef")});
     const auto doc = RenderStream(text, Options(false, 75));
     std::vector<std::string> expected;
     switch (effect) {
@@ -211,7 +244,8 @@ TEST(Wp6BytesTest, TabGroupSubgroups) {
 }
 
 TEST(Wp6BytesTest, ATabPastTheLineWidthEndsTheLineThere) {
-  const Bytes text = Concat({Wp6Text("abcdefgh"), Wp6Variable(0xE0, 0x11, Bytes(6, 0)), Wp6Text("ij")});
+  const Bytes text =
+      Concat({Wp6Text("abcdefgh"), Wp6Variable(0xE0, 0x11, Bytes(6, 0)), Wp6Text("ij")});
   EXPECT_THAT(RenderStream(text, Options(true, 10)).AllRows(), ElementsAre("abcdefgh", "ij"));
 }
 
@@ -222,12 +256,13 @@ TEST(Wp6BytesTest, PageEndSubgroupsCountOnePageEnd) {
     std::uint8_t subgroup;
     bool counts;
   };
-  const Case cases[] = {{0x01, false}, {0x03, true},  {0x16, true},  {0x04, false}, {0x06, true},
-                        {0x08, true},  {0x09, true},  {0x19, true},  {0x1B, true},  {0x1C, true},
-                        {0x17, false}, {0x0B, false}, {0x0D, true},  {0x0F, true},  {0x10, true},
-                        {0x0E, false}, {0x11, false}, {0x13, true},  {0x1D, false}};
+  const Case cases[] = {{0x01, false}, {0x03, true},  {0x16, true}, {0x04, false}, {0x06, true},
+                        {0x08, true},  {0x09, true},  {0x19, true}, {0x1B, true},  {0x1C, true},
+                        {0x17, false}, {0x0B, false}, {0x0D, true}, {0x0F, true},  {0x10, true},
+                        {0x0E, false}, {0x11, false}, {0x13, true}, {0x1D, false}};
   for (const Case& c : cases) {
-    const auto doc = RenderStream(Concat({Wp6Text("a"), Wp6Variable(0xD0, c.subgroup), Wp6Text("b")}));
+    const auto doc =
+        RenderStream(Concat({Wp6Text("a"), Wp6Variable(0xD0, c.subgroup), Wp6Text("b")}));
     ASSERT_FALSE(doc.pages.empty());
     EXPECT_EQ(doc.pages[0].label, c.counts ? "P. 1-2" : "P. 1") << int(c.subgroup);
   }
@@ -251,9 +286,11 @@ TEST(Wp6MarkersTest, MarkersThatMeetAFullPageLandOnceAtTheTopOfTheNextPage) {
   const Case cases[] = {
       {"merge", Wp6Variable(0xDE, 0), {"**Merge Command", "after"}},
       {"line", Wp6Variable(0xDF, 3), {"**LINE HERE**", "after"}},
-      {"note start", Concat({Wp6Variable(0xD7, 0, Bytes(4, 0)), Wp6Text("7"), Wp6Variable(0xD7, 1)}),
+      {"note start",
+       Concat({Wp6Variable(0xD7, 0, Bytes(4, 0)), Wp6Text("7"), Wp6Variable(0xD7, 1)}),
        {"**Footnote 7", "after"}},
-      {"endnote start", Concat({Wp6Variable(0xD7, 2, Bytes(4, 0)), Wp6Text("8"), Wp6Variable(0xD7, 3)}),
+      {"endnote start",
+       Concat({Wp6Variable(0xD7, 2, Bytes(4, 0)), Wp6Text("8"), Wp6Variable(0xD7, 3)}),
        {"**Endnote 8", "after"}},
   };
   for (const Case& c : cases) {
@@ -266,7 +303,8 @@ TEST(Wp6MarkersTest, MarkersThatMeetAFullPageLandOnceAtTheTopOfTheNextPage) {
 }
 
 TEST(Wp6MarkersTest, ANoteWithoutItsPacketShowsItsReferenceLine) {
-  const Bytes note = Concat({Wp6Variable(0xD7, 0, Bytes{0, 0, 9, 0}), Wp6Text("3"), Wp6Variable(0xD7, 1)});
+  const Bytes note =
+      Concat({Wp6Variable(0xD7, 0, Bytes{0, 0, 9, 0}), Wp6Text("3"), Wp6Variable(0xD7, 1)});
   const auto doc = RenderStream(Concat({Wp6Text("text"), note, Wp6Text("more")}));
   EXPECT_THAT(doc.AllRows(), ElementsAre("text", "**Footnote 3", "more"));
   EXPECT_TRUE(doc.messages.empty());
@@ -281,7 +319,8 @@ TEST(Wp6MarkersTest, ANoteInABoxThatFillsThePageIsShownOnce) {
                                  wptest::Wp6NoteEnd(1), Wp6Text("b")});
   const int text = b.Add(8, wptest::Wp6TextPacketData(box_text));
   const auto number = static_cast<std::uint16_t>(text);
-  b.Document(Concat({wptest::Wp6BoxAnchor(0, {number, number}, wptest::kBoxText), Wp6Text("after")}));
+  b.Document(
+      Concat({wptest::Wp6BoxAnchor(0, {number, number}, wptest::kBoxText), Wp6Text("after")}));
   const auto doc = wptest::RenderFile(b.Build(), Options(true, 75, 2));
   ASSERT_EQ(doc.pages.size(), 3u);
   EXPECT_THAT(doc.pages[0].rows, ElementsAre("**BOX HERE.  TEXT: a", "**Footnote 1 Not Shown"));
@@ -295,7 +334,9 @@ TEST(Wp6BadInputTest, CodesRunningPastTheEndOfTheDocument) {
   const RowsCase cases[] = {
       {"size word missing", Concat({Wp6Text("ab"), B({0xD0, 0x04})}), true, {"ab"}},
       {"size word cut", Concat({Wp6Text("ab"), B({0xD8, 0x02, 0x40})}), true, {"ab"}},
-      {"size beyond the end", Concat({Wp6Text("ab"), Wp6Variable(0xD8, 2, Bytes(2, 0), 400)}), true,
+      {"size beyond the end",
+       Concat({Wp6Text("ab"), Wp6Variable(0xD8, 2, Bytes(2, 0), 400)}),
+       true,
        {"ab"}},
       {"fixed code cut", Concat({Wp6Text("ab"), B({0xF0, 23})}), true, {"ab"}},
       {"hidden code cut", Concat({Wp6Text("ab"), B({0xF1})}), true, {"ab"}},
@@ -337,8 +378,8 @@ TEST(Wp6BadInputTest, DeepHiddenNestingEndsWithTheDocument) {
   EXPECT_THAT(doc.AllRows(), ElementsAre("shown"));
 }
 
-// Arbitrary bytes, rich in codes, read as 6.0 and as 5.x text: rendering always ends, on the page the
-// document ends on, and no row holds more than the page.
+// Arbitrary bytes, rich in codes, read as 6.0 and as 5.x text: rendering always ends, on the page
+// the document ends on, and no row holds more than the page.
 TEST(Wp6BadInputTest, ArbitraryStreamsAlwaysEnd) {
   std::mt19937 random(20261216);
   for (int n = 0; n < 300; ++n) {

@@ -3,9 +3,9 @@
 // screen geometry.
 #include "viewer/shell/screen.h"
 
-#include <clocale>
-
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 namespace wp::quorvel {
 namespace {
@@ -70,12 +70,12 @@ TEST(Cells, NoControlCharacterIsEverDrawn) {
     char32_t shown;
   };
   const Case cases[] = {
-      {0, false, U' '},          {U'A', false, U'A'},        {0x10, false, 0x25BA},
-      {0x1B, false, 0x2190},     {0x7F, false, 0x2302},      {0x85, false, 0xFFFD},
-      {0x9F, false, 0xFFFD},     {0xD800, false, 0xFFFD},    {0x110000, false, 0xFFFD},
-      {0x00E9, false, 0x00E9},   {0x2500, false, 0x2500},    {0x4E2D, false, 0xFFFD},
-      {0x0301, false, 0xFFFD},   {0x10, true, U'?'},         {0x00E9, true, U'?'},
-      {U'~', true, U'~'},        {0x1B, true, U'?'},
+      {0, false, U' '},        {U'A', false, U'A'},     {0x10, false, 0x25BA},
+      {0x1B, false, 0x2190},   {0x7F, false, 0x2302},   {0x85, false, 0xFFFD},
+      {0x9F, false, 0xFFFD},   {0xD800, false, 0xFFFD}, {0x110000, false, 0xFFFD},
+      {0x00E9, false, 0x00E9}, {0x2500, false, 0x2500}, {0x4E2D, false, 0xFFFD},
+      {0x0301, false, 0xFFFD}, {0x10, true, U'?'},      {0x00E9, true, U'?'},
+      {U'~', true, U'~'},      {0x1B, true, U'?'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DisplayChar(c.cell, c.ascii_only), c.shown)
@@ -94,8 +94,8 @@ TEST(Cells, Utf8Decoding) {
       {"\xC3\xA9t\xC3\xA9", U"\u00e9t\u00e9"},
       {"\xE2\x96\xBA", U"\u25ba"},
       {"\xF0\x9F\x98\x80", U"\U0001F600"},
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},           // overlong
-      {"\xE2\x82", U"\uFFFD\uFFFD"},           // cut short
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong
+      {"\xE2\x82", U"\uFFFD\uFFFD"},            // cut short
       {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
       {"\xF5\x80\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"a\xFFz", U"a\uFFFDz"},
@@ -110,9 +110,9 @@ TEST(Geometry, RowsAndColumnsFromTheTerminal) {
     int rows, columns;
   };
   const Case cases[] = {
-      {25, 80, false, 25, 80},  {50, 132, false, 50, 132}, {50, 80, true, 25, 80},
-      {80, 80, false, 80, 80},  {40, 300, false, 40, 254}, {24, 80, false, 24, 80},
-      {24, 80, true, 24, 80},   {12, 40, false, 12, 40},
+      {25, 80, false, 25, 80}, {50, 132, false, 50, 132}, {50, 80, true, 25, 80},
+      {80, 80, false, 80, 80}, {40, 300, false, 40, 254}, {24, 80, false, 24, 80},
+      {24, 80, true, 24, 80},  {12, 40, false, 12, 40},
   };
   for (const Case& c : cases) {
     const ScreenGeometry g = ComputeGeometry(c.terminal_rows, c.terminal_columns, c.fixed_rows);

@@ -57,8 +57,8 @@ Shown Show(const Bytes& file, const ShowOptions& options = {}) {
   wp::ReadFileHeader(file, header);
   std::optional<wp::PacketIndex> index;
   if (wp::IsWp6Document(header) && reader.Seek(wp::kFileHeaderSize)) {
-    auto read = wp::ReadPacketIndex(reader, header, wp::ExtensionMode::kSkip,
-                                    wp::ReadStyle::kCounted);
+    auto read =
+        wp::ReadPacketIndex(reader, header, wp::ExtensionMode::kSkip, wp::ReadStyle::kCounted);
     if (read.status == wp::IndexStatus::kOk) index = std::move(read.index);
   }
   wp::SummarySource source;
@@ -134,11 +134,11 @@ TEST(Wp6SummaryPage, TextWrapsAtTheLineWidth) {
     int line_width;
     std::vector<std::size_t> lengths;
   } cases[] = {
-      {75, {75, 75, 68}},           // the name and 57 characters, then 75 a line
+      {75, {75, 75, 68}},  // the name and 57 characters, then 75 a line
       {40, {40, 40, 40, 40, 40, 18}},
       {80, {80, 80, 58}},
       {18, {19, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18}},  // the name alone fills it
-      {10, {19}},                   // narrower than the name: one character, then lines of 10
+      {10, {19}},  // narrower than the name: one character, then lines of 10
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line_width);
@@ -159,8 +159,8 @@ TEST(Wp6SummaryPage, TextWrapsAtTheLineWidth) {
 }
 
 TEST(Wp6SummaryPage, NarrowLineWidthStillShowsTheWholeFieldInLinesOfThatWidth) {
-  const Shown shown = Show(Wp6WithSummary(SummaryRecord(1, "Abstract", SummaryText(Letters(41)))),
-                           {10});
+  const Shown shown =
+      Show(Wp6WithSummary(SummaryRecord(1, "Abstract", SummaryText(Letters(41)))), {10});
   EXPECT_EQ(shown.Text(), (std::vector<std::string>{"ABSTRACT        : a", "bcdefghijk",
                                                     "lmnopqrstu", "vwxyzabcde", "fghijklmno"}));
 }
@@ -169,27 +169,31 @@ TEST(SummaryPage, FieldsWrapAtWordsAndShowWhole) {
   const std::string comments =
       "Customized Templates for Business Presentations and Reports of the Quarter";
   const std::string name = "Final report of the committee on the reorganisation of the archives";
-  const Bytes wp5 = wptest::Wp5SummaryStrings(
-      {"11-03-91 04:12p   ", name + std::string(68 - name.size(), ' ') + "Memo  ", "", "", "", "", "", ""});
+  const Bytes wp5 = wptest::Wp5SummaryStrings({"11-03-91 04:12p   ",
+                                               name + std::string(68 - name.size(), ' ') + "Memo  ",
+                                               "", "", "", "", "", ""});
   const struct {
     const char* what;
     Bytes file;
     std::size_t first_row;
     std::vector<std::string> rows;
   } cases[] = {
-      {"6.0 field", Wp6WithSummary(SummaryRecord(13, "Comments", SummaryText(comments))), 0,
+      {"6.0 field",
+       Wp6WithSummary(SummaryRecord(13, "Comments", SummaryText(comments))),
+       0,
        {"COMMENTS        : Customized Templates for Business Presentations and",
         "Reports of the Quarter"}},
-      {"5.1 descriptive name past the page width", Wp5WithSummary(wp5), 1,
-       {"Document Name :  Final report of the committee on the reorganisation of the",
-        "archives"}},
+      {"5.1 descriptive name past the page width",
+       Wp5WithSummary(wp5),
+       1,
+       {"Document Name :  Final report of the committee on the reorganisation of the", "archives"}},
   };
   for (const auto& c : cases) {
     const auto rows = Show(c.file).Text();
     ASSERT_GE(rows.size(), c.first_row + c.rows.size()) << c.what;
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + static_cast<std::ptrdiff_t>(c.first_row),
-                                       rows.begin() + static_cast<std::ptrdiff_t>(c.first_row +
-                                                                                  c.rows.size())),
+    EXPECT_EQ(std::vector<std::string>(
+                  rows.begin() + static_cast<std::ptrdiff_t>(c.first_row),
+                  rows.begin() + static_cast<std::ptrdiff_t>(c.first_row + c.rows.size())),
               c.rows)
         << c.what;
   }
@@ -238,30 +242,38 @@ TEST(Wp6SummaryPage, SummaryCharactersOnScreen) {
     std::vector<std::string> rows;
   } cases[] = {
       {"plain ASCII and a blank", SummaryUnits({'A', ' ', '~', 0}), {"SUBJECT         : A ~"}},
-      {"6.0 single-byte letters", SummaryUnits({0x01, 0x0A, 0x20, 0x1B, 0}),
+      {"6.0 single-byte letters",
+       SummaryUnits({0x01, 0x0A, 0x20, 0x1B, 0}),
        {"SUBJECT         : åã Ö"}},
-      {"spaces and hyphens", SummaryUnits({'a', 0x80, 'b', 0x81, 'c', 0x83, 0x84, 0x85, 0}),
+      {"spaces and hyphens",
+       SummaryUnits({'a', 0x80, 'b', 0x81, 'c', 0x83, 0x84, 0x85, 0}),
        {"SUBJECT         : a b c---"}},
       {"bold codes neither show nor swallow the text",
        SummaryUnits({0xF2, 0x0C, 0xF2, 'b', 'o', 'l', 'd', 0xF3, 0x0C, 0xF3, '!', 0}),
        {"SUBJECT         : bold!"}},
       {"a variable-length code is stepped over by its size",
-       SummaryUnits({'x', 0xD4, 0x01, 0x05, 0x00, 'h', 'y', 0}), {"SUBJECT         : xy"}},
-      {"bytes without meaning", SummaryUnits({0x7F, 0x82, 0x86, 0xCF, 0xFF, 'z', 0}),
+       SummaryUnits({'x', 0xD4, 0x01, 0x05, 0x00, 'h', 'y', 0}),
+       {"SUBJECT         : xy"}},
+      {"bytes without meaning",
+       SummaryUnits({0x7F, 0x82, 0x86, 0xCF, 0xFF, 'z', 0}),
        {"SUBJECT         : z"}},
-      {"characters of other sets", SummaryUnits({0x0117, 0x0303, 0x0612, 0x090A, 0x0E01, 0}),
+      {"characters of other sets",
+       SummaryUnits({0x0117, 0x0303, 0x0612, 0x090A, 0x0E01, 0}),
        {"SUBJECT         : ß█∑ך¿"}},
-      {"other high bytes are nothing", SummaryUnits({0x0F41, 0xF841, 0xFF41, 'k', 0}),
+      {"other high bytes are nothing",
+       SummaryUnits({0x0F41, 0xF841, 0xFF41, 'k', 0}),
        {"SUBJECT         : k"}},
       {"a hard return starts a new line at column 1",
        SummaryUnits({'o', 'n', 'e', 0xF90A, 't', 'w', 'o', 0xF90A, 0xF90A, 'x', 0}),
        {"SUBJECT         : one", "two", "", "x"}},
       {"a hard return at the end writes the line, no empty line follows",
-       SummaryUnits({'e', 0xF90A, 0}), {"SUBJECT         : e"}},
+       SummaryUnits({'e', 0xF90A, 0}),
+       {"SUBJECT         : e"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes packet = Concat({SummaryRecord(46, "Subject", c.units), SummaryRecord(5, "", SummaryText("Next"))});
+    const Bytes packet =
+        Concat({SummaryRecord(46, "Subject", c.units), SummaryRecord(5, "", SummaryText("Next"))});
     std::vector<std::string> expected = c.rows;
     expected.push_back("AUTHOR          : Next");
     EXPECT_EQ(Show(Wp6WithSummary(packet)).Text(), expected);
@@ -282,17 +294,20 @@ TEST(Wp6SummaryPage, BadRecordsEndTheWalkOrTheField) {
     std::vector<std::string> rows;
   } cases[] = {
       {"a record of length 0 ends the walk",
-       Concat({SummaryRecord(5, "", SummaryText("A")), SummaryRecord(46, "", SummaryText("S"), 0, 0),
+       Concat({SummaryRecord(5, "", SummaryText("A")),
+               SummaryRecord(46, "", SummaryText("S"), 0, 0),
                SummaryRecord(48, "", SummaryText("T"))}),
        {"AUTHOR          : A"}},
       {"a record of length 5 ends the walk",
-       Concat({SummaryRecord(5, "", SummaryText("A")), SummaryRecord(46, "", SummaryText("S"), 0, 5)}),
+       Concat(
+           {SummaryRecord(5, "", SummaryText("A")), SummaryRecord(46, "", SummaryText("S"), 0, 5)}),
        {"AUTHOR          : A"}},
       {"a record longer than the packet is cut at its end",
        SummaryRecord(5, "", SummaryUnits({'l', 'o', 'n', 'g'}), 0, 400),
        {"AUTHOR          : long"}},
       {"text running past its record stops at the record's end",
-       Concat({SummaryRecord(5, "", SummaryUnits({'a', 'b'})), SummaryRecord(48, "", SummaryText("T"))}),
+       Concat({SummaryRecord(5, "", SummaryUnits({'a', 'b'})),
+               SummaryRecord(48, "", SummaryText("T"))}),
        {"AUTHOR          : ab", "TYPIST          : T"}},
       {"a variable-length code longer than the record stops the field",
        Concat({SummaryRecord(5, "", SummaryUnits({'a', 0xD4, 0x01, 0x40, 0x00, 'b', 0})),
@@ -318,8 +333,8 @@ TEST(Wp6SummaryPage, BadRecordsEndTheWalkOrTheField) {
 
 TEST(Wp6SummaryPage, PacketPastTheEndOfTheFileShowsWhatIsThere) {
   wptest::Wp6Builder builder;
-  builder.Add(wptest::MakePacket(wp::kPacketSummary, SummaryRecord(5, "", SummaryText("Here")),
-                                 5000));
+  builder.Add(
+      wptest::MakePacket(wp::kPacketSummary, SummaryRecord(5, "", SummaryText("Here")), 5000));
   const Shown shown = Show(builder.Build());
   EXPECT_EQ(shown.result, SummaryPageResult::kMade);
   EXPECT_EQ(shown.Text(), std::vector<std::string>{"AUTHOR          : Here"});
@@ -426,11 +441,11 @@ TEST(Wp5SummaryPage, FiveOneLayoutWithAWrappedAbstract) {
 TEST(Wp5SummaryPage, FiveZeroLayout) {
   const Bytes packet = wptest::Wp5SummaryStrings(
       {"March 3, 1991", "LETTER.DOC", "Acme account", "Ann", "Bob", "A comment", "not shown"});
-  EXPECT_EQ(Show(Wp5WithSummary(packet)).Text(),
-            (std::vector<std::string>{"Creation date :  March 3, 1991",
-                                      "Desc. Filename:  LETTER.DOC", "Subj/Account  :  Acme account",
-                                      "Author        :  Ann", "Typist        :  Bob", "Comment --",
-                                      "A comment"}));
+  EXPECT_EQ(
+      Show(Wp5WithSummary(packet)).Text(),
+      (std::vector<std::string>{"Creation date :  March 3, 1991", "Desc. Filename:  LETTER.DOC",
+                                "Subj/Account  :  Acme account", "Author        :  Ann",
+                                "Typist        :  Bob", "Comment --", "A comment"}));
 }
 
 TEST(Wp5SummaryPage, AbstractWrapWidths) {
@@ -469,19 +484,34 @@ TEST(Wp5SummaryPage, AbstractBytesOnScreen) {
     std::string abstract;
     std::vector<std::string> rows;
   } cases[] = {
-      {"line ends are written even when empty", "ab\x0A\x0D" "cd\x0D", {"ab", "", "cd"}},
-      {"soft hyphen nothing, hyphens shown", "a\xAC" "b\xA9" "c\xAA" "d\xAD" "e", {"ab-c-d-e"}},
+      {"line ends are written even when empty",
+       "ab\x0A\x0D"
+       "cd\x0D",
+       {"ab", "", "cd"}},
+      {"soft hyphen nothing, hyphens shown",
+       "a\xAC"
+       "b\xA9"
+       "c\xAA"
+       "d\xAD"
+       "e",
+       {"ab-c-d-e"}},
       {"an extended character", "x\xC0\x17\x01\xC0y\xC0\x03\x03\xC0", {"xßy█"}},
       {"a character of an unmapped set", "\xC0\x41\x02\xC0", {"¿"}},
       {"characters beyond code page 437", "\xC0\x4D\x01\xC0\xC0\x0E\x0A\xC0", {"ãЖ"}},
-      {"fixed-length codes are passed", "a\xC1\x01\x02\x03\x04\x05\x06\x07\xC1" "b\xC3\x01\xC3" "c",
+      {"fixed-length codes are passed",
+       "a\xC1\x01\x02\x03\x04\x05\x06\x07\xC1"
+       "b\xC3\x01\xC3"
+       "c",
        {"abc"}},
       {"variable-length codes are passed by their length",
-       "a\xD0\x01\x01\x01" + std::string(257, 'q') + "b", {"ab"}},
-      {"other bytes are screen characters", "\x01\x7F\x80\xC8\xBF",
+       "a\xD0\x01\x01\x01" + std::string(257, 'q') + "b",
+       {"ab"}},
+      {"other bytes are screen characters",
+       "\x01\x7F\x80\xC8\xBF",
        {Cp437Text("\x01\x7F\x80\xC8\xBF")}},
       {"a variable-length code running past the abstract ends it",
-       std::string("a\xD0\x01\x88\x13", 5), {"a"}},
+       std::string("a\xD0\x01\x88\x13", 5),
+       {"a"}},
       {"an extended character cut by the end of the abstract", "a\xC0\x17", {"a"}},
   };
   for (const auto& c : cases) {
@@ -500,8 +530,8 @@ TEST(Wp5SummaryPage, MissingStringsShowTheirLabelsAlone) {
   const Bytes packet = wptest::Wp5SummaryStrings({"11-03-91", "Name"});
   EXPECT_EQ(Show(Wp5WithSummary(packet)).Text(),
             (std::vector<std::string>{"Creation date :  11-03-91", "Document Name :  Name",
-                                      "Document Type :", "Subject       :",
-                                      "Author        :", "Typist        :", "Abstract--",
+                                      "Document Type :", "Subject       :", "Author        :",
+                                      "Typist        :", "Abstract--",
                                       "Account       :", "Keywords      :"}));
 }
 
@@ -578,8 +608,8 @@ TEST(SummaryPage, AReadFailureLeavesThePageUntouched) {
   wp::FileHeader header6;
   wp::ReadFileHeader(wp6, header6);
   ASSERT_TRUE(index_reader.Seek(wp::kFileHeaderSize));
-  const auto index = wp::ReadPacketIndex(index_reader, header6, wp::ExtensionMode::kSkip,
-                                         wp::ReadStyle::kCounted);
+  const auto index =
+      wp::ReadPacketIndex(index_reader, header6, wp::ExtensionMode::kSkip, wp::ReadStyle::kCounted);
   ASSERT_EQ(index.status, wp::IndexStatus::kOk);
   wp::FileHeader header5;
   wp::ReadFileHeader(wp5, header5);
@@ -658,8 +688,9 @@ TEST(SummaryPage, CorpusDocumentsRenderTheirSummaries) {
         !wp::IsWpDocument(header) || wp::IsPasswordProtected(header)) {
       continue;
     }
-    const bool has_summary = row.size() > 11 && (row[11].find("summary(t18)") != std::string::npos ||
-                                                 row[11].find("SUMMARY packet") != std::string::npos);
+    const bool has_summary =
+        row.size() > 11 && (row[11].find("summary(t18)") != std::string::npos ||
+                            row[11].find("SUMMARY packet") != std::string::npos);
     const Shown shown = Show(file);
     if (has_summary) {
       EXPECT_EQ(shown.result, SummaryPageResult::kMade);

@@ -26,9 +26,11 @@ TEST(Wp6TextToUtf8, CharactersCodesAndLineEnds) {
       {"plain text, the space code", {'a', 0x80, 'b', 0x81, 'c'}, "a b c"},
       {"default accented byte 0x01 (set 1, 35: a ring)", {0x01}, "\xC3\xA5"},
       {"extended character F0 n s F0 (set 1, 41: e acute)", {0xF0, 41, 1, 0xF0, 'x'}, "\xC3\xA9x"},
-      {"o tilde, which code page 437 lacks, from the character table", {0xF0, 83, 1, 0xF0},
+      {"o tilde, which code page 437 lacks, from the character table",
+       {0xF0, 83, 1, 0xF0},
        "\xC3\xB5"},
-      {"a character without a code page 437 form or an entry", {0xF0, 200, 13, 0xF0},
+      {"a character without a code page 437 form or an entry",
+       {0xF0, 200, 13, 0xF0},
        "\xEF\xBF\xBD"},
       {"inverted question mark is a character, not the unmapped mark",
        {0xF0, 8, 4, 0xF0},
@@ -54,12 +56,12 @@ TEST(Wp6SummaryTextToUtf8, UnitsAndWhereTheTextEnds) {
     bool ended;
   };
   const UnitCase cases[] = {
-      {"characters, a blank, a hard return",
-       SummaryUnits({'a', 0x20, 'b', 0xF90A, 'c', 0}), -1, "a b\nc", true},
+      {"characters, a blank, a hard return", SummaryUnits({'a', 0x20, 'b', 0xF90A, 'c', 0}), -1,
+       "a b\nc", true},
       {"a character of a set in the high byte (set 1, 41)", SummaryUnits({0x0129, 0}), -1,
        "\xC3\xA9", true},
-      {"the default accented byte 0x01 and the hard hyphen code", SummaryUnits({0x01, 0x84, 0}),
-       -1, "\xC3\xA5-", true},
+      {"the default accented byte 0x01 and the hard hyphen code", SummaryUnits({0x01, 0x84, 0}), -1,
+       "\xC3\xA5-", true},
       {"an extended-character code spread over four units",
        SummaryUnits({0xF0, 41, 1, 0xF0, 'x', 0}), -1, "\xC3\xA9x", true},
       {"a variable-length code of four units is stepped over",
@@ -97,7 +99,10 @@ TEST(ToValidUtf8, InvalidBytesBecomeReplacementCharacters) {
   const TextCase cases[] = {
       {"ASCII", ToBytes("a.wpd"), "a.wpd"},
       {"well-formed two-byte sequence", {'c', 0xC3, 0xA9}, "c\xC3\xA9"},
-      {"a lone high byte", {'a', 0xFF, 'b'}, "a\xEF\xBF\xBD" "b"},
+      {"a lone high byte",
+       {'a', 0xFF, 'b'},
+       "a\xEF\xBF\xBD"
+       "b"},
       {"a sequence cut short", {'a', 0xE2, 0x82}, "a\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"an overlong form", {0xC0, 0xAF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"an encoded surrogate", {0xED, 0xA0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},

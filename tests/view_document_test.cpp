@@ -225,7 +225,8 @@ TEST_F(ViewDocumentTest, EndPassesThePagesBetweenUnseenAndPgUpReachesTheFirst) {
     if (entry.rfind("page", 0) == 0) back.push_back(entry);
   }
   ASSERT_EQ(back.size(), 14u);
-  for (int k = 0; k < 12; ++k) EXPECT_EQ(back[static_cast<std::size_t>(k + 2)], PageOf(277 - (k + 1) * 23));
+  for (int k = 0; k < 12; ++k)
+    EXPECT_EQ(back[static_cast<std::size_t>(k + 2)], PageOf(277 - (k + 1) * 23));
   EXPECT_EQ(shown.back(), "beep");
   EXPECT_EQ(surface_.Only({"title"}).back(), TitleOf(path) + "|P. 1 of 13");
 }
@@ -295,14 +296,11 @@ TEST_F(ViewDocumentTest, LessSearchBothWaysAndNotFound) {
   View(path);
   const std::vector<std::string> shown = surface_.Only({"page", "status"});
   const std::vector<std::string> expected = {
-      PageOf(1), Status(kFirst),
-      "page a garden path 10", Status(kMiddle),
-      "page a garden path 100", Status(kMiddle),
-      "page a garden path 101", Status(kMiddle),
+      PageOf(1), Status(kFirst), "page a garden path 10", Status(kMiddle), "page a garden path 100",
+      Status(kMiddle), "page a garden path 101", Status(kMiddle),
       // No match after it: the place is kept.
-      "page a garden path 101", "status Pattern not found",
-      "page a garden path 100", Status(kMiddle),
-      "page a garden path 100", "status Pattern not found",
+      "page a garden path 101", "status Pattern not found", "page a garden path 100",
+      Status(kMiddle), "page a garden path 100", "status Pattern not found",
       "page a garden path 10", Status(kMiddle)};
   EXPECT_EQ(shown, expected);
 }
@@ -632,13 +630,14 @@ TEST_F(InputDriverTest, AfterAPickComeTheFilesAfterIt) {
   }
   // On 1.wpd, P picks 3.wpd; N then goes to 4.wpd, not back to 2.wpd.
   surface_.pick = {PickStatus::kPicked, dir_ / "a/3.wpd"};
-  surface_.Press({CharKey('p'), CharKey('n'), CharKey('n'), CharKey('n'), CharKey('n'), CharKey('n')});
+  surface_.Press(
+      {CharKey('p'), CharKey('n'), CharKey('n'), CharKey('n'), CharKey('n'), CharKey('n')});
   Viewer viewer(surface_, HostFileSystem(), state_);
   InputDriver driver(surface_, HostFileSystem(), state_, viewer);
   const std::vector<std::string> specs = {dir_ / "a/*.wpd"};
   EXPECT_TRUE(driver.ViewFiles("", specs));
-  EXPECT_EQ(Titles(), (std::vector<std::string>{"1.wpd", "3.wpd", "4.wpd", "2.wpd", "3.wpd",
-                                                "4.wpd"}));
+  EXPECT_EQ(Titles(),
+            (std::vector<std::string>{"1.wpd", "3.wpd", "4.wpd", "2.wpd", "3.wpd", "4.wpd"}));
 }
 
 TEST_F(InputDriverTest, AltFToNothingStaysWithAMessage) {
@@ -649,10 +648,11 @@ TEST_F(InputDriverTest, AltFToNothingStaysWithAMessage) {
   surface_.Enter(dir_ / "none*.wpd");
   surface_.Press({CharKey('q')});
   EXPECT_EQ(View(path).kind, ViewOutcome::Kind::kQuit);
-  EXPECT_EQ(surface_.Only({"page", "status"}),
-            (std::vector<std::string>{PageOf(1), Status(kFirst), PageOf(24), Status(kMiddle),
-                                      PageOf(24), "status " + dir_ / "absent.wpd" + ": no such file",
-                                      PageOf(24), "status " + dir_ / "none*.wpd" + ": no file matches"}));
+  EXPECT_EQ(
+      surface_.Only({"page", "status"}),
+      (std::vector<std::string>{PageOf(1), Status(kFirst), PageOf(24), Status(kMiddle), PageOf(24),
+                                "status " + dir_ / "absent.wpd" + ": no such file", PageOf(24),
+                                "status " + dir_ / "none*.wpd" + ": no file matches"}));
 }
 
 TEST_F(InputDriverTest, AltFEscapeStaysOnThePage) {

@@ -32,9 +32,9 @@ std::size_t CodePoints(const std::string& text) {
 std::string DriverCommand(const TempDir& dir, const std::string& args,
                           const std::string& environment = "") {
   return "cd " + ShellQuoted(dir.path()) + "; " +
-         wptest::RecordedCommand(dir.path(), environment + " " +
-                                                 ShellQuoted(wptest::ProgramPath("widget_driver")) +
-                                                 " " + args);
+         wptest::RecordedCommand(
+             dir.path(),
+             environment + " " + ShellQuoted(wptest::ProgramPath("widget_driver")) + " " + args);
 }
 
 class WidgetTerminal : public ::testing::Test {
@@ -63,9 +63,7 @@ class WidgetTerminal : public ::testing::Test {
 
   // The terminal's modes after the driver: canonical input, echo and flow
   // control as a shell expects them.
-  void ExpectTerminalRestored() {
-    EXPECT_EQ(wptest::TerminalModeProblems(modes_), "") << modes_;
-  }
+  void ExpectTerminalRestored() { EXPECT_EQ(wptest::TerminalModeProblems(modes_), "") << modes_; }
 
   std::string Wait(const std::string& text) {
     std::string screen;
@@ -176,13 +174,27 @@ TEST_F(WidgetTerminal, KeysAreTranslated) {
     const char* name;  // the driver's name of the translated key
   };
   const Case cases[] = {
-      {"PageDown", "page-down"}, {"PageUp", "page-up"},     {"Home", "home"},
-      {"End", "end"},            {"C-Left", "ctrl-left"},   {"C-Right", "ctrl-right"},
-      {"F5", "f5"},              {"F7", "f7"},              {"Left", "left"},
-      {"Right", "right"},        {"Enter", "enter"},        {"Space", "char  "},
-      {"Escape", "escape"},      {"Escape f", "alt-f"},     {"Escape F", "alt-f"},
-      {"M-f", "alt-f"},          {"C-s", "ctrl S"},         {"BSpace", "backspace"},
-      {"DC", "delete"},          {"IC", "insert"},          {"F2", "function 2"},
+      {"PageDown", "page-down"},
+      {"PageUp", "page-up"},
+      {"Home", "home"},
+      {"End", "end"},
+      {"C-Left", "ctrl-left"},
+      {"C-Right", "ctrl-right"},
+      {"F5", "f5"},
+      {"F7", "f7"},
+      {"Left", "left"},
+      {"Right", "right"},
+      {"Enter", "enter"},
+      {"Space", "char  "},
+      {"Escape", "escape"},
+      {"Escape f", "alt-f"},
+      {"Escape F", "alt-f"},
+      {"M-f", "alt-f"},
+      {"C-s", "ctrl S"},
+      {"BSpace", "backspace"},
+      {"DC", "delete"},
+      {"IC", "insert"},
+      {"F2", "function 2"},
       {"B", "char B"},
   };
   Start("keys");
@@ -223,7 +235,7 @@ TEST_F(WidgetTerminal, TerminalIsGivenBackOnEveryWayOut) {
   struct Case {
     const char* name;
     const char* args;
-    int signal;      // sent to the driver once it is up; 0: none
+    int signal;  // sent to the driver once it is up; 0: none
     const char* keys;
     int status;
   };
@@ -340,7 +352,7 @@ TEST_F(WidgetTerminal, BrowserLeavesOrQuitsByKey) {
     const char* result;
   };
   const Case cases[] = {
-      {"n", "left"}, {"N", "left"}, {"p", "left"},   {"P", "left"},  {"F5", "left"},
+      {"n", "left"}, {"N", "left"}, {"p", "left"},      {"P", "left"},  {"F5", "left"},
       {"q", "quit"}, {"Q", "quit"}, {"Escape", "quit"}, {"F7", "quit"},
   };
   wptest::WriteFile(dir_ / "short.txt", "tiny\n");
@@ -419,7 +431,7 @@ TEST_F(PickListTerminal, ListsMatchingFilesAndFoldersAndPicks) {
   EXPECT_NE(Row(20).find("*.wpd"), std::string::npos) << screen;
   session_->Keys("Down Enter");
   EXPECT_EQ(Finish().result, "result: picked " + std::filesystem::canonical(dir_.path()).string() +
-                        "/docs/beta.wpd\n");
+                                 "/docs/beta.wpd\n");
   ExpectTerminalRestored();
 }
 
@@ -437,7 +449,7 @@ TEST_F(PickListTerminal, MovesIntoFoldersAndBack) {
   Wait("gamma.wpd");
   session_->Keys("Enter");
   EXPECT_EQ(Finish().result, "result: picked " + std::filesystem::canonical(dir_.path()).string() +
-                        "/docs/sub/gamma.wpd\n");
+                                 "/docs/sub/gamma.wpd\n");
 }
 
 TEST_F(PickListTerminal, EscapeAndFolderFailures) {

@@ -117,10 +117,23 @@ TEST(WpCharToUnicode, AccentsTakeTheirSpacingForms) {
     int number;
     char32_t expected;
   } cases[] = {
-      {0, U'`'},  {2, U'˜'},  {3, U'ˆ'},  {6, U'´'},  {7, U'¨'},  {8, U'¯'},
-      {15, U'˙'}, {16, U'˝'}, {17, U'¸'}, {18, U'˛'}, {19, U'ˇ'}, {22, U'˘'},
+      {0, U'`'},
+      {2, U'˜'},
+      {3, U'ˆ'},
+      {6, U'´'},
+      {7, U'¨'},
+      {8, U'¯'},
+      {15, U'˙'},
+      {16, U'˝'},
+      {17, U'¸'},
+      {18, U'˛'},
+      {19, U'ˇ'},
+      {22, U'˘'},
       // Marks with no spacing form of their own take the nearest one.
-      {9, U'ʼ'},  {10, U'ʼ'}, {12, U','}, {13, U'ʼ'},
+      {9, U'ʼ'},
+      {10, U'ʼ'},
+      {12, U','},
+      {13, U'ʼ'},
   };
   for (const WpCharTable table : kTables) {
     for (const auto& c : cases) {

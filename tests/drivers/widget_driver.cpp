@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
           wp::quorvel::PickList(*screen, wp::HostFileSystem(), args[1]);
       result = picked.status == wp::quorvel::PickStatus::kPicked    ? "picked " + picked.name
                : picked.status == wp::quorvel::PickStatus::kEscaped ? "escaped"
-                                                                     : "failed";
+                                                                    : "failed";
     } else if (args[0] == "prompt") {
       screen->CreateWindows();
       screen->ClearStatus();

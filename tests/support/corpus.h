@@ -34,11 +34,11 @@ bool CorpusRequired();
 // Opens a test that reads the corpus: skips it, with the reason, when the
 // corpus or one of the named paths is missing (fails it instead when the
 // corpus is required).
-#define WPTEST_NEEDS_CORPUS(...)                                                 \
-  do {                                                                           \
+#define WPTEST_NEEDS_CORPUS(...)                                               \
+  do {                                                                         \
     const std::string wptest_missing = ::wptest::MissingCorpus({__VA_ARGS__}); \
-    if (!wptest_missing.empty()) {                                               \
-      if (::wptest::CorpusRequired()) FAIL() << wptest_missing;                  \
-      GTEST_SKIP() << wptest_missing;                                            \
-    }                                                                            \
+    if (!wptest_missing.empty()) {                                             \
+      if (::wptest::CorpusRequired()) FAIL() << wptest_missing;                \
+      GTEST_SKIP() << wptest_missing;                                          \
+    }                                                                          \
   } while (0)

@@ -114,7 +114,8 @@ std::optional<std::vector<std::vector<std::string>>> ReadCsvRows(const std::stri
       "import base64, csv, sys\n"
       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
       "    for row in csv.reader(f, strict=True):\n"
-      "        print('\\t'.join('x' + base64.b64encode(c.encode('utf-8')).decode() for c in row))\n";
+      "        print('\\t'.join('x' + base64.b64encode(c.encode('utf-8')).decode() for c in "
+      "row))\n";
   const auto out = CommandOutput("python3 -c " + Quoted(program) + " " + Quoted(path));
   if (!out) return std::nullopt;
   std::vector<std::vector<std::string>> rows;

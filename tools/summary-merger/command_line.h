@@ -20,17 +20,17 @@ namespace wp::garnelot {
 inline constexpr std::size_t kMaxInputs = 5;
 
 struct Options {
-  std::vector<std::string> inputs;          // as given; "@name" names a list file
-  std::string output_name;                  // expanded
-  std::string config_name;                  // as given; empty without -g
-  bool include_all = false;                 // A
-  bool top_if_blank = false;                // B
-  bool top_for_missing = false;             // C
-  bool tree_walk = false;                   // E
-  bool replace_abstract = false;            // R
-  bool stdout_info = false;                 // S
-  bool update_output = false;               // U
-  std::optional<std::uint32_t> date_limit;  // D: packed date, time 0:00:00
+  std::vector<std::string> inputs;             // as given; "@name" names a list file
+  std::string output_name;                     // expanded
+  std::string config_name;                     // as given; empty without -g
+  bool include_all = false;                    // A
+  bool top_if_blank = false;                   // B
+  bool top_for_missing = false;                // C
+  bool tree_walk = false;                      // E
+  bool replace_abstract = false;               // R
+  bool stdout_info = false;                    // S
+  bool update_output = false;                  // U
+  std::optional<std::uint32_t> date_limit;     // D: packed date, time 0:00:00
   OutputFormat format = OutputFormat::kMerge;  // --format=
   // -o- with --format=csv or jsonl: the records go to standard output.
   bool to_stdout = false;

@@ -28,7 +28,7 @@ std::string NoSummaryLine(const std::string& full_name, std::uint64_t size,
                           std::uint32_t packed_time);
 
 struct MergeOutcome {
-  std::uint64_t count = 0;  // records added
+  std::uint64_t count = 0;   // records added
   bool any_damaged = false;  // some input or folder got a failure line and was left out
 };
 

@@ -32,9 +32,13 @@ ScreenPage::ScreenPage(int rows, int width, std::uint8_t attribute)
   label_.reserve(4 * kPageLabelLength);
 }
 
-void ScreenPage::SetTitle(std::string_view title) { title_ = CutUtf8(title, kPageTitleLength); }
+void ScreenPage::SetTitle(std::string_view title) {
+  title_ = CutUtf8(title, kPageTitleLength);
+}
 
-void ScreenPage::SetLabel(std::string_view label) { label_ = CutUtf8(label, kPageLabelLength); }
+void ScreenPage::SetLabel(std::string_view label) {
+  label_ = CutUtf8(label, kPageLabelLength);
+}
 
 void ClearPage(ScreenPage& page, std::uint8_t attribute) {
   std::fill(page.chars_.begin(), page.chars_.end(), U' ');

@@ -50,8 +50,7 @@ class ScreenPage {
   friend void ClearPage(ScreenPage& page, std::uint8_t attribute);
   friend void WriteRow(ScreenPage& page, std::u32string_view text, int& row);
   friend std::u32string_view ReadRow(const ScreenPage& page, int row);
-  friend void MarkRow(ScreenPage& page, int row, std::u32string_view text,
-                      std::uint8_t attribute);
+  friend void MarkRow(ScreenPage& page, int row, std::u32string_view text, std::uint8_t attribute);
 
   std::size_t Index(int row, int column) const {
     return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +

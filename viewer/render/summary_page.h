@@ -28,8 +28,8 @@ inline constexpr std::size_t kSummaryNameWidth = 16;
 
 // The document whose summary is shown.
 struct SummarySource {
-  ByteReader* reader = nullptr;  // the file or the piped stream; not owned
-  FileHeader header;             // as read; a 6.0 document by IsWp6Document
+  ByteReader* reader = nullptr;        // the file or the piped stream; not owned
+  FileHeader header;                   // as read; a 6.0 document by IsWp6Document
   const PacketIndex* index = nullptr;  // 6.0: the loaded packet index, null when none
   std::uint64_t document_start = 0;    // stream offset of the document (piped input)
   std::uint64_t stream_size = 0;       // bytes the reader holds in all
@@ -37,8 +37,8 @@ struct SummarySource {
 };
 
 struct SummaryPageLayout {
-  int line_width = 75;  // wrap width of field text, 10 and more
-  int text_rows = 23;   // rows of the page that receive text
+  int line_width = 75;                                  // wrap width of field text, 10 and more
+  int text_rows = 23;                                   // rows of the page that receive text
   std::uint8_t text_attribute = kDefaultTextAttribute;  // the page is cleared in it
 };
 

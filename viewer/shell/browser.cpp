@@ -81,8 +81,8 @@ bool BrowseText::ReadAt(std::uint64_t offset, std::size_t count, std::string& by
   }
   std::size_t done = 0;
   while (done < count) {
-    const std::ptrdiff_t got = file_.Read(
-        std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()) + done, count - done));
+    const std::ptrdiff_t got = file_.Read(std::span<std::uint8_t>(
+        reinterpret_cast<std::uint8_t*>(bytes.data()) + done, count - done));
     if (got < 0) {
       error_ = file_.last_error();
       return false;
@@ -111,7 +111,9 @@ bool BrowseText::LineCells(std::size_t line, std::u32string& cells) {
 
 namespace {
 
-char32_t FoldAscii(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
+char32_t FoldAscii(char32_t c) {
+  return c >= U'A' && c <= U'Z' ? c + 32 : c;
+}
 
 }  // namespace
 

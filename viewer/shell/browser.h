@@ -71,8 +71,8 @@ class BrowseText {
   // Start of every line found; until the end is reached the last entry is
   // the start of the line being scanned.
   std::vector<std::uint64_t> starts_;
-  std::uint64_t scanned_ = 0;        // bytes looked at
-  std::size_t line_length_ = 0;      // bytes of the line being scanned so far
+  std::uint64_t scanned_ = 0;    // bytes looked at
+  std::size_t line_length_ = 0;  // bytes of the line being scanned so far
   bool at_end_ = false;
   bool truncated_ = false;
   int error_ = 0;

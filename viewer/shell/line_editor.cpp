@@ -10,7 +10,9 @@
 namespace wp::quorvel {
 namespace {
 
-bool IsWordChar(char32_t c) { return c != U' ' && c != U'\t'; }
+bool IsWordChar(char32_t c) {
+  return c != U' ' && c != U'\t';
+}
 
 std::string ToUtf8(std::u32string_view text) {
   std::string out;

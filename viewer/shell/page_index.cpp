@@ -18,10 +18,9 @@ constexpr std::size_t kRecentStates = 16;
 bool SameValues(const Renderer::PageStart& a, const Renderer::PageStart& b) {
   const auto values = [](const Renderer::PageStart& s) {
     return std::tie(s.page_number.value, s.page_number.style, s.table.row, s.table.column,
-                    s.table.just_started, s.wp5.column_type, s.wp5.column_count,
-                    s.wp5.column_mode, s.wp5.column_number, s.wp5.box_type, s.wp5.pending_end,
-                    s.hidden_depth, s.hanging_indent, s.centre_next_line,
-                    s.resumable);
+                    s.table.just_started, s.wp5.column_type, s.wp5.column_count, s.wp5.column_mode,
+                    s.wp5.column_number, s.wp5.box_type, s.wp5.pending_end, s.hidden_depth,
+                    s.hanging_indent, s.centre_next_line, s.resumable);
   };
   return values(a) == values(b);
 }
@@ -102,10 +101,10 @@ std::size_t PageIndex::MemoryUsed() const {
 }
 
 CommandSet PermittedCommands(ViewMode mode, bool rewrap) {
-  CommandSet set{Command::kNextFile, Command::kPickList, Command::kQuit,     Command::kDump,
-                 Command::kWidth,    Command::kNewSpec,  Command::kHelp,     Command::kGoToPage,
-                 Command::kSearchForward, Command::kSearchBackward, Command::kRepeatSearch,
-                 Command::kRepeatSearchReverse};
+  CommandSet set{Command::kNextFile,       Command::kPickList,     Command::kQuit,
+                 Command::kDump,           Command::kWidth,        Command::kNewSpec,
+                 Command::kHelp,           Command::kGoToPage,     Command::kSearchForward,
+                 Command::kSearchBackward, Command::kRepeatSearch, Command::kRepeatSearchReverse};
   const bool first = mode == ViewMode::kFirstPage;
   const bool middle = mode == ViewMode::kMiddlePage;
   const bool last = mode == ViewMode::kLastPage;

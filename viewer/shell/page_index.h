@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 

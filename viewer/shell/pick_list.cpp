@@ -161,8 +161,8 @@ PickFolder ListPickFolder(FileSystem& fs, const std::string& directory, std::str
   folder.entries.insert(folder.entries.end(), folders.begin(), folders.end());
   folder.first_file = folder.entries.size();
   folder.entries.insert(folder.entries.end(), files.begin(), files.end());
-  folder.status = folders.empty() && files.empty() ? PickFolder::Status::kEmpty
-                                                   : PickFolder::Status::kReady;
+  folder.status =
+      folders.empty() && files.empty() ? PickFolder::Status::kEmpty : PickFolder::Status::kReady;
   return folder;
 }
 

@@ -22,7 +22,7 @@ inline constexpr std::string_view kCannotReadMessage = "Cannot read folder";
 
 // One entry of the list.
 struct PickEntry {
-  std::string name;    // as in the folder; ".." for the parent
+  std::string name;  // as in the folder; ".." for the parent
   bool folder = false;
 };
 

@@ -79,9 +79,8 @@ class Printer {
  public:
   Printer(const Settings& settings, RunState& state)
       : state_(state),
-        render_settings_(
-            MakeRenderSettings(kPrintRows, kPrintColumns, settings.rewrap,
-                               LineWidthFor(settings, kPrintColumns))),
+        render_settings_(MakeRenderSettings(kPrintRows, kPrintColumns, settings.rewrap,
+                                            LineWidthFor(settings, kPrintColumns))),
         renderer_(messages_),
         page_(render_settings_.screen_rows, render_settings_.page_width),
         sink_(STDOUT_FILENO),

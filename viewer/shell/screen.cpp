@@ -207,8 +207,7 @@ struct Screen::Session {
   // The code the terminal gives for a key: from the capability `name`
   // when the description has it, otherwise from `fallback` sequences that
   // common terminals send, defined as `own`.
-  static int KeyCodeFor(const char* name, std::initializer_list<const char*> fallbacks,
-                        int own) {
+  static int KeyCodeFor(const char* name, std::initializer_list<const char*> fallbacks, int own) {
     const char* value = ::tigetstr(name);
     int code = 0;
     if (value != nullptr && value != reinterpret_cast<const char*>(-1) && value[0] != '\0') {
@@ -406,7 +405,8 @@ void Screen::PutCell(int screen_row, int screen_column, char32_t c, std::uint8_t
   if (style.reverse) attrs |= A_REVERSE;
   if (style.underline) attrs |= A_UNDERLINE;
   int pair = 0;
-  if (style.foreground >= 0 && colours_ > 0) pair = session_->PairOf(style.foreground, style.background);
+  if (style.foreground >= 0 && colours_ > 0)
+    pair = session_->PairOf(style.foreground, style.background);
   wchar_t text[2] = {static_cast<wchar_t>(style.invisible ? U' ' : DisplayChar(c, ascii_only_)),
                      L'\0'};
   cchar_t cell;
@@ -555,7 +555,9 @@ void Screen::ShowMessage(std::string_view text, bool pause) {
   if (pause) Pause(750);
 }
 
-void Screen::Beep() { ::beep(); }
+void Screen::Beep() {
+  ::beep();
+}
 
 void Screen::Pause(int milliseconds) {
   ::refresh();
@@ -567,9 +569,13 @@ void Screen::ShowCursor(int row, int column, bool insert) {
   ::curs_set(insert ? 1 : 2);
 }
 
-void Screen::HideCursor() { ::curs_set(0); }
+void Screen::HideCursor() {
+  ::curs_set(0);
+}
 
-void Screen::Refresh() { ::refresh(); }
+void Screen::Refresh() {
+  ::refresh();
+}
 
 Screen::RedrawHandler Screen::SetRedrawHandler(RedrawHandler handler) {
   RedrawHandler previous = std::move(redraw_);
@@ -604,7 +610,9 @@ void Screen::DrawSelectedPrompt(int row, int column, std::u32string_view prompt,
   ::refresh();
 }
 
-void Screen::EndPrompt() { HideCursor(); }
+void Screen::EndPrompt() {
+  HideCursor();
+}
 
 // ---------------------------------------------------------------- keys
 

@@ -50,14 +50,14 @@ inline constexpr std::array<ColourPair, 31> kTextColours = {{
 }};
 
 // Positions in kTextColours that the shell's widgets use.
-inline constexpr std::size_t kColourText = 0;       // window text
-inline constexpr std::size_t kColourFrame = 1;      // frames and headers of lists
-inline constexpr std::size_t kColourSelected = 3;   // the highlighted entry of a list
-inline constexpr std::size_t kColourPrompt = 6;     // a prompt's own text
-inline constexpr std::size_t kColourQuestion = 7;   // "Continue looking? [Y]"
-inline constexpr std::size_t kColourField = 14;     // the field of the line editor
-inline constexpr std::size_t kColourStatusLine = 8; // the browser's status line
-inline constexpr std::size_t kColourMessage = 5;    // a widget's error message
+inline constexpr std::size_t kColourText = 0;        // window text
+inline constexpr std::size_t kColourFrame = 1;       // frames and headers of lists
+inline constexpr std::size_t kColourSelected = 3;    // the highlighted entry of a list
+inline constexpr std::size_t kColourPrompt = 6;      // a prompt's own text
+inline constexpr std::size_t kColourQuestion = 7;    // "Continue looking? [Y]"
+inline constexpr std::size_t kColourField = 14;      // the field of the line editor
+inline constexpr std::size_t kColourStatusLine = 8;  // the browser's status line
+inline constexpr std::size_t kColourMessage = 5;     // a widget's error message
 
 // Rows found by a search: black on red, or black on light grey.
 inline constexpr ColourPair kFoundLineColours{0x40, 0x70};
@@ -79,7 +79,9 @@ inline constexpr std::uint8_t kColourMono = 2;
 // only when the terminal has no colours at all.
 bool UseMono(std::uint8_t colour_choice, bool terminal_has_colours, bool no_color_set);
 
-inline std::uint8_t Resolve(ColourPair pair, bool mono) { return mono ? pair.mono : pair.colour; }
+inline std::uint8_t Resolve(ColourPair pair, bool mono) {
+  return mono ? pair.mono : pair.colour;
+}
 
 // How one attribute byte is drawn. Colours are ncurses colour numbers
 // (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white,
@@ -115,8 +117,8 @@ std::u32string DecodeUtf8(std::string_view text);
 // A key after the viewer's translation of the terminal's key codes.
 enum class KeyCode : std::uint8_t {
   kNone,
-  kChar,       // a character: `ch`
-  kCtrl,       // Ctrl with a letter that has no other meaning: `ch` is 'A'..'Z'
+  kChar,  // a character: `ch`
+  kCtrl,  // Ctrl with a letter that has no other meaning: `ch` is 'A'..'Z'
   kEnter,
   kEscape,
   kBackspace,
@@ -137,10 +139,10 @@ enum class KeyCode : std::uint8_t {
   kCtrlEnd,
   kF5,
   kF7,
-  kFunction,   // another function key: `ch` is its number
-  kAltF,       // Esc followed by f or F
-  kResize,     // the terminal changed size; the screen has been redrawn
-  kEndOfInput, // the keyboard is gone: leave as after Esc
+  kFunction,    // another function key: `ch` is its number
+  kAltF,        // Esc followed by f or F
+  kResize,      // the terminal changed size; the screen has been redrawn
+  kEndOfInput,  // the keyboard is gone: leave as after Esc
 };
 
 struct Key {
@@ -153,9 +155,15 @@ struct Key {
   bool IsLetter(char letter) const;
 };
 
-inline Key CharKey(char32_t c) { return {KeyCode::kChar, c}; }
-inline Key CodeKey(KeyCode code) { return {code, 0}; }
-inline Key CtrlKey(char letter) { return {KeyCode::kCtrl, static_cast<char32_t>(letter)}; }
+inline Key CharKey(char32_t c) {
+  return {KeyCode::kChar, c};
+}
+inline Key CodeKey(KeyCode code) {
+  return {code, 0};
+}
+inline Key CtrlKey(char letter) {
+  return {KeyCode::kCtrl, static_cast<char32_t>(letter)};
+}
 
 // Where keys come from and where a prompt is drawn: the terminal, or a
 // scripted stand-in in tests.
@@ -191,7 +199,8 @@ class PromptSurface {
 // than 80 columns get their text rewrapped to fit.
 inline constexpr int kMinTerminalRows = 10;
 inline constexpr int kMinTerminalColumns = 40;
-inline constexpr std::string_view kTooSmallMessage = "Please enlarge the terminal to at least 40 x 10";
+inline constexpr std::string_view kTooSmallMessage =
+    "Please enlarge the terminal to at least 40 x 10";
 
 // The rows and columns the viewer uses on a terminal of the given size:
 // 25 rows when BRENVIK is set (fewer when the terminal has fewer), else

@@ -9,11 +9,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "viewer/render/screen_page.h"
 #include <utility>
 #include <vector>
 
+#include "viewer/render/screen_page.h"
 #include "viewer/shell/page_index.h"
 #include "viewer/shell/view_surface.h"
 

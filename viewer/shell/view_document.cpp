@@ -68,16 +68,16 @@ Command CommandForKey(const Key& key) {
   };
   // Letters whose case matters come first; the rest are taken in either.
   static constexpr CharCommand kExact[] = {
-      {U'n', Command::kRepeatSearch}, {U'N', Command::kRepeatSearchReverse},
-      {U'g', Command::kRestart},      {U'G', Command::kToEnd},
-      {U'j', Command::kLineDown},     {U'k', Command::kLineUp},
+      {U'n', Command::kRepeatSearch},  {U'N', Command::kRepeatSearchReverse},
+      {U'g', Command::kRestart},       {U'G', Command::kToEnd},
+      {U'j', Command::kLineDown},      {U'k', Command::kLineUp},
       {U'/', Command::kSearchForward}, {U'?', Command::kSearchBackward},
-      {U':', Command::kGoToPage},     {U'h', Command::kHelp},
+      {U':', Command::kGoToPage},      {U'h', Command::kHelp},
   };
   static constexpr CharCommand kChars[] = {
-      {U' ', Command::kForward},  {U'b', Command::kBack},
-      {U'p', Command::kPickList}, {U'q', Command::kQuit}, {U'd', Command::kDump},
-      {U's', Command::kSearch},   {U'f', Command::kFind}, {U'w', Command::kWidth},
+      {U' ', Command::kForward}, {U'b', Command::kBack},  {U'p', Command::kPickList},
+      {U'q', Command::kQuit},    {U'd', Command::kDump},  {U's', Command::kSearch},
+      {U'f', Command::kFind},    {U'w', Command::kWidth},
   };
   struct CodeCommand {
     KeyCode code;
@@ -507,8 +507,9 @@ std::string Viewer::TitleText(std::string_view label) const {
   // it, shortened in the middle as far as the line has room.
   const std::string& name = source_->name();
   const std::size_t slash = name.rfind('/');
-  const std::string_view base =
-      slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+  const std::string_view base = slash == std::string::npos
+                                    ? std::string_view(name)
+                                    : std::string_view(name).substr(slash + 1);
   const int room = geometry_.columns - TextColumns(label) - 2 - TextColumns(title);
   title += ShortenMiddle(base, room);
   if (slash != std::string::npos) {
@@ -592,8 +593,9 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
   const long long text_line =
       on_summary ? 0 : static_cast<long long>(top_ - first_text()) * old_rows + row_;
   const std::uint64_t offset =
-      on_summary || index_.known() == 0 ? 0 : index_.Offset(std::min(top_ - first_text(),
-                                                                     index_.known() - 1));
+      on_summary || index_.known() == 0
+          ? 0
+          : index_.Offset(std::min(top_ - first_text(), index_.known() - 1));
   // The beginning of the first line shown, to find it among lines of
   // another width.
   std::u32string first_text_line;
@@ -828,8 +830,7 @@ Viewer::Step Viewer::LessSearch(bool ask, bool forward) {
   if (ask) {
     surface_.ClearStatus();
     std::string text = state_.search_text;
-    if (!ReadString(surface_, PromptPlace{1, 1, 60}, forward ? "/" : "?", text,
-                    kSearchTextMax)) {
+    if (!ReadString(surface_, PromptPlace{1, 1, 60}, forward ? "/" : "?", text, kSearchTextMax)) {
       ShowStatusLine();
       return Step::kNextKey;
     }

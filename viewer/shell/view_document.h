@@ -48,8 +48,8 @@ inline constexpr int kMessagePause = 750;
 struct ViewerState {
   Settings settings;
   bool piped = false;
-  std::string last_wildcard;     // the last specification with a wildcard (key P)
-  std::string next_spec;         // what to view after the current document
+  std::string last_wildcard;  // the last specification with a wildcard (key P)
+  std::string next_spec;      // what to view after the current document
   // The specification whose pick list gave next_spec (empty when typed):
   // after the picked file come the files after it in that list.
   std::string picked_from;
