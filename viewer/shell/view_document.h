@@ -228,7 +228,6 @@ class Viewer {
   int hscroll_ = 1;
   ViewMode mode_ = ViewMode::kFirstPage;
   std::uint64_t next_document_offset_ = 0;  // piped input: the furthest seen
-  bool read_whole_ = false;
 
   // The search whose matches are shown.
   enum class Marking : std::uint8_t { kNone, kRows, kMatches };
