@@ -82,6 +82,7 @@ Renderer::PageStart Renderer::SavePageStart() const {
   start.table = table;
   start.wp5 = wp5;
   start.hidden_depth = hidden_depth;
+  start.skip_depth = skip_depth;
   start.note_packet = note_packet;
   start.hanging_indent = hanging_indent;
   start.centre_next_line = centre_next_line;
@@ -97,6 +98,7 @@ bool Renderer::ResumeAt(const PageStart& start, std::u32string_view carried) {
   table = start.table;
   wp5 = start.wp5;
   hidden_depth = start.hidden_depth;
+  skip_depth = start.skip_depth;
   note_packet = start.note_packet;
   hanging_indent = start.hanging_indent;
   centre_next_line = start.centre_next_line;

@@ -137,6 +137,7 @@ class Renderer {
     TableState table;
     Wp5State wp5;
     std::int16_t hidden_depth = 0;
+    std::int16_t skip_depth = 0;
     std::uint16_t note_packet = 0;
     bool hanging_indent = false;
     bool centre_next_line = false;
