@@ -317,6 +317,15 @@ long MaxChildKilobytes() {
 // A list of a million names (none of which exists) is read as it comes:
 // the run takes no more memory than one of a thousand names.
 TEST(KestrandInventory, MemoryStaysFlatOverAMillionNames) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer holds freed memory back in its quarantine, so a
+  // program's peak grows with the work it does whatever it keeps.
+  GTEST_SKIP() << "peak memory says nothing under AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "peak memory says nothing under AddressSanitizer";
+#endif
+#endif
   TempDir dir;
   std::string small;
   for (int i = 0; i < 1000; ++i) small += dir / ("n" + std::to_string(i)) + '\0';
