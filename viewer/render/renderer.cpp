@@ -62,17 +62,7 @@ bool Renderer::StartDocument(const DocumentSource& source) {
   hidden_depth = 0;
   skip_depth = 0;
   carry_.length = 0;
-  end_reached_ = false;
-  read_failed_ = false;
-  window_.length = 0;
-  window_.pos = 1;
-  window_.at_end = true;
-  if (source_.reader == nullptr) return false;
-  if (!FillStreamWindow(*source_.reader, window_, source_.text_start, source_.piped)) {
-    read_failed_ = true;
-    return false;
-  }
-  return true;
+  return OpenWindowAt(source_.text_start);
 }
 
 Renderer::PageStart Renderer::SavePageStart() const {
@@ -106,13 +96,19 @@ bool Renderer::ResumeAt(const PageStart& start, std::u32string_view carried) {
   in_box = false;
   carry_.length = static_cast<int>(std::min<std::size_t>(carried.size(), kMaxLineLength));
   std::copy_n(carried.begin(), carry_.length, carry_.chars.begin() + 1);
+  return OpenWindowAt(start.offset);
+}
+
+// An empty window read afresh from `offset` of the stream; false when the
+// read fails (or there is nothing to read from).
+bool Renderer::OpenWindowAt(std::uint64_t offset) {
   end_reached_ = false;
   read_failed_ = false;
   window_.length = 0;
   window_.pos = 1;
   window_.at_end = true;
   if (source_.reader == nullptr) return false;
-  if (!FillStreamWindow(*source_.reader, window_, start.offset, source_.piped)) {
+  if (!FillStreamWindow(*source_.reader, window_, offset, source_.piped)) {
     read_failed_ = true;
     return false;
   }

@@ -228,6 +228,7 @@ class Renderer {
   const DocumentSource& source() const { return source_; }
   MessageSink& messages() { return sink_; }
   // Refills the window when it is due; false when the input failed.
+  bool OpenWindowAt(std::uint64_t offset);
   bool RefillIfDue();
   // Refills the window now, wherever its position stands, so that a code
   // that began near its end comes in whole; false when the input failed.
