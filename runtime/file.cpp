@@ -170,7 +170,7 @@ int AccessAnyLength(const std::string& name, int mode) {
 }
 
 bool OpenWithoutWaiting(const std::string& name, int flags, File& file, struct stat* info) {
-  const int fd = OpenAnyLength(name, flags | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenAnyLength(name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat own {};
   struct stat& st = info != nullptr ? *info : own;
@@ -211,6 +211,17 @@ bool OpenForReadingWithRetry(const std::string& name, File& file, struct stat* i
     if (errno == ENOENT || errno == EISDIR || errno == ENOTDIR || errno == ELOOP) return false;
   }
   return false;
+}
+
+DocumentOpen OpenDocumentForReading(const std::string& name, File& file, struct stat* info) {
+  struct stat own {};
+  struct stat& st = info != nullptr ? *info : own;
+  if (!OpenForReadingWithRetry(name, file, &st)) return DocumentOpen::kFailed;
+  if (!S_ISREG(st.st_mode)) {
+    file = File();
+    return DocumentOpen::kNotRegular;
+  }
+  return DocumentOpen::kOpened;
 }
 
 }  // namespace wp

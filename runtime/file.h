@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct stat;
 
@@ -67,5 +68,21 @@ bool OpenForReading(const std::string& name, File& file);
 bool OpenForWriting(const std::string& name, File& file);
 // Like OpenForReading, read only, with up to ten immediate attempts.
 bool OpenForReadingWithRetry(const std::string& name, File& file, struct stat* info = nullptr);
+
+// Opens a file named as a document, read only, as OpenForReadingWithRetry
+// does. Only a regular file is read: a named pipe that a writer holds open,
+// a terminal or another device would keep the program waiting for good or
+// never end, and none of them can be positioned as a document must be.
+// The open does not wait, and what was opened is asked with fstat before
+// a byte is read; anything but a regular file is closed again.
+enum class DocumentOpen {
+  kOpened,
+  kFailed,      // errno tells why
+  kNotRegular,  // a named pipe, a device, a socket
+};
+DocumentOpen OpenDocumentForReading(const std::string& name, File& file,
+                                    struct stat* info = nullptr);
+// The reason given for a file that is not a regular one.
+inline constexpr std::string_view kNotRegularReason = "not a regular file";
 
 }  // namespace wp

@@ -117,7 +117,7 @@ Result<bool> FileRewrite::CheckAndPlan() {
   // the input itself, not only its folder: a file the user may only read
   // is left alone, as an open for reading and writing would refuse it.
   if ((settings_.backup_mode && AccessAnyLength(input_name_, W_OK) != 0) ||
-      !OpenForReading(input_name_, input_)) {
+      OpenDocumentForReading(input_name_, input_) != DocumentOpen::kOpened) {
     return FailureLine("Cannot fine or process " + input_name_);
   }
   Result<bool> accepted = tool_.Check(input_name_, input_);
@@ -129,7 +129,9 @@ Result<bool> FileRewrite::CheckAndPlan() {
 }
 
 Result<bool> FileRewrite::ReopenInput() {
-  if (!OpenForReading(input_name_, input_)) return FailureLine("Cannot process " + input_name_);
+  if (OpenDocumentForReading(input_name_, input_) != DocumentOpen::kOpened) {
+    return FailureLine("Cannot process " + input_name_);
+  }
   if (::fstat(input_.fd(), &input_stat_) != 0) return IoFailure(input_name_, errno);
   return true;
 }

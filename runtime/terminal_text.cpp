@@ -120,6 +120,20 @@ std::string ForStream(std::FILE* stream, std::string_view text) {
   return EscapeForTerminal(text);
 }
 
+std::string EscapeRecordForTerminal(std::string_view record) {
+  std::string_view line_end;
+  for (std::string_view end : {std::string_view("\r\n"), std::string_view("\n")}) {
+    if (record.ends_with(end)) {
+      line_end = end;
+      break;
+    }
+  }
+  record.remove_suffix(line_end.size());
+  std::string shown = EscapeForTerminal(record);
+  shown.append(line_end);
+  return shown;
+}
+
 int CharColumns(char32_t c) {
   if (InRanges(kZeroWidth, c)) return 0;
   if (InRanges(kWide, c)) return 2;

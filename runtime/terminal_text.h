@@ -30,6 +30,11 @@ bool IsTerminalStream(std::FILE* stream);
 // terminal, unchanged otherwise.
 std::string ForStream(std::FILE* stream, std::string_view text);
 
+// A record of a machine-readable output (a CSV row, a JSON line) on its
+// way to a terminal: every unsafe byte escaped as above, the line end that
+// closes the record ("\r\n" or "\n") kept as it is.
+std::string EscapeRecordForTerminal(std::string_view record);
+
 // Writes `line` as ForStream gives it, then a line end.
 void WriteTextLine(std::FILE* stream, std::string_view line);
 

@@ -76,7 +76,9 @@ TEST(Kestrand, ReportsSizesOfRecognisedFilesOnly) {
   ASSERT_EQ(::mkfifo((dir / "pipe.wpd").c_str(), 0644), 0);  // nobody writes to it
   WriteFile(dir / "name with space ü.wpd", SizedFile(16, 20));
   const auto r = RunProgram("kestrand", {dir / "*.*"});
-  EXPECT_EQ(r.exit_status, 0);
+  // The named pipe is never read: it gets its line, and the status says
+  // that a file was left out.
+  EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.console, "");
   const std::string d = dir.path() + "/";
   EXPECT_EQ(r.out,
@@ -84,6 +86,7 @@ TEST(Kestrand, ReportsSizesOfRecognisedFilesOnly) {
                 Block(d + "name with space ü.wpd", "          16", "           4", "          20") +
                 Block(d + "neg.wpd", "       5,000", "      -4,000", "       1,000") +
                 Block(d + "pass.wpd", "         100", "         100", "         200") +
+                "Cannot open " + d + "pipe.wpd: not a regular file\n" +
                 Block(d + "prod.wpd", "          16", "           0", "          16"));
 }
 

@@ -96,7 +96,9 @@ Status Swapper::OpenInput(FileSystem& fs) {
   if (SameFile(fs, input_name_, output_name_)) {
     return FatalFailure("Input and output filenames must be different");
   }
-  if (!OpenForReading(input_name_, input_)) {
+  // Only a regular file is read: a named pipe or a device could keep the
+  // run waiting for good.
+  if (OpenDocumentForReading(input_name_, input_) != DocumentOpen::kOpened) {
     return FatalFailure("Cannot fine or process " + input_name_);
   }
   const Result<bool> whole = ReadHeader(input_, input_name_, header_);

@@ -336,11 +336,22 @@ Status Merger::MergeFile(const DirEntry& entry, const std::string& directory) {
   const std::string full_name = directory + entry.name;
   if (full_name == options_.output_name) return {};
   File file;
-  if (!OpenForReadingWithRetry(full_name, file)) return {};
+  struct stat st {};
+  switch (OpenDocumentForReading(full_name, file, &st)) {
+    case DocumentOpen::kOpened:
+      break;
+    case DocumentOpen::kFailed:
+      return {};
+    case DocumentOpen::kNotRegular:
+      // A named pipe or a device is never read: a writer holding it open
+      // would keep the run waiting for good.
+      Say(full_name + " is " + std::string(kNotRegularReason));
+      any_damaged_ = true;
+      return {};
+  }
   // The output, old or new, is never read as an input, whatever name
   // reaches it.
-  struct stat st {};
-  if (::fstat(file.fd(), &st) == 0 && IsOutput(st)) return {};
+  if (IsOutput(st)) return {};
   FileHeader header;
   const Result<bool> whole = ReadHeader(file, full_name, header);
   if (!whole.ok()) return whole.failure();

@@ -79,18 +79,24 @@ class Reporter {
   Status ReportName(const std::string& full_name, NameOrigin origin) {
     File file;
     struct stat info {};
-    if (!OpenForReadingWithRetry(full_name, file, &info)) {
-      // Searches meet folders, sockets and the like, which drop out here
-      // in the text report.
-      if (options_.format == ReportFormat::kText && origin == NameOrigin::kFound) return {};
-      return Unreadable(full_name, errno);
+    switch (OpenDocumentForReading(full_name, file, &info)) {
+      case DocumentOpen::kOpened:
+        break;
+      case DocumentOpen::kFailed:
+        // A found file that cannot be opened drops out of the text report.
+        if (options_.format == ReportFormat::kText && origin == NameOrigin::kFound) return {};
+        return Unreadable(full_name, std::strerror(errno));
+      case DocumentOpen::kNotRegular:
+        // A named pipe, a terminal or another device is never read: it
+        // could keep the run waiting for good. It gets its line.
+        return Unreadable(full_name, std::string(kNotRegularReason));
     }
     FileHeader header;
     std::uint8_t raw[kFileHeaderSize];
     const std::ptrdiff_t got = ReadFully(file, raw);
     if (got < 0) {
       if (options_.format == ReportFormat::kText) return IoFailure(full_name, file.last_error());
-      return Unreadable(full_name, file.last_error());
+      return Unreadable(full_name, std::strerror(file.last_error()));
     }
     const bool whole =
         ReadFileHeader(ByteSpan(raw, static_cast<std::size_t>(got)), header) == kFileHeaderSize;
@@ -110,7 +116,9 @@ class Reporter {
     record.header = header;
     FileReader reader(file);
     record.inventory = TakeInventory(reader, header, size);
-    if (record.inventory.read_error != 0) return Unreadable(full_name, record.inventory.read_error);
+    if (record.inventory.read_error != 0) {
+      return Unreadable(full_name, std::strerror(record.inventory.read_error));
+    }
     EmitRecord(record);
     return {};
   }
@@ -127,9 +135,8 @@ class Reporter {
     return static_cast<std::ptrdiff_t>(have);
   }
 
-  Status Unreadable(const std::string& name, int error) {
+  Status Unreadable(const std::string& name, const std::string& reason) {
     any_unreadable_ = true;
-    const std::string reason = std::strerror(error);
     if (options_.format == ReportFormat::kText) {
       WriteTextLine(stdout, "Cannot open " + name + ": " + reason);
       return {};
@@ -141,8 +148,12 @@ class Reporter {
     return {};
   }
 
+  // Into a pipe or a file a record keeps the exact bytes of its name; on
+  // a terminal every byte that could steer it is shown escaped.
   void EmitRecord(const InventoryRecord& record) {
-    Emit(options_.format == ReportFormat::kCsv ? CsvRecordRow(record) : JsonRecordLine(record));
+    const std::string line =
+        options_.format == ReportFormat::kCsv ? CsvRecordRow(record) : JsonRecordLine(record);
+    Emit(IsTerminalStream(stdout) ? EscapeRecordForTerminal(line) : line);
   }
 
   static void Emit(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }

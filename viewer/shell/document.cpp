@@ -155,14 +155,15 @@ std::string CannotShowPastHere(std::string_view name) {
 OpenedDocumentFile OpenDocumentFile(const std::string& name) {
   OpenedDocumentFile opened;
   struct stat st {};
-  if (!OpenForReadingWithRetry(name, opened.file, &st)) {
-    opened.error = errno;
-    return opened;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    opened.file = File();
-    opened.status = OpenedDocumentFile::Status::kNotRegular;
-    return opened;
+  switch (OpenDocumentForReading(name, opened.file, &st)) {
+    case DocumentOpen::kOpened:
+      break;
+    case DocumentOpen::kFailed:
+      opened.error = errno;
+      return opened;
+    case DocumentOpen::kNotRegular:
+      opened.status = OpenedDocumentFile::Status::kNotRegular;
+      return opened;
   }
   opened.device = static_cast<std::uint64_t>(st.st_dev);
   opened.inode = static_cast<std::uint64_t>(st.st_ino);
