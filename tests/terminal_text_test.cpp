@@ -151,4 +151,41 @@ TEST(TerminalText, HostileNameEscapedOnATerminalAndKeptInAPipe) {
   }
 }
 
+// kestrand's records on a terminal: a name that would retitle the
+// terminal (CSV), one with DEL and a C1 control that JSON leaves as they
+// are. Escaped as garnelot escapes its records; into a pipe the exact bytes.
+TEST(TerminalText, KestrandRecordsEscapedOnATerminalAndExactInAPipe) {
+  const struct {
+    const char* format;
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"--format=csv", "t\033]2;owned\007.wpd", "t\\033]2;owned\\a.wpd"},
+      {"--format=jsonl", "d\177\302\2332J.wpd", "d\\177\\302\\2332J.wpd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    TempDir dir;
+    wptest::WriteFile(dir / c.name, wptest::Wp6Builder().Document("Hello").Build());
+    const std::vector<std::string> args = {c.format, dir / "*.wpd"};
+    const wptest::TerminalRun shown = wptest::RunOnTerminal("kestrand", args);
+    EXPECT_EQ(shown.exit_status, 0);
+    std::string unsafe;
+    for (std::size_t i = 0; i < shown.bytes.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(shown.bytes[i]);
+      const auto next =
+          i + 1 < shown.bytes.size() ? static_cast<unsigned char>(shown.bytes[i + 1]) : 0;
+      const bool c1 = byte == 0xC2 && next >= 0x80 && next <= 0x9F;
+      if ((byte < 0x20 && byte != '\n' && byte != '\r') || byte == 0x7F || c1)
+        unsafe += shown.bytes[i];
+    }
+    EXPECT_EQ(unsafe, "") << shown.bytes;
+    EXPECT_NE(shown.bytes.find(c.shown), std::string::npos) << shown.bytes;
+
+    const wptest::RunResult piped = wptest::RunProgram("kestrand", args);
+    EXPECT_EQ(piped.exit_status, 0);
+    EXPECT_NE(piped.out.find(c.name), std::string::npos) << piped.out;
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "formats/file_header.h"
@@ -149,7 +150,15 @@ Status Merger::LockOutput() {
   if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return {};
   const long seconds = LockWaitSeconds();
   if (lock_.Acquire(name, std::chrono::seconds(seconds))) return {};
-  if (errno != EWOULDBLOCK) return FatalFailure("Unable to create output file");
+  if (errno != EWOULDBLOCK) {
+    const int error = errno;
+    // Where no lock file can be made, the output cannot be made either.
+    struct stat lock_stat {};
+    if (::lstat(lock_.lock_name().c_str(), &lock_stat) != 0) {
+      return FatalFailure("Unable to create output file");
+    }
+    return FatalFailure("Cannot lock " + name + ": " + std::strerror(error));
+  }
   return FatalFailure("Gave up after " + std::to_string(seconds) +
                       " seconds waiting for another run writing " + name);
 }
@@ -485,29 +494,15 @@ bool Merger::TakesRecord(bool has_summary, bool password, bool damaged,
   return true;
 }
 
-// A record on its way to a terminal: every byte that could steer the
-// terminal is shown escaped, as names are everywhere else; the line end
-// that closes the record stays one.
-void EscapeRecordForTerminal(const Bytes& record, Bytes& out) {
-  std::string_view text(reinterpret_cast<const char*>(record.data()), record.size());
-  std::string_view line_end;
-  for (std::string_view end : {std::string_view("\r\n"), std::string_view("\n")}) {
-    if (text.ends_with(end)) {
-      line_end = end;
-      break;
-    }
-  }
-  text.remove_suffix(line_end.size());
-  const std::string shown = EscapeForTerminal(text);
-  out.insert(out.end(), shown.begin(), shown.end());
-  out.insert(out.end(), line_end.begin(), line_end.end());
-}
-
 Status Merger::AppendDocument(DocumentRecord&& document) {
   if (to_terminal_) {
     Bytes record;
     writer_->AppendRecord(std::move(document), record);
-    EscapeRecordForTerminal(record, buffer_);
+    // Every byte that could steer the terminal is shown escaped, as names
+    // are everywhere else.
+    const std::string shown = EscapeRecordForTerminal(
+        std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+    buffer_.insert(buffer_.end(), shown.begin(), shown.end());
   } else {
     writer_->AppendRecord(std::move(document), buffer_);
   }
