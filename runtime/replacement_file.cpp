@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -224,6 +225,60 @@ void ReplacementFile::Discard() {
   folder_.Close();
 }
 
+namespace {
+
+// The lock file's name for the file `target`: its name followed by
+// ".lock" when that fits in one name of the folder; otherwise as much of
+// its name as leaves room (cut between characters), a hash of the whole
+// name and ".lock", so that a name of any length has its lock and every
+// run for it finds the same one.
+std::string LockNameFor(const std::string& target) {
+  constexpr std::string_view kSuffix = ".lock";
+  constexpr std::size_t kLongestName = NAME_MAX;
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = target.substr(folder.size());
+  if (name.size() + kSuffix.size() <= kLongestName) return target + std::string(kSuffix);
+  std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+  for (const char c : name) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  char hex[18];
+  std::snprintf(hex, sizeof hex, ".%016llx", static_cast<unsigned long long>(hash));
+  std::size_t keep = kLongestName - kSuffix.size() - (sizeof hex - 1);
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return folder + name.substr(0, keep) + hex + std::string(kSuffix);
+}
+
+// Opens the lock file for `target`, making it when it is not there yet.
+// One another user made, which this user may not write, is opened for
+// reading: flock takes a descriptor of either kind. A new one is as open
+// to others as the file it guards, so that whoever may replace that file
+// may take its lock.
+int OpenLockFile(const std::string& lock_name, const std::string& target) {
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    int fd = OpenAnyLength(lock_name, O_RDWR | kFlags);
+    if (fd >= 0) return fd;
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      return OpenAnyLength(lock_name, O_RDONLY | kFlags);
+    }
+    if (errno != ENOENT) return -1;
+    fd = OpenAnyLength(lock_name, O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
+    if (fd >= 0) {
+      struct stat guarded {};
+      if (::stat(target.c_str(), &guarded) == 0 && S_ISREG(guarded.st_mode)) {
+        ::fchmod(fd, guarded.st_mode & 0666);
+      }
+      return fd;
+    }
+    if (errno != EEXIST) return -1;  // made by another run meanwhile: opened next time
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool UpdateLock::Acquire(const std::string& name, std::chrono::milliseconds timeout) {
   // Where the name's links lead; a name that does not exist yet as itself.
   std::string target = name;
@@ -231,8 +286,8 @@ bool UpdateLock::Acquire(const std::string& name, std::chrono::milliseconds time
     target = resolved;
     ::free(resolved);
   }
-  lock_name_ = target + ".lock";
-  const int fd = OpenAnyLength(lock_name_, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  lock_name_ = LockNameFor(target);
+  const int fd = OpenLockFile(lock_name_, target);
   if (fd < 0) return false;
   file_ = File(fd);
   // Asked again every few milliseconds rather than waited for in the

@@ -104,9 +104,12 @@ class ReplacementFile {
 // the work of the other. The file itself cannot carry the lock, since the
 // rename puts another file under its name; the lock is taken on a file
 // beside it, its name followed by ".lock" (after following links, so that
-// every name of one file shares one lock). That file stays once made: it
-// is empty, and the lock goes with the process that holds it, however the
-// process ends.
+// every name of one file shares one lock; a name too long for that gets a
+// shorter one with a hash of the name). That file stays once made: it is
+// empty, and the lock goes with the process that holds it, however the
+// process ends. Made with the guarded file's permissions, and opened for
+// reading alone where another user's lock file may not be written, it
+// serves every user who may replace the file.
 class UpdateLock {
  public:
   UpdateLock() = default;

@@ -476,6 +476,88 @@ TEST_F(GarnelotRun, UpdateGivesUpWhileAnotherRunHoldsTheOutput) {
   EXPECT_EQ(r.exit_status, 0) << r.console;
 }
 
+// A lock file one user left beside a shared output serves every other user
+// who may replace the output: an existing one another user may not write is
+// opened for reading, a new one gets the output's permissions. Where even
+// reading is refused the run says so.
+TEST_F(GarnelotRun, LockFileOfAnotherUserServesEveryUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  ASSERT_EQ(::chmod(tmp_.path().c_str(), 0777), 0);
+  Write("a.wpd", Doc(AuthorSummary("A")));
+  ASSERT_EQ(::chmod(Path("a.wpd").c_str(), 0644), 0);
+  const struct {
+    const char* what;
+    int lock_mode;  // of the lock file root leaves; -1: none, root's run makes it
+    int exit_status;
+    std::string line;
+  } cases[] = {
+      {"lock file of mode 0644", 0644, 0, "Added 1 summaries to " + Path("all.wpd")},
+      {"lock file made by root's run", -1, 0, "Added 1 summaries to " + Path("all.wpd")},
+      {"lock file of mode 0600", 0600, 1, "Cannot lock " + Path("all.wpd") + ": Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(Path("all.wpd.lock").c_str());
+    ASSERT_EQ(Run({"a.wpd", "-oall.wpd"}).exit_status, 0);
+    ASSERT_EQ(::chmod(Path("all.wpd").c_str(), 0666), 0);
+    if (c.lock_mode >= 0) {
+      ASSERT_EQ(::chmod(Path("all.wpd.lock").c_str(), static_cast<mode_t>(c.lock_mode)), 0);
+    } else {
+      ::unlink(Path("all.wpd.lock").c_str());
+      ASSERT_EQ(Run({"a.wpd", "-oall.wpd"}).exit_status, 0);
+      struct stat lock {};
+      ASSERT_EQ(::stat(Path("all.wpd.lock").c_str(), &lock), 0);
+      EXPECT_EQ(lock.st_mode & 0777, 0666u);
+    }
+    wptest::RunOptions as_nobody;
+    as_nobody.working_directory = tmp_.path();
+    as_nobody.user_id = as_nobody.group_id = 65534;
+    as_nobody.environment = {"GARNELOT_LOCK_TIMEOUT=1"};
+    const RunResult r = RunProgram("garnelot", {"a.wpd", "-oall.wpd", "-U"}, as_nobody);
+    EXPECT_EQ(r.exit_status, c.exit_status) << r.console;
+    EXPECT_EQ(LastLine(r.console), c.line);
+  }
+}
+
+// An output name of the longest length a folder takes (255 bytes) has no
+// room for ".lock": its lock file gets a shorter name of its own, the same
+// for every run, and holds off a second run as any lock does.
+TEST_F(GarnelotRun, OutputOfTheLongestNameHasItsLock) {
+  Write("a.wpd", Doc(AuthorSummary("A")));
+  for (const std::size_t length : {std::size_t{250}, std::size_t{251}, std::size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".mrg";
+    const RunResult first = Run({"a.wpd", "-o" + name});
+    EXPECT_EQ(first.exit_status, 0) << first.console;
+    EXPECT_EQ(LastLine(first.console), "Added 1 summaries to " + Path(name));
+    const RunResult update = Run({"a.wpd", "-o" + name, "-U"});
+    EXPECT_EQ(update.exit_status, 0) << update.console;
+    // One lock file beside the output, whose name fits.
+    std::vector<std::string> locks;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp_.path())) {
+      const std::string file = entry.path().filename().string();
+      if (file.ends_with(".lock")) locks.push_back(file);
+    }
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_LE(locks[0].size(), 255u);
+    EXPECT_EQ(locks[0].substr(0, 100), name.substr(0, 100));
+    // A run that holds it keeps another from updating the output.
+    const int holder = ::open(Path(locks[0]).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    wptest::RunOptions options;
+    options.working_directory = tmp_.path();
+    options.environment = {"GARNELOT_LOCK_TIMEOUT=0"};
+    const RunResult held = RunProgram("garnelot", {"a.wpd", "-o" + name, "-U"}, options);
+    EXPECT_EQ(held.exit_status, 1);
+    EXPECT_EQ(LastLine(held.console),
+              "Gave up after 0 seconds waiting for another run writing " + Path(name));
+    ::close(holder);
+    ASSERT_EQ(::unlink(Path(locks[0]).c_str()), 0);
+    ASSERT_EQ(::unlink(Path(name).c_str()), 0);
+  }
+}
+
 TEST_F(GarnelotRun, DocumentsWithoutSummaryAndOptionS) {
   Write("a.wpd", Doc(AuthorSummary("A")));
   Write("b.wpd", DocWithoutSummary("Body text"));
