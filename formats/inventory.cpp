@@ -76,6 +76,26 @@ bool LoadWithin(ByteReader& in, std::uint64_t offset, std::uint64_t size, std::u
   return true;
 }
 
+// A stretch of the file's bytes, [start, end).
+struct ByteRange {
+  std::uint64_t start;
+  std::uint64_t end;
+};
+
+// Bytes the ranges hold together, each counted once where they overlap.
+std::uint64_t BytesCovered(std::vector<ByteRange> ranges) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+  std::uint64_t covered = 0;
+  std::uint64_t reach = 0;
+  for (const ByteRange& r : ranges) {
+    const std::uint64_t from = std::max(r.start, reach);
+    if (r.end > from) covered += r.end - from;
+    reach = std::max(reach, r.end);
+  }
+  return covered;
+}
+
 // Counts and damage of the 6.0 packets: data past the end of the file,
 // negative sizes, and packets whose data share bytes.
 void SurveyPackets(const PacketIndex& index, std::uint64_t file_size, FileInventory& inventory) {
@@ -85,8 +105,8 @@ void SurveyPackets(const PacketIndex& index, std::uint64_t file_size, FileInvent
     std::size_t number;
   };
   std::vector<Span> spans;
-  std::uint64_t deleted = 0;
-  std::uint64_t printer = 0;
+  std::vector<ByteRange> deleted;
+  std::vector<ByteRange> printer;
   std::size_t past_end = 0;
   std::size_t first_past_end = 0;
   std::size_t negative = 0;
@@ -102,13 +122,13 @@ void SurveyPackets(const PacketIndex& index, std::uint64_t file_size, FileInvent
     if (e.offset + size > file_size) {
       if (past_end++ == 0) first_past_end = number;
     }
-    const std::uint64_t held = BytesWithin(e.offset, size, file_size);
-    if (e.type == kPacketDeleted) deleted += held;
-    if (IsPrinterPacket(e.type)) printer += held;
+    const ByteRange held{e.offset, e.offset + BytesWithin(e.offset, size, file_size)};
+    if (e.type == kPacketDeleted) deleted.push_back(held);
+    if (IsPrinterPacket(e.type)) printer.push_back(held);
     spans.push_back({e.offset, e.offset + size, number});
   }
-  inventory.deleted_packet_bytes = deleted;
-  inventory.printer_data_bytes = printer;
+  inventory.deleted_packet_bytes = BytesCovered(std::move(deleted));
+  inventory.printer_data_bytes = BytesCovered(std::move(printer));
   if (past_end > 0) {
     inventory.warnings.push_back(std::to_string(past_end) +
                                  " packet(s) run past the end of the file (first: packet " +
@@ -273,6 +293,13 @@ std::string_view FileTypeName(std::uint8_t file_type) {
 FileInventory TakeInventory(ByteReader& in, const FileHeader& header, std::uint64_t size) {
   FileInventory inventory;
   inventory.size = size;
+  inventory.prefix_size = std::min<std::uint64_t>(header.document_area_offset, size);
+  inventory.text_size = size - inventory.prefix_size;
+  if (header.document_area_offset > size) {
+    inventory.warnings.push_back("the document area begins at byte " +
+                                 std::to_string(header.document_area_offset) +
+                                 ", past the end of the file");
+  }
   if (!in.Seek(kFileHeaderSize)) {
     inventory.read_error = in.last_error();
     return inventory;

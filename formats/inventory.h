@@ -25,6 +25,11 @@ inline constexpr std::size_t kInventorySummaryBudget = 1u << 20;
 
 struct FileInventory {
   std::uint64_t size = 0;
+  // The bytes before the document area and the bytes from there to the
+  // end: together the size of the file. A document-area offset past the
+  // end of the file counts as the end (with a warning).
+  std::uint64_t prefix_size = 0;
+  std::uint64_t text_size = 0;
   // Counted 6.0 index entries; nothing for other files or an unusable index.
   std::optional<std::size_t> packets;
   // Whether a document summary is there; nothing when that cannot be told
@@ -33,9 +38,10 @@ struct FileInventory {
   // Names of the fields the summary holds, each once, in the order met;
   // left empty for a password-protected file.
   std::vector<std::string> summary_fields;
-  // Bytes (within the file) held by the data of deleted packets and of
-  // printer packets (font lists, PS tables, PRS information); nothing
-  // where the file has no 6.0 index.
+  // Bytes of the file held by the data of deleted packets and of printer
+  // packets (font lists, PS tables, PRS information), each byte counted
+  // once however many packets name it, none past the end of the file;
+  // nothing where the file has no 6.0 index.
   std::optional<std::uint64_t> deleted_packet_bytes;
   std::optional<std::uint64_t> printer_data_bytes;
   std::vector<std::string> warnings;

@@ -203,6 +203,57 @@ TEST(KestrandInventory, CorpusRecordsMatchAnIndependentReading) {
             R"(json:["Descriptive Name","Author","Typist"])");
 }
 
+// The figures of a record count each byte of the file at most once: packets
+// that share bytes count them once, data and a document area past the end
+// of the file count up to the end; no size is negative, and a document
+// area that begins past the end is warned of. The text report keeps its
+// own figures.
+TEST(KestrandInventory, FiguresNeverExceedTheFile) {
+  wptest::Wp6Builder past_end;
+  past_end.Document("Text").DocumentAreaOverride(100000);
+  const struct {
+    const char* what;
+    wp::Bytes file;
+    std::string figure;   // the column checked
+    std::string value;    // its value, "size" for the file's size
+    std::string warning;  // a part of the warnings
+  } cases[] = {
+      {"deleted packets sharing bytes", wptest::SharedPacketDataDoc(0, 10), "deleted_packet_bytes",
+       "4000", "packet(s) overlap another"},
+      {"printer packets sharing bytes", wptest::SharedPacketDataDoc(0x20, 10), "printer_data_bytes",
+       "4000", "packet(s) overlap another"},
+      {"document area past the end", past_end.Build(), "text_size", "0",
+       "the document area begins at byte 100000, past the end of the file"},
+      {"document area past the end", past_end.Build(), "prefix_size", "size",
+       "the document area begins at byte 100000, past the end of the file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.figure);
+    TempDir dir;
+    WriteFile(dir / "f.wpd", c.file);
+    const std::string value = c.value == "size" ? std::to_string(c.file.size()) : c.value;
+    ASSERT_EQ(RunToFile({"--format=jsonl", dir / "f.wpd"}, dir / "out.jsonl"), 0);
+    ASSERT_EQ(RunToFile({"--format=csv", dir / "f.wpd"}, dir / "out.csv"), 0);
+    const auto json = wptest::ReadJsonLines(dir / "out.jsonl");
+    const auto csv = wptest::ReadCsvRecords(dir / "out.csv");
+    ASSERT_TRUE(json && csv);
+    ASSERT_EQ(json->size(), 1u);
+    ASSERT_EQ(csv->size(), 1u);
+    EXPECT_EQ(Json(json->front().at(c.figure)), "json:" + value);
+    EXPECT_EQ(csv->front().at(c.figure), value);
+    EXPECT_NE(csv->front().at("warnings").find(c.warning), std::string::npos)
+        << csv->front().at("warnings");
+  }
+  // The text report shows the sizes the header gives.
+  TempDir dir;
+  const wp::Bytes file = past_end.Build();
+  WriteFile(dir / "f.wpd", file);
+  const auto text = RunProgram("kestrand", {dir / "f.wpd"});
+  const std::size_t label = text.out.find(" Text   ");
+  ASSERT_NE(label, std::string::npos) << text.out;
+  EXPECT_EQ(text.out[text.out.find_first_not_of(' ', label + 8)], '-') << text.out;
+}
+
 std::string Nul(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& n : names) out += n + '\0';

@@ -44,22 +44,7 @@ Bytes DocWithSummary(std::size_t author_length = 40) {
 // of `type`: each entry lies inside the file, together they hold far more
 // than the file.
 Bytes OverlappingDoc(std::uint8_t type = 0x55) {
-  const auto build = [type](std::uint32_t shared_offset) {
-    wptest::Wp6Builder b;
-    b.Add(type, Bytes(4000, 9));
-    for (int i = 0; i < 100; ++i) {
-      wptest::Wp6Packet packet;
-      packet.type = type;
-      packet.size = 4000;
-      packet.offset = shared_offset;
-      b.Add(packet);
-    }
-    b.Document("Text");
-    return b;
-  };
-  // The layout does not depend on the offsets written: the first packet's
-  // data ends where the document area begins.
-  return build(build(0).DocumentAreaOffset() - 4000).Build();
+  return wptest::SharedPacketDataDoc(type, 100);
 }
 
 // Runs `program` in `dir`, as a user there would.

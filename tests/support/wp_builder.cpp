@@ -51,6 +51,19 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
+Bytes SharedPacketDataDoc(std::uint8_t type, int copies) {
+  static constexpr std::int32_t kShared = 4000;
+  const auto build = [type, copies](std::uint32_t shared_offset) {
+    Wp6Builder b;
+    b.Add(type, Bytes(kShared, 9));
+    for (int i = 0; i < copies; ++i) b.Add(MakePacket(type, {}, kShared, shared_offset));
+    b.Document("Text");
+    return b;
+  };
+  // The layout does not depend on the offsets written.
+  return build(build(0).DocumentAreaOffset() - kShared).Build();
+}
+
 Wp6Builder& Wp6Builder::Header(const HeaderFields& fields) {
   header_ = fields;
   return *this;

@@ -119,5 +119,10 @@ Bytes Pattern(std::size_t n, std::uint8_t first, std::uint8_t step = 1);
 Wp6Packet MakePacket(std::uint8_t type, Bytes data, std::optional<std::int32_t> size = std::nullopt,
                      std::optional<std::uint32_t> offset = std::nullopt);
 Bytes Concat(std::initializer_list<Bytes> parts);
+// A 6.0 document whose index names the same 4000 bytes of packet data
+// 1 + `copies` times, in packets of `type`: each entry lies inside the
+// file, together they name far more than the file holds. The shared data
+// ends where the document area begins.
+Bytes SharedPacketDataDoc(std::uint8_t type, int copies);
 
 }  // namespace wptest

@@ -49,11 +49,6 @@ PathText PathOf(const std::string& path) {
   return {ToValidUtf8(AsBytes(path)), Base64(AsBytes(path))};
 }
 
-std::int64_t TextSize(const InventoryRecord& r) {
-  return static_cast<std::int64_t>(r.inventory.size) -
-         static_cast<std::int64_t>(r.header.document_area_offset);
-}
-
 template <typename T>
 nlohmann::ordered_json OrNull(const std::optional<T>& value) {
   if (value) return *value;
@@ -106,8 +101,8 @@ std::string JsonRecordLine(const InventoryRecord& r) {
     j["minor"] = h.minor_version;
     j["version"] = NameOrNull(NameVersion(h).label);
     j["password_protected"] = IsPasswordProtected(h);
-    j["prefix_size"] = h.document_area_offset;
-    j["text_size"] = TextSize(r);
+    j["prefix_size"] = inv.prefix_size;
+    j["text_size"] = inv.text_size;
     j["packets"] = OrNull(inv.packets);
     j["summary"] = OrNull(inv.summary);
     j["summary_fields"] = inv.summary_fields;
@@ -150,8 +145,8 @@ std::string CsvRecordRow(const InventoryRecord& r) {
     cells.push_back(std::to_string(h.minor_version));
     cells.emplace_back(NameVersion(h).label);
     cells.emplace_back(IsPasswordProtected(h) ? "true" : "false");
-    cells.push_back(std::to_string(h.document_area_offset));
-    cells.push_back(std::to_string(TextSize(r)));
+    cells.push_back(std::to_string(inv.prefix_size));
+    cells.push_back(std::to_string(inv.text_size));
     cells.push_back(CellOf(inv.packets));
     cells.push_back(CellOf(inv.summary));
     cells.push_back(Joined(inv.summary_fields));
