@@ -84,4 +84,49 @@ TEST(ListedNames, QuorvelPrints) {
   EXPECT_NE(bad.console.find("Cannot read file list " + (dir / "nolist")), std::string::npos);
 }
 
+// quorvel prints a heading before each document whenever the run prints
+// more than one, named on the command line or listed, and none for one.
+TEST(ListedNames, QuorvelHeadsEveryDocumentOfARunOfSeveral) {
+  const struct {
+    const char* what;
+    std::vector<std::string> named;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"one named, one listed", {"a.wpd"}, {"b.wpd"}},
+      {"two named, one listed", {"a.wpd", "c.wpd"}, {"b.wpd"}},
+      {"none named, two listed", {}, {"a.wpd", "b.wpd"}},
+      {"one named alone", {"a.wpd"}, {}},
+      {"one listed alone", {}, {"b.wpd"}},
+  };
+  TempDir dir;
+  for (const char* name : {"a.wpd", "b.wpd", "c.wpd"}) {
+    WriteFile(dir / name, Letter("Ada", std::string("TextOf") + name[0]));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string list;
+    for (const std::string& name : c.listed) list += dir / name + '\0';
+    WriteFile(dir / "list", list);
+    std::vector<std::string> args;
+    for (const std::string& name : c.named) args.push_back(dir / name);
+    if (!c.listed.empty()) args.push_back("--files0-from=" + (dir / "list"));
+    const auto r = RunProgram("quorvel", args);
+    EXPECT_EQ(r.exit_status, 0) << r.console;
+    std::vector<std::string> printed = c.named;
+    printed.insert(printed.end(), c.listed.begin(), c.listed.end());
+    const bool several = printed.size() > 1;
+    std::size_t at = 0;
+    for (const std::string& name : printed) {
+      EXPECT_NE(r.out.find("TextOf" + name.substr(0, 1)), std::string::npos) << r.out;
+      const std::size_t heading = r.out.find("==> " + (dir / name) + " <==", at);
+      if (several) {
+        EXPECT_NE(heading, std::string::npos) << name << "\n" << r.out;
+        if (heading != std::string::npos) at = heading;
+      } else {
+        EXPECT_EQ(r.out.find("==> "), std::string::npos) << r.out;
+      }
+    }
+  }
+}
+
 }  // namespace

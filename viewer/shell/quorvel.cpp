@@ -361,33 +361,52 @@ void Printer::PrintPiped() {
   }
 }
 
-// Every name of the list, literally, in its order, as it arrives.
-void PrintListed(Printer& printer, const std::string& source, RunState& state) {
-  Result<NameList> list = NameList::Open(source);
-  if (!list.ok()) {
-    WriteLine(stderr, list.failure().message);
-    state.Failed();
-    return;
+// The names of a list, literally, in their order, as they arrive; one is
+// read ahead, so that whether the run prints more than one document is
+// known before the first is printed.
+class ListedNames {
+ public:
+  ListedNames(const std::string& source, RunState& state) : state_(state) {
+    Result<NameList> list = NameList::Open(source);
+    if (!list.ok()) {
+      WriteLine(stderr, list.failure().message);
+      state_.Failed();
+      return;
+    }
+    list_.emplace(std::move(*list));
+    ahead_ = Read();
   }
-  // Headings as for several names on the command line: known once a second
-  // name has arrived, so one name is always read ahead.
-  auto next = [&]() -> std::optional<std::string> {
-    Result<std::optional<std::string>> name = list->Next();
+
+  // Whether a name is still to come.
+  bool more() const { return ahead_.has_value(); }
+
+  // Prints every name; `before` documents were named on the command line.
+  void PrintAll(Printer& printer, std::size_t before) {
+    std::optional<std::string> current = std::move(ahead_);
+    ahead_ = current ? Read() : std::nullopt;
+    const bool headings = current && (before > 0 || ahead_.has_value());
+    while (current && !state_.stop) {
+      printer.PrintFile(*current, headings);
+      current = std::move(ahead_);
+      ahead_ = current ? Read() : std::nullopt;
+    }
+  }
+
+ private:
+  std::optional<std::string> Read() {
+    if (!list_) return std::nullopt;
+    Result<std::optional<std::string>> name = list_->Next();
     if (name.ok()) return std::move(*name);
     WriteLine(stderr, name.failure().message);
-    state.Failed();
+    state_.Failed();
+    list_.reset();
     return std::nullopt;
-  };
-  std::optional<std::string> current = next();
-  if (!current) return;
-  std::optional<std::string> following = next();
-  const bool headings = following.has_value();
-  while (current && !state.stop) {
-    printer.PrintFile(*current, headings);
-    current = std::move(following);
-    following = current ? next() : std::nullopt;
   }
-}
+
+  RunState& state_;
+  std::optional<NameList> list_;
+  std::optional<std::string> ahead_;
+};
 
 // A stop of the option handler: the usage (status 0) or the bad option.
 int OptionStop(const OptionsResult& result, const Settings& settings) {
@@ -459,16 +478,22 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
       named.push_back({nullptr, MatchingFiles(fs, checked)});
       files += named.back().files.size();
     }
+    // With a list as well, its first name is known before the first
+    // document is printed: every document of the run is headed when there
+    // is more than one, wherever they come from.
+    std::optional<ListedNames> list;
+    if (listed) list.emplace(*settings.files_from, state);
+    const bool headings = files > 1 || (files == 1 && list && list->more());
     for (const Named& item : named) {
       if (state.stop) break;
       if (item.bad_spec != nullptr) state.Failed(std::string(kBadSpec) + *item.bad_spec);
       for (const std::string& name : item.files) {
         if (state.stop) break;
-        printer->PrintFile(name, files > 1);
+        printer->PrintFile(name, headings);
       }
     }
+    if (list && !state.stop) list->PrintAll(*printer, files);
   }
-  if (listed && !state.stop) PrintListed(*printer, *settings.files_from, state);
   printer->Finish();
   return state.status;
 }
