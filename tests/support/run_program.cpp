@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace wptest {
@@ -58,16 +59,79 @@ int StartDetached(const std::string& program, const std::vector<std::string>& ar
   return pid;
 }
 
+namespace {
+
+// The built program copied into a folder of its own that every user may
+// enter, for a run as another user: the build may lie in a folder only its
+// owner enters (root's home is 0700, and so is every `mktemp -d` folder),
+// where that user could not start it. Removed with the object.
+class ReachableCopy {
+ public:
+  explicit ReachableCopy(const std::string& program) {
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "wputils-program-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+      problem_ = "cannot make a folder for the program: " + std::string(std::strerror(errno));
+      return;
+    }
+    folder_ = folder;
+    path_ = folder + "/" + program;
+    std::error_code ec;
+    fs::copy_file(ProgramPath(program), path_, ec);
+    if (ec || ::chmod(path_.c_str(), 0755) != 0 || ::chmod(folder.c_str(), 0755) != 0) {
+      problem_ = "cannot copy " + ProgramPath(program) + " into " + folder;
+      return;
+    }
+    // Every folder above must let others pass too.
+    for (fs::path above = fs::path(folder).parent_path(); !above.empty();
+         above = above.parent_path()) {
+      struct stat st {};
+      if (::stat(above.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+        problem_ = above.string() + " lets no other user pass";
+        return;
+      }
+      if (above == above.root_path()) break;
+    }
+  }
+  ~ReachableCopy() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  ReachableCopy(const ReachableCopy&) = delete;
+  ReachableCopy& operator=(const ReachableCopy&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Why the copy cannot serve; empty when it can.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+  std::string problem_;
+};
+
+}  // namespace
+
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options) {
   RunResult result;
+  const bool as_other_user = options.user_id >= 0 && ::geteuid() == 0;
+  std::optional<ReachableCopy> copy;
+  if (as_other_user) {
+    copy.emplace(program);
+    if (!copy->problem().empty()) {
+      ADD_FAILURE() << "cannot run " << program << " as user " << options.user_id << ": "
+                    << copy->problem();
+      return result;
+    }
+  }
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 ||
       ::pipe2(err_pipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return result;
   }
-  const std::string path = ProgramPath(program);
+  const std::string path = copy ? copy->path() : ProgramPath(program);
   std::vector<std::string> env_store;
   for (char** e = environ; *e != nullptr; ++e) env_store.emplace_back(*e);
   for (const std::string& e : options.environment) env_store.push_back(e);
@@ -79,7 +143,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
-    if (options.user_id >= 0) {
+    if (as_other_user) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.group_id)) != 0 ||
           ::setuid(static_cast<uid_t>(options.user_id)) != 0) {
         ::_exit(125);
