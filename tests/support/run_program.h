@@ -19,7 +19,9 @@ struct RunOptions {
   std::string output_path;
   int timeout_seconds = 60;
   // When set (and the test runs as root), the program runs as this user
-  // and group, without supplementary groups.
+  // and group, without supplementary groups: a copy of it, in a folder of
+  // its own that every user may reach, since the build may lie in a folder
+  // only root enters.
   int user_id = -1;
   int group_id = -1;
 };
