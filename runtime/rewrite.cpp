@@ -140,6 +140,7 @@ Result<bool> FileRewrite::OpenInput() {
   }
   switch (LockInput(input_name_, input_, settings_.backup_mode, InputLockTimeout())) {
     case LockOutcome::kLocked:
+    case LockOutcome::kNoLocks:
       break;
     case LockOutcome::kBusy:
       if (settings_.backup_mode) {

@@ -61,7 +61,9 @@ LockOutcome LockInput(const std::string& name, File& file, bool exclusive,
       if (std::chrono::steady_clock::now() >= deadline) return LockOutcome::kBusy;
       continue;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) return LockOutcome::kFailed;
+    // Some network file systems refuse the lock (an exclusive one on a
+    // file open for reading): the check before the rename still holds.
+    if (errno != EWOULDBLOCK && errno != EINTR) return LockOutcome::kNoLocks;
     if (std::chrono::steady_clock::now() >= deadline) return LockOutcome::kBusy;
     std::this_thread::sleep_for(kPause);
   }

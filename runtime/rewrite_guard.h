@@ -35,9 +35,10 @@ bool TakeSnapshot(int fd, FileSnapshot& snapshot);
 bool Unchanged(const std::string& name, int fd, const FileSnapshot& before);
 
 enum class LockOutcome {
-  kLocked,  // held on the file the name leads to, open in `file`
-  kBusy,    // another run held it for the whole wait
-  kFailed,  // the name could no longer be opened or locked (errno set)
+  kLocked,   // held on the file the name leads to, open in `file`
+  kNoLocks,  // the file system keeps no such locks: the run goes on without
+  kBusy,     // another run held it for the whole wait
+  kFailed,   // the name could no longer be opened (errno set)
 };
 
 // Takes an advisory lock (flock) on `file`, open for reading on `name`:

@@ -115,6 +115,7 @@ Status Swapper::OpenInput(FileSystem& fs) {
   // one, and this one for it.
   switch (LockInput(input_name_, input_, /*exclusive=*/false, InputLockTimeout())) {
     case LockOutcome::kLocked:
+    case LockOutcome::kNoLocks:
       break;
     case LockOutcome::kBusy:
       return FatalFailure(input_name_ + " is locked by another run; " + output_name_ +
