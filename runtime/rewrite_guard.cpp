@@ -34,10 +34,12 @@ bool TakeSnapshot(int fd, FileSnapshot& snapshot) {
   snapshot.modified_seconds = st.st_mtim.tv_sec;
   snapshot.modified_nanoseconds = st.st_mtim.tv_nsec;
   snapshot.links = static_cast<std::uint64_t>(st.st_nlink);
+  snapshot.regular = S_ISREG(st.st_mode);
   return true;
 }
 
 bool Unchanged(const std::string& name, int fd, const FileSnapshot& before) {
+  if (!before.regular) return true;
   struct stat now {};
   struct stat named {};
   return ::fstat(fd, &now) == 0 && SameInode(now, before) && now.st_size == before.size &&

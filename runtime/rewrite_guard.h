@@ -23,6 +23,7 @@ struct FileSnapshot {
   std::int64_t modified_seconds = 0;
   long modified_nanoseconds = 0;
   std::uint64_t links = 0;
+  bool regular = false;  // a regular file; a pipe or device has no content to keep
 };
 
 // The snapshot of an open file; false with errno set when fstat fails.
@@ -31,7 +32,8 @@ bool TakeSnapshot(int fd, FileSnapshot& snapshot);
 // True when `name` (its links followed) still leads to the file of
 // `before`, and the open `fd` still has the size and modification time of
 // `before`: nobody wrote into the file, cut it or grew it, and no other
-// file took its name.
+// file took its name. Always true for a pipe or device, which is read as
+// it comes.
 bool Unchanged(const std::string& name, int fd, const FileSnapshot& before);
 
 enum class LockOutcome {
