@@ -19,4 +19,12 @@ Failure IoFailure(std::string file, int error_number) {
   return failure;
 }
 
+Failure DamagedFile(std::string file, const std::string& why) {
+  Failure failure;
+  failure.message = file + ": damaged file, " + why;
+  failure.file = std::move(file);
+  failure.damaged = true;
+  return failure;
+}
+
 }  // namespace wp

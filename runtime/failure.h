@@ -19,6 +19,9 @@ struct Failure {
   std::string file;      // the file that failed; empty for the program's own line
   int error_number = 0;  // the system's error number of an input/output failure
   int exit_status = 1;
+  // The file's own bytes contradict themselves (an index cut short, packets
+  // beyond its end): a damaged file, not a failing disk.
+  bool damaged = false;
 };
 
 // A condition the program words itself ("Insufficient memory"); status 1.
@@ -27,6 +30,9 @@ Failure FatalFailure(std::string message);
 // `error_number`, for which the program has no words of its own: the
 // error number is the exit status (1 when it does not fit in one).
 Failure IoFailure(std::string file, int error_number);
+// A file whose bytes show it damaged: `file` + ": damaged file, " + `why`;
+// status 1.
+Failure DamagedFile(std::string file, const std::string& why);
 
 // Success, or the failure that ends the run.
 class [[nodiscard]] Status {

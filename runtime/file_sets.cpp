@@ -274,41 +274,59 @@ Status WalkTree(FileSystem& fs, const std::string& directory, std::string_view p
 
 namespace {
 
-Status CollectIn(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
-                 const std::function<Status(const std::string&)>& process, std::size_t budget,
-                 SeenDirectories& seen, const UnenterableFolder& unenterable, bool subfolder) {
+// What a walk of the rewriting tools carries from folder to folder.
+struct CollectWalk {
+  bool archive_only = false;
+  bool tree = false;
+  const std::function<Status(const std::string&)>& process;
+  std::size_t budget = 0;
+  SeenDirectories seen;
+  const UnenterableFolder& unenterable;
+  const SkippedFile& read_only;
+};
+
+Status CollectIn(FileSystem& fs, const std::string& spec, CollectWalk& walk, bool subfolder) {
   const PathParts parts = SplitPath(spec);
   const std::string pattern = parts.name + parts.extension;
   const auto listing = fs.ListDirectory(parts.directory);
   if (!listing) {
-    if (subfolder && unenterable) unenterable(parts.directory);
+    if (subfolder && walk.unenterable) walk.unenterable(parts.directory);
     return {};
   }
-  std::vector<std::string> names;
+  // Each name with whether it is read-only.
+  std::vector<std::pair<std::string, bool>> names;
   std::size_t used = 0;
   for (const DirEntry& entry : *listing) {
     if (!Delivered(entry, pattern, 0)) continue;
-    if (archive_only && (entry.attributes & kAttrArchive) == 0) continue;
-    if ((entry.attributes & kAttrReadOnly) != 0) continue;
-    used += entry.name.size() + sizeof(std::string);
-    if (used > budget) return FatalFailure("Too many files.");
-    names.push_back(entry.name);
+    if (walk.archive_only && (entry.attributes & kAttrArchive) == 0) continue;
+    used += entry.name.size() + sizeof(names.front());
+    if (used > walk.budget) return FatalFailure("Too many files.");
+    names.emplace_back(entry.name, (entry.attributes & kAttrReadOnly) != 0);
   }
-  for (const std::string& name : names) {
-    if (Status processed = process(parts.directory + name); !processed.ok()) return processed;
+  for (const auto& [name, read_only] : names) {
+    if (read_only) {
+      if (walk.read_only) walk.read_only(parts.directory + name);
+      continue;
+    }
+    if (Status processed = walk.process(parts.directory + name); !processed.ok()) {
+      return processed;
+    }
   }
   names.clear();
   names.shrink_to_fit();
-  if (!tree) return {};
+  if (!walk.tree) return {};
   for (const DirEntry& entry : *listing) {
     if (!Delivered(entry, "*.*", kAttrDirectory) || !IsSubdirectory(entry)) continue;
+    // A linked folder may lead anywhere, out of the tree: as find does
+    // without -L, it is not entered.
+    if (entry.link) continue;
     const std::string sub = parts.directory + entry.name + "/";
     if (auto id = fs.Identify(sub)) {
-      if (!seen.insert({id->device, id->inode}).second) continue;
+      if (!walk.seen.insert({id->device, id->inode}).second) continue;
     }
-    Status collected =
-        CollectIn(fs, sub + pattern, archive_only, tree, process, budget, seen, unenterable, true);
-    if (!collected.ok()) return collected;
+    if (Status collected = CollectIn(fs, sub + pattern, walk, true); !collected.ok()) {
+      return collected;
+    }
   }
   return {};
 }
@@ -317,13 +335,14 @@ Status CollectIn(FileSystem& fs, const std::string& spec, bool archive_only, boo
 
 Status CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
                          const std::function<Status(const std::string&)>& process,
-                         std::size_t budget, const UnenterableFolder& unenterable) {
-  SeenDirectories seen;
+                         std::size_t budget, const UnenterableFolder& unenterable,
+                         const SkippedFile& read_only) {
+  CollectWalk walk{archive_only, tree, process, budget, {}, unenterable, read_only};
   const PathParts parts = SplitPath(spec);
   if (auto id = fs.Identify(parts.directory.empty() ? std::string("./") : parts.directory)) {
-    seen.insert({id->device, id->inode});
+    walk.seen.insert({id->device, id->inode});
   }
-  return CollectIn(fs, spec, archive_only, tree, process, budget, seen, unenterable, false);
+  return CollectIn(fs, spec, walk, false);
 }
 
 bool IsPlainFile(FileSystem& fs, const std::string& name) {

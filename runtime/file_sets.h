@@ -87,17 +87,23 @@ Status WalkTree(FileSystem& fs, const std::string& directory, std::string_view p
                 const UnenterableFolder& unenterable = nullptr,
                 EntryDetail detail = EntryDetail::kFull);
 
+// Called with the full name of a file that a walk leaves alone, in its turn.
+using SkippedFile = std::function<void(const std::string&)>;
+
 // The walk of the rewriting tools. Collects the names of the ordinary files
-// of one directory matching the specification (skipping read-only ones, and
-// ones without the archive bit when `archive_only`), then hands each full
-// name to `process`; then, with `tree`, does the same in every subdirectory.
-// The names of one directory may take up `budget` bytes; more fail the run
-// with "Too many files.". A failure of `process` stops the walk too.
+// of one directory matching the specification (leaving out ones without the
+// archive bit when `archive_only`), then hands each full name to `process`,
+// or to `read_only` for a read-only file, which is never rewritten; then,
+// with `tree`, does the same in every subdirectory. A subdirectory that is
+// a symbolic link is not entered: the tree is the one below the folder
+// named. The names of one directory may take up `budget` bytes; more fail
+// the run with "Too many files.". A failure of `process` stops the walk too.
 inline constexpr std::size_t kDefaultCollectBudget = 64u << 20;  // bytes of names per directory
 Status CollectAndProcess(FileSystem& fs, const std::string& spec, bool archive_only, bool tree,
                          const std::function<Status(const std::string&)>& process,
                          std::size_t budget = kDefaultCollectBudget,
-                         const UnenterableFolder& unenterable = nullptr);
+                         const UnenterableFolder& unenterable = nullptr,
+                         const SkippedFile& read_only = nullptr);
 
 // A single named input of the rewriting tools must exist and carry no
 // attribute other than archive.

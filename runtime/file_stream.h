@@ -32,14 +32,26 @@ class FileWriter : public ByteWriter {
     return file_.Write(bytes);
   }
   int last_error() const override { return last_error_ != 0 ? last_error_ : file_.last_error(); }
-  // copy_file_range from a FileReader; falls back to the buffer (for good)
-  // where the system or the file systems do not offer it.
+  // From a FileReader, inside the system: copy_file_range, or where the
+  // two positions lie differently within a memory page (the new prefix
+  // has moved the text by some bytes) splice through a pipe of a megabyte,
+  // which the system then copies as fast as an aligned copy, where
+  // copy_file_range would take half as long again. Falls back to the
+  // buffer (for good) where the system or the file systems offer neither.
   std::ptrdiff_t CopyDirect(ByteReader& in, std::uint64_t size) override;
 
  private:
+  // The splice through the pipe; kNoDirectCopy when no large pipe can be
+  // had or the files take no splice, before anything has moved.
+  std::ptrdiff_t SpliceThroughPipe(int from, int to, std::size_t size);
+
   File& file_;
   int last_error_ = 0;
   bool direct_unavailable_ = false;
+  bool splice_unavailable_ = false;
+  File pipe_read_;
+  File pipe_write_;
+  std::size_t pipe_size_ = 0;
 };
 
 // Reads the header from the file's position into `header`. True when all

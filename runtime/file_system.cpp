@@ -132,7 +132,14 @@ class HostFs final : public FileSystem {
       struct stat st {};
       // Relative to the open directory: no walk of the whole path per entry.
       if (::fstatat(::dirfd(d), de->d_name, &st, 0) != 0) continue;  // dangling link
+      bool link = de->d_type == DT_LNK;
+      if (de->d_type == DT_UNKNOWN) {
+        struct stat own {};
+        link = ::fstatat(::dirfd(d), de->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISLNK(own.st_mode);
+      }
       entries.push_back(EntryFrom(path, name, st, on_fat));
+      entries.back().link = link;
     }
     ::closedir(d);
     std::sort(entries.begin(), entries.end(),

@@ -25,6 +25,8 @@ struct DirEntry {
   std::uint32_t packed_time = 0;  // DOS date in the high 16 bits, time in the low 16
   std::uint64_t size = 0;
   std::string name;
+  // The entry is a symbolic link (the rest describes where it leads).
+  bool link = false;
 };
 
 // Identity of a file on its device, for the same-file test and loop checks.

@@ -88,14 +88,34 @@ int MakeTemporary(int folder, std::string& base) {
   return -1;
 }
 
+// Where the name leads through its symbolic links: the file at the end of
+// the chain, whether or not it exists yet (a link that leads nowhere names
+// the file to be made there), or the name itself when it is no link. Empty
+// for a chain that does not end (a loop).
+std::string LinkDestination(const std::string& name) {
+  constexpr int kMostLinks = 40;  // as the system follows them
+  std::string at = name;
+  for (int followed = 0; followed <= kMostLinks; ++followed) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::vector<char> text(PATH_MAX);
+    const ssize_t n = ::readlink(at.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return {};
+    const std::string target(text.data(), static_cast<std::size_t>(n));
+    // A relative link is read from the folder that holds it.
+    at = target[0] == '/' ? target : SplitPath(at).directory + target;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool ReplacementFile::Create(const std::string& name, const ReplacementOptions& options) {
   Discard();
   name_ = name;
-  target_ = options.follow_link ? FollowLink(name) : name;
+  target_ = options.follow_link ? LinkDestination(name) : name;
   sync_file_ = options.sync_file;
-  if (name.empty() || name.back() == '/') return false;
+  if (name.empty() || name.back() == '/' || target_.empty()) return false;
   mode_t mode = 0666 & ~CurrentUmask();
   struct stat existing {};
   const bool exists = StatAnyLength(target_, existing) == 0;

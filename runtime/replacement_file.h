@@ -30,8 +30,9 @@
 namespace wp {
 
 struct ReplacementOptions {
-  // A name that is a symbolic link: the file it leads to is replaced and
-  // the link stays, as an open for writing would do.
+  // A name that is a symbolic link: the file it leads to is replaced, or
+  // made when the link leads nowhere yet, and the link stays, as an open
+  // for writing would do.
   bool follow_link = false;
   // A name that is a device or a named pipe cannot be replaced by renaming:
   // it is opened without waiting (a pipe that nobody reads cannot hold the

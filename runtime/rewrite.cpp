@@ -11,6 +11,7 @@
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
 #include "runtime/replacement_file.h"
+#include "runtime/rewrite_guard.h"
 #include "runtime/terminal_text.h"
 
 namespace wp {
@@ -54,8 +55,8 @@ class FileRewrite {
 
  private:
   Result<bool> ChooseNames();
+  Result<bool> OpenInput();
   Result<bool> CheckAndPlan();
-  Result<bool> ReopenInput();
   Result<bool> CreateOutput();
   Result<bool> WriteOutput();
   Result<bool> PutInPlace();
@@ -64,6 +65,16 @@ class FileRewrite {
     PrintLine(line);
     failed_ = true;
     return false;
+  }
+  // The line for an input that another program changed while it was read;
+  // its name is left to what is there now.
+  bool Changed() {
+    output_.Discard();
+    if (settings_.backup_mode) {
+      return FailureLine(input_name_ + " changed while it was being rewritten; left as it is");
+    }
+    return FailureLine(input_name_ + " changed while it was being read; " + output_name_ +
+                       " left as it is");
   }
   Status CheckCopy(CopyStatus status, const ByteReader& reader, const ByteWriter& writer) const;
 
@@ -75,6 +86,8 @@ class FileRewrite {
   std::string backup_name_;
   File input_;
   struct stat input_stat_ {};
+  FileSnapshot snapshot_;
+  bool read_whole_ = true;  // the document area was copied to the end the file had
   ReplacementFile output_;
   bool failed_ = false;
 };
@@ -82,27 +95,29 @@ class FileRewrite {
 Result<bool> FileRewrite::Run() {
   using Step = Result<bool> (FileRewrite::*)();
   for (Step step :
-       {&FileRewrite::ChooseNames, &FileRewrite::CheckAndPlan, &FileRewrite::ReopenInput,
+       {&FileRewrite::ChooseNames, &FileRewrite::OpenInput, &FileRewrite::CheckAndPlan,
         &FileRewrite::CreateOutput, &FileRewrite::WriteOutput, &FileRewrite::PutInPlace}) {
     Result<bool> go_on = (this->*step)();
+    // A damaged file is a line of its own, and the run goes on with the
+    // next; bytes that contradict the plan may be another program's
+    // writing, though.
+    if (!go_on.ok() && go_on.failure().damaged) {
+      if (input_.is_open() && !Unchanged(input_name_, input_.fd(), snapshot_)) return Changed();
+      return FailureLine(go_on.failure().message);
+    }
     if (!go_on.ok()) return go_on.failure();
     if (!*go_on) return !failed_;
   }
   return true;
 }
 
-// In place the input keeps its name and gets a backup name; otherwise the
-// output name must reach another file.
+// In place the input keeps its name (its backup name is chosen once the
+// input is locked); otherwise the output name must reach another file.
 Result<bool> FileRewrite::ChooseNames() {
   if (settings_.backup_mode) {
     // A link stands for the file it leads to: that file is rewritten, and
     // its backup made beside it; the link stays as it was.
     output_name_ = FollowLink(input_name_);
-    const auto backup = FindBackupName(fs_, output_name_, settings_.backup_letter);
-    if (!backup) {
-      return FailureLine("Cannot make backup file for " + input_name_ + ". Not fixing it.");
-    }
-    backup_name_ = *backup;
     return true;
   }
   if (SameFile(fs_, input_name_, settings_.output_name)) {
@@ -112,7 +127,10 @@ Result<bool> FileRewrite::ChooseNames() {
   return true;
 }
 
-Result<bool> FileRewrite::CheckAndPlan() {
+// The input is opened once, locked against other rewriting runs, and kept
+// open until its new form is in place, so that what is planned, what is
+// copied and what is checked at the end are one file.
+Result<bool> FileRewrite::OpenInput() {
   // Rewriting in place replaces the input, so it needs the right to write
   // the input itself, not only its folder: a file the user may only read
   // is left alone, as an open for reading and writing would refuse it.
@@ -120,20 +138,44 @@ Result<bool> FileRewrite::CheckAndPlan() {
       OpenDocumentForReading(input_name_, input_) != DocumentOpen::kOpened) {
     return FailureLine("Cannot fine or process " + input_name_);
   }
-  Result<bool> accepted = tool_.Check(input_name_, input_);
-  if (!accepted.ok() || !*accepted) return accepted;
-  Result<bool> planned = tool_.Plan(input_name_, input_);
-  if (!planned.ok() || !*planned) return planned;
-  input_.Close();
+  switch (LockInput(input_name_, input_, settings_.backup_mode, InputLockTimeout())) {
+    case LockOutcome::kLocked:
+    case LockOutcome::kNoLocks:
+      break;
+    case LockOutcome::kBusy:
+      if (settings_.backup_mode) {
+        return FailureLine(input_name_ + " is locked by another run; left as it is");
+      }
+      return FailureLine(input_name_ + " is locked by another run; " + output_name_ +
+                         " left as it is");
+    case LockOutcome::kFailed:
+      return FailureLine("Cannot fine or process " + input_name_);
+  }
+  if (::fstat(input_.fd(), &input_stat_) != 0 || !TakeSnapshot(input_.fd(), snapshot_)) {
+    return IoFailure(input_name_, errno);
+  }
+  // A new file under the name would leave the other names of the file
+  // with its old bytes (a summary asked to go among them): such a file is
+  // not rewritten in place.
+  if (settings_.backup_mode && snapshot_.links > 1) {
+    return FailureLine(input_name_ + " has other hard links; left as it is");
+  }
+  // The backup name is chosen under the lock, after any run that held it
+  // has made its own.
+  if (settings_.backup_mode) {
+    const auto backup = FindBackupName(fs_, output_name_, settings_.backup_letter);
+    if (!backup) {
+      return FailureLine("Cannot make backup file for " + input_name_ + ". Not fixing it.");
+    }
+    backup_name_ = *backup;
+  }
   return true;
 }
 
-Result<bool> FileRewrite::ReopenInput() {
-  if (OpenDocumentForReading(input_name_, input_) != DocumentOpen::kOpened) {
-    return FailureLine("Cannot process " + input_name_);
-  }
-  if (::fstat(input_.fd(), &input_stat_) != 0) return IoFailure(input_name_, errno);
-  return true;
+Result<bool> FileRewrite::CheckAndPlan() {
+  Result<bool> accepted = tool_.Check(input_name_, input_);
+  if (!accepted.ok() || !*accepted) return accepted;
+  return tool_.Plan(input_name_, input_);
 }
 
 Result<bool> FileRewrite::CreateOutput() {
@@ -145,7 +187,6 @@ Result<bool> FileRewrite::CreateOutput() {
   options.follow_link = !settings_.backup_mode;
   options.write_into_special = !settings_.backup_mode;
   if (!output_.Create(output_name_, options)) {
-    input_.Close();
     return FailureLine("Cannot create output file for " + input_name_);
   }
   return true;
@@ -161,13 +202,13 @@ Status FileRewrite::CheckCopy(CopyStatus status, const ByteReader& reader,
     case CopyStatus::kWriteFailed:
       return IoFailure(output_name_, writer.last_error());
     case CopyStatus::kShortInput:
+      return DamagedFile(input_name_, "its packets run past its end");
     case CopyStatus::kBadPacket:
-      // Packet data or a size that the file does not really hold.
-      return IoFailure(input_name_, EIO);
+      return DamagedFile(input_name_, "its index gives impossible packet sizes");
     case CopyStatus::kNoExtension:
-      return IoFailure(input_name_, EINVAL);
+      return DamagedFile(input_name_, "its header extension cannot be read");
   }
-  return IoFailure(input_name_, EIO);
+  return DamagedFile(input_name_, "its packets cannot be copied");
 }
 
 Result<bool> FileRewrite::WriteOutput() {
@@ -183,7 +224,7 @@ Result<bool> FileRewrite::WriteOutput() {
     // A document area that begins past the end of the file is a seek
     // beyond the end: the file is damaged.
     if (tool_.InputDocumentAreaOffset() > static_cast<std::uint64_t>(input_stat_.st_size)) {
-      return IoFailure(input_name_, EIO);
+      return DamagedFile(input_name_, "its text begins past its end");
     }
     if (!input_.Seek(tool_.InputDocumentAreaOffset())) {
       return IoFailure(input_name_, input_.last_error());
@@ -191,6 +232,9 @@ Result<bool> FileRewrite::WriteOutput() {
     if (Status copied = CheckCopy(CopyRest(reader, writer, buffer), reader, writer); !copied.ok()) {
       return copied.failure();
     }
+    // The copy runs to the end the file has now: one that grew or shrank
+    // meanwhile was not read as it was planned.
+    read_whole_ = input_.Tell() == static_cast<std::int64_t>(snapshot_.size);
   }
   if (settings_.copy_time) {
     const timespec times[2] = {input_stat_.st_atim, input_stat_.st_mtim};
@@ -200,12 +244,17 @@ Result<bool> FileRewrite::WriteOutput() {
 }
 
 Result<bool> FileRewrite::PutInPlace() {
-  input_.Close();
+  // Another program may have written into the file, or saved another file
+  // under its name, while it was read: the new file would then lose that
+  // work. The name is left to what is there now.
+  if (!read_whole_ || !Unchanged(input_name_, input_.fd(), snapshot_)) return Changed();
   const bool backup = settings_.backup_mode && settings_.keep_backup;
   if (Status placed = output_.Commit(backup ? backup_name_ : std::string()); !placed.ok()) {
     return placed.failure();
   }
   if (backup) PrintLine("Backup for " + output_name_ + " saved as " + backup_name_);
+  // The lock goes with the file, once the new one is in place.
+  input_.Close();
   return true;
 }
 
@@ -272,8 +321,12 @@ Result<int> RunRewrite(FileSystem& fs, const RewriteSettings& settings, RewriteT
       PrintLine("Cannot enter folder " + folder);
       all_well = false;
     };
+    const SkippedFile read_only = [&](const std::string& name) {
+      PrintLine(name + " is read-only; left as it is");
+      all_well = false;
+    };
     processed = CollectAndProcess(fs, settings.input_spec, settings.archive_only, settings.tree,
-                                  process, kDefaultCollectBudget, unenterable);
+                                  process, kDefaultCollectBudget, unenterable, read_only);
   } else if (!IsPlainFile(fs, settings.input_spec)) {
     processed = FatalFailure("Problem with file " + settings.input_spec);
   } else {
@@ -291,7 +344,9 @@ Result<std::optional<PacketIndex>> ReadIndexForRewrite(const std::string& input_
   FileReader reader(input);
   Result<IndexReadResult> read = ReadIndex(reader, input_name, header, mode, ReadStyle::kUncounted);
   if (!read.ok()) return read.failure();
-  if (read->status == IndexStatus::kTruncated) return IoFailure(input_name, EIO);
+  if (read->status == IndexStatus::kTruncated) {
+    return DamagedFile(input_name, "its index is cut short");
+  }
   if (read->status != IndexStatus::kOk) return std::optional<PacketIndex>();
   return std::optional<PacketIndex>(std::move(read->index));
 }

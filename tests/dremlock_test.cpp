@@ -202,7 +202,7 @@ TEST(Dremlock, InPlaceBackupAndTimeStamp) {
   }
 }
 
-TEST(Dremlock, DamagedMacrosEndTheRunWithTheInputIntact) {
+TEST(Dremlock, DamagedMacrosGetTheirLineWithTheInputIntact) {
   struct Case {
     const char* what;
     Bytes input;
@@ -230,9 +230,10 @@ TEST(Dremlock, DamagedMacrosEndTheRunWithTheInputIntact) {
     TempDir dir;
     wptest::WriteFile(dir / "m.wcm", c.input);
     const auto result = RunProgram("dremlock", {dir / "m.wcm", "-S"});
-    EXPECT_EQ(result.exit_status, EIO);
-    EXPECT_EQ(result.out, kBanner);
-    EXPECT_EQ(result.console, dir / "m.wcm" + ": " + std::strerror(EIO) + "\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out.rfind(kBanner + dir / "m.wcm" + ": damaged file, its ", 0), 0u)
+        << result.out;
+    EXPECT_EQ(result.console, "DONE\n");
     EXPECT_EQ(wptest::ReadFile(dir / "m.wcm"), c.input);
     EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"m.wcm"});
   }

@@ -280,25 +280,33 @@ TEST(CollectAndProcess, FiltersAndOrder) {
                     Entry("e.wp", wp::kAttrSystem | wp::kAttrArchive),
                     Entry("f.txt", wp::kAttrArchive),
                     Entry("sub", wp::kAttrDirectory),
-                    Entry("hid", wp::kAttrDirectory | wp::kAttrHidden)};
+                    Entry("hid", wp::kAttrDirectory | wp::kAttrHidden),
+                    Entry("lnk", wp::kAttrDirectory)};
+  fs.dirs["/d/"].back().link = true;  // a folder that leads out of the tree
   fs.dirs["/d/sub/"] = {Entry("g.wp", wp::kAttrArchive), Entry("h.wp", 0)};
   fs.dirs["/d/hid/"] = {Entry("i.wp", wp::kAttrArchive)};
+  fs.dirs["/d/lnk/"] = {Entry("j.wp", wp::kAttrArchive)};
+  // Read-only files come in their turn, to be told about, never processed.
   const struct {
     bool archive_only, tree;
     std::vector<std::string> expected;
   } cases[] = {
-      {false, false, {"/d/a.wp", "/d/b.wp"}},
-      {true, false, {"/d/a.wp"}},
-      {false, true, {"/d/a.wp", "/d/b.wp", "/d/sub/g.wp", "/d/sub/h.wp"}},
-      {true, true, {"/d/a.wp", "/d/sub/g.wp"}},
+      {false, false, {"/d/a.wp", "/d/b.wp", "read-only /d/c.wp"}},
+      {true, false, {"/d/a.wp", "read-only /d/c.wp"}},
+      {false, true, {"/d/a.wp", "/d/b.wp", "read-only /d/c.wp", "/d/sub/g.wp", "/d/sub/h.wp"}},
+      {true, true, {"/d/a.wp", "read-only /d/c.wp", "/d/sub/g.wp"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> got;
-    EXPECT_TRUE(
-        wp::CollectAndProcess(fs, "/d/*.wp", c.archive_only, c.tree, [&](const std::string& n) {
-          got.push_back(n);
-          return wp::Status();
-        }).ok());
+    EXPECT_TRUE(wp::CollectAndProcess(
+                    fs, "/d/*.wp", c.archive_only, c.tree,
+                    [&](const std::string& n) {
+                      got.push_back(n);
+                      return wp::Status();
+                    },
+                    wp::kDefaultCollectBudget, nullptr,
+                    [&](const std::string& n) { got.push_back("read-only " + n); })
+                    .ok());
     EXPECT_EQ(got, c.expected) << c.archive_only << c.tree;
   }
 }

@@ -242,6 +242,66 @@ Bytes ReadFifo() {
   return got;
 }
 
+// A macro that dremlock takes.
+Bytes Macro() {
+  wptest::Wp6Builder b;
+  b.Add(10, Bytes(40, 1));
+  b.Add(0x55, Bytes(30, 2));
+  b.Document("Application (WP;WPWP;Default)");
+  return b.Build();
+}
+
+// doc.wpd has a second name, other.wpd; so has mac.wcm, other.wcm.
+void HardLinked(const TempDir& dir) {
+  wptest::WriteFile(dir / "mac.wcm", Macro());
+  ASSERT_EQ(::link((dir / "doc.wpd").c_str(), (dir / "other.wpd").c_str()), 0);
+  ASSERT_EQ(::link((dir / "mac.wcm").c_str(), (dir / "other.wcm").c_str()), 0);
+}
+
+// t/link leads out of the tree t, to a folder with a document and a macro
+// of its own.
+void LinkedFolder(const TempDir& dir) {
+  wptest::MakeDirectory(dir / "t");
+  wptest::MakeDirectory(dir / "outside");
+  wptest::WriteFile(dir / "t/a.wpd", DocWithSummary());
+  wptest::WriteFile(dir / "t/a.wcm", Macro());
+  wptest::WriteFile(dir / "outside/b.wpd", DocWithSummary());
+  wptest::WriteFile(dir / "outside/b.wcm", Macro());
+  ASSERT_EQ(::symlink("../outside", (dir / "t/link").c_str()), 0);
+}
+
+// out.wpd is a link to made/new.wpd, which does not exist yet.
+void DanglingOutputLink(const TempDir& dir) {
+  wptest::WriteFile(dir / "mac.wcm", Macro());
+  wptest::MakeDirectory(dir / "made");
+  ASSERT_EQ(::symlink("made/new.wpd", (dir / "out.wpd").c_str()), 0);
+}
+
+void OutputMadeThroughLink(const TempDir& dir) {
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "out.wpd").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  const Bytes made = wptest::ReadFile(dir / "made/new.wpd");
+  EXPECT_FALSE(made.empty());
+}
+
+// d holds a document and a macro that may be rewritten, and one of each
+// that may only be read.
+void ReadOnlyFiles(const TempDir& dir) {
+  wptest::MakeDirectory(dir / "d");
+  wptest::WriteFile(dir / "d/a.wpd", DocWithSummary());
+  wptest::WriteFile(dir / "d/ro.wpd", DocWithSummary());
+  wptest::WriteFile(dir / "d/a.wcm", Macro());
+  wptest::WriteFile(dir / "d/ro.wcm", Macro());
+  ASSERT_EQ(::chmod((dir / "d/ro.wpd").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod((dir / "d/ro.wcm").c_str(), 0444), 0);
+}
+
+// Checks that the run rewrote `name` (it went on past the file it left).
+std::function<void(const TempDir&)> Rewritten(const std::string& name, const Bytes& before) {
+  return [name, before](const TempDir& dir) { EXPECT_NE(wptest::ReadFile(dir / name), before); };
+}
+
 const std::string kEfbigLine = std::string(": ") + std::strerror(EFBIG);
 
 const Case kCases[] = {
@@ -359,26 +419,133 @@ const Case kCases[] = {
      Overlapping,
      "tolpan",
      {"ovl.wpd", "out.wpd"},
-     EIO,
-     "ovl.wpd",
+     1,
+     "ovl.wpd: damaged file, its packets hold more than the whole file",
      {"ovl.wpd"},
      {"out.wpd"}},
     {"TolpanInPlaceOverlappingPackets",
      Overlapping,
      "tolpan",
      {"ovl.wpd"},
-     EIO,
-     "ovl.wpd",
+     1,
+     "ovl.wpd: damaged file, ",
      {"ovl.wpd"},
      {"ovl.F01"}},
     {"DremlockOverlappingPackets",
      OverlappingMacro,
      "dremlock",
      {"ovl.wcm", "out.wcm"},
-     EIO,
-     "ovl.wcm",
+     1,
+     "ovl.wcm: damaged file, ",
      {"ovl.wcm"},
      {"out.wcm"}},
+    // A damaged file among others is a line of its own; the run goes on.
+    {"TolpanDamagedAmongOthers",
+     CutDocument,
+     "tolpan",
+     {"d/*.wpd", "-K"},
+     1,
+     "d/cut.wpd: damaged file, ",
+     {"d/cut.wpd"},
+     {"d/cut.F01"},
+     0,
+     Rewritten("d/good.wpd", DocWithSummary())},
+    {"TolpanHardLinkedInPlace",
+     HardLinked,
+     "tolpan",
+     {"doc.wpd", "-U"},
+     1,
+     "doc.wpd has other hard links; left as it is",
+     {"doc.wpd", "other.wpd"},
+     {"doc.F01"}},
+    {"DremlockHardLinkedInPlace",
+     HardLinked,
+     "dremlock",
+     {"*.wcm", "-U"},
+     1,
+     "mac.wcm has other hard links; left as it is",
+     {"mac.wcm", "other.wcm"},
+     {"mac.M01", "other.M01"}},
+    {"TolpanTreeLeavesLinkedFolder",
+     LinkedFolder,
+     "tolpan",
+     {"t/*.wpd", "-EK"},
+     0,
+     "DONE",
+     {"outside/b.wpd"},
+     {},
+     0,
+     Rewritten("t/a.wpd", DocWithSummary())},
+    {"DremlockTreeLeavesLinkedFolder",
+     LinkedFolder,
+     "dremlock",
+     {"t/*.wcm", "-EK"},
+     0,
+     "DONE",
+     {"outside/b.wcm"},
+     {},
+     0,
+     Rewritten("t/a.wcm", Macro())},
+    {"TolpanOutputDanglingLink",
+     DanglingOutputLink,
+     "tolpan",
+     {"doc.wpd", "out.wpd"},
+     0,
+     "DONE",
+     {"doc.wpd"},
+     {},
+     0,
+     OutputMadeThroughLink},
+    {"DremlockOutputDanglingLink",
+     DanglingOutputLink,
+     "dremlock",
+     {"mac.wcm", "out.wpd"},
+     0,
+     "DONE",
+     {"mac.wcm"},
+     {},
+     0,
+     OutputMadeThroughLink},
+    {"VeltrakOutputDanglingLink",
+     DanglingOutputLink,
+     "veltrak",
+     {"doc.wpd", "out.wpd", "-FE"},
+     0,
+     "DONE",
+     {"doc.wpd"},
+     {},
+     0,
+     OutputMadeThroughLink},
+    {"GarnelotOutputDanglingLink",
+     DanglingOutputLink,
+     "garnelot",
+     {"doc.wpd", "-oout.wpd"},
+     0,
+     "Added 1 summaries to ",
+     {"doc.wpd"},
+     {},
+     0,
+     OutputMadeThroughLink},
+    {"TolpanWildcardReadOnly",
+     ReadOnlyFiles,
+     "tolpan",
+     {"d/*.wpd", "-K"},
+     1,
+     "d/ro.wpd is read-only; left as it is",
+     {"d/ro.wpd"},
+     {"d/ro.F01"},
+     0,
+     Rewritten("d/a.wpd", DocWithSummary())},
+    {"DremlockWildcardReadOnly",
+     ReadOnlyFiles,
+     "dremlock",
+     {"d/*.wcm", "-K"},
+     1,
+     "d/ro.wcm is read-only; left as it is",
+     {"d/ro.wcm"},
+     {"d/ro.M01"},
+     0,
+     Rewritten("d/a.wcm", Macro())},
     {"VeltrakOverlappingPackets",
      Overlapping,
      "veltrak",

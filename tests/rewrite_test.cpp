@@ -97,16 +97,17 @@ class FailingTool : public wp::RewriteTool {
   wp::CopyStatus fail_with_;
 };
 
-TEST(Rewrite, FailureInTheWriteStepLeavesTheInputAndNoTemporaryFile) {
+TEST(Rewrite, DamageFoundInTheWriteStepLeavesTheInputAndNoTemporaryFile) {
   struct Case {
     wp::CopyStatus status;
     bool backup_mode, keep_backup;
-    int error_number;
+    std::string line;
   };
   const Case cases[] = {
-      {wp::CopyStatus::kShortInput, true, true, EIO},
-      {wp::CopyStatus::kBadPacket, true, false, EIO},
-      {wp::CopyStatus::kShortInput, false, true, EIO},
+      {wp::CopyStatus::kShortInput, true, true, ": damaged file, its packets run past its end\n"},
+      {wp::CopyStatus::kBadPacket, true, false,
+       ": damaged file, its index gives impossible packet sizes\n"},
+      {wp::CopyStatus::kShortInput, false, true, ": damaged file, its packets run past its end\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -117,12 +118,11 @@ TEST(Rewrite, FailureInTheWriteStepLeavesTheInputAndNoTemporaryFile) {
     settings.keep_backup = c.keep_backup;
     if (!c.backup_mode) settings.output_name = dir / "new.wpd";
     FailingTool tool(c.status);
+    wptest::StdoutCapture out;
     const auto rewritten = wp::RewriteFile(wp::HostFileSystem(), settings, tool, dir / "doc.wpd");
-    ASSERT_FALSE(rewritten.ok());
-    EXPECT_EQ(rewritten.failure().file, dir / "doc.wpd");
-    EXPECT_EQ(rewritten.failure().error_number, c.error_number);
-    EXPECT_EQ(rewritten.failure().exit_status, c.error_number);
-    EXPECT_EQ(rewritten.failure().message, dir / "doc.wpd" + ": Input/output error");
+    ASSERT_TRUE(rewritten.ok());
+    EXPECT_FALSE(*rewritten);
+    EXPECT_EQ(out.Text(), dir / "doc.wpd" + c.line);
     EXPECT_EQ(wptest::ReadText(dir / "doc.wpd"), text);
     EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"doc.wpd"});
   }

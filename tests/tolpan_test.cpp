@@ -240,7 +240,7 @@ TEST(Tolpan, DamagedFilesTable) {
     Bytes input;
     std::vector<std::string> options;
     int exit_status;
-    bool io_error_line;
+    bool damaged_line;
   };
   auto doc = [](std::vector<Wp6Packet> packets, std::optional<std::uint16_t> count = {}) {
     Wp6Builder b;
@@ -258,7 +258,7 @@ TEST(Tolpan, DamagedFilesTable) {
   Bytes document_past_end = doc({MakePacket(18, Pattern(4, 1, 3), {}, {})});
   wp::PutLe32(document_past_end, 4, 0x00FFFFFF);
   const Case cases[] = {
-      {"file ends inside the index", truncated, {}, EIO, true},
+      {"file ends inside the index", truncated, {}, 1, true},
       {"count 0", doc({MakePacket(18, Pattern(4, 1, 3), {}, {})}, 0), {}, 0, false},
       {"count beyond 4681 entries",
        doc({MakePacket(18, Pattern(4, 1, 3), {}, {})}, 0xFFFF),
@@ -268,23 +268,23 @@ TEST(Tolpan, DamagedFilesTable) {
       {"count larger than the index",
        doc({MakePacket(18, Pattern(4, 1, 3), {}, {})}, 300),
        {},
-       EIO,
+       1,
        true},
       {"index-area offset beyond the file", index_past_end, {}, 0, false},
-      {"packet data past the end", doc({MakePacket(18, {}, 100, 2000)}), {}, EIO, true},
-      {"offset near 4 GiB", doc({MakePacket(18, {}, 10, 0xFFFFFFF8u)}), {}, EIO, true},
+      {"packet data past the end", doc({MakePacket(18, {}, 100, 2000)}), {}, 1, true},
+      {"offset near 4 GiB", doc({MakePacket(18, {}, 10, 0xFFFFFFF8u)}), {}, 1, true},
       {"negative size of a kept packet",
        doc({MakePacket(18, Pattern(4, 1, 3), -4, {})}),
        {},
-       EIO,
+       1,
        true},
       {"packet sizes beyond 32 bits",
        doc({MakePacket(18, {}, 0x7FFFFFFF, 16), MakePacket(8, {}, 0x7FFFFFFF, 16)}),
        {},
-       EIO,
+       1,
        true},
-      {"document area past the end", document_past_end, {}, EIO, true},
-      {"dictionary past the end", doc({MakePacket(5, {}, 4, 90000)}), {"-C"}, EIO, true},
+      {"document area past the end", document_past_end, {}, 1, true},
+      {"dictionary past the end", doc({MakePacket(5, {}, 4, 90000)}), {"-C"}, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -294,12 +294,14 @@ TEST(Tolpan, DamagedFilesTable) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     const auto result = RunProgram("tolpan", args);
     EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.out, kBanner);
-    if (c.io_error_line) {
-      EXPECT_EQ(result.console, dir / "in.wpd" + ": " + std::strerror(EIO) + "\n");
+    // A damaged file is a line of its own, and the run ends as usual.
+    if (c.damaged_line) {
+      EXPECT_EQ(result.out.rfind(kBanner + dir / "in.wpd" + ": damaged file, its ", 0), 0u)
+          << result.out;
     } else {
-      EXPECT_EQ(result.console, "DONE\n");
+      EXPECT_EQ(result.out, kBanner);
     }
+    EXPECT_EQ(result.console, "DONE\n");
     EXPECT_EQ(wptest::ReadFile(dir / "in.wpd"), c.input);
     EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"in.wpd"});
   }
@@ -492,7 +494,7 @@ TEST(Tolpan, UsageWithoutArguments) {
                             "           -U  document sUmmary           -C doc diCtionary\n");
 }
 
-TEST(Tolpan, WildcardsWorkInPlaceSkippingReadOnlyFiles) {
+TEST(Tolpan, WildcardsWorkInPlaceTellingOfReadOnlyFiles) {
   TempDir dir;
   const Bytes input = Document(kPackets, {}, "text");
   const Bytes output = Document(kPackets, {0, 4, 5, 6, 7, 8, 12}, "text");
@@ -504,9 +506,11 @@ TEST(Tolpan, WildcardsWorkInPlaceSkippingReadOnlyFiles) {
   ::chmod((dir / "d/b.wpd").c_str(), 0444);
   // The output name is not used with a wildcard input.
   const auto result = RunProgram("tolpan", {dir / "d/*.WPD", dir / "d/out.wpd", "-E"});
-  EXPECT_EQ(result.exit_status, 0);
+  // The read-only file is left alone, with its line in its turn.
+  EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, kBanner + "Backup for " + dir / "d/a.wpd" + " saved as " +
-                            dir / "d/a.F01\n" + "Backup for " + dir / "d/sub/e.wpd" + " saved as " +
+                            dir / "d/a.F01\n" + dir / "d/b.wpd" + " is read-only; left as it is\n" +
+                            "Backup for " + dir / "d/sub/e.wpd" + " saved as " +
                             dir / "d/sub/e.F01\n");
   EXPECT_EQ(wptest::ListNames(dir / "d"),
             (std::vector<std::string>{"a.F01", "a.wpd", "b.wpd", "c.txt", "sub"}));

@@ -43,16 +43,20 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline, int pid,
   return -1;
 }
 
-int StartDetached(const std::string& program, const std::vector<std::string>& args) {
+int StartDetached(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& output_path) {
   const std::string path = ProgramPath(program);
   std::vector<char*> argv = ArgumentVector(path, args);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
     const int null = ::open("/dev/null", O_RDWR);
+    const int out = output_path.empty()
+                        ? null
+                        : ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
     ::execv(path.c_str(), argv.data());
     ::_exit(127);
   }

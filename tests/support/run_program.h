@@ -48,10 +48,12 @@ std::vector<char*> ArgumentVector(const std::string& path, const std::vector<std
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline, int pid,
                      const std::string& program);
 
-// Starts `program` in a session of its own with standard input, output and
-// error on /dev/null, for a test that stops it at a moment of its choice;
-// the caller waits for it. -1 when it cannot be started.
-int StartDetached(const std::string& program, const std::vector<std::string>& args);
+// Starts `program` in a session of its own with standard input on
+// /dev/null and standard output and error on /dev/null or, when given, in
+// the file `output_path`, for a test that stops it at a moment of its
+// choice; the caller waits for it. -1 when it cannot be started.
+int StartDetached(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& output_path = {});
 
 // A fresh directory, removed with all it holds when the object goes.
 class TempDir {

@@ -1,5 +1,8 @@
 #include "tests/support/wp_builder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace wptest {
@@ -235,6 +238,15 @@ Bytes Wp5Builder::Build() const {
   }
   out.insert(out.end(), document_.begin(), document_.end());
   return out;
+}
+
+bool WriteLongDocument(const std::string& path, const Bytes& built, std::uint64_t total_bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written =
+      ::write(fd, built.data(), built.size()) == static_cast<ssize_t>(built.size()) &&
+      ::ftruncate(fd, static_cast<off_t>(std::max<std::uint64_t>(total_bytes, built.size()))) == 0;
+  return ::close(fd) == 0 && written;
 }
 
 }  // namespace wptest

@@ -125,4 +125,10 @@ Bytes Concat(std::initializer_list<Bytes> parts);
 // ends where the document area begins.
 Bytes SharedPacketDataDoc(std::uint8_t type, int copies);
 
+// Writes `built` (a document whose document area ends the file) to `path`
+// and lengthens its document area with zero bytes to `total_bytes` in all,
+// left as a hole where the file system keeps holes: a document as large as
+// a test needs, made at once. False when the file cannot be written.
+bool WriteLongDocument(const std::string& path, const Bytes& built, std::uint64_t total_bytes);
+
 }  // namespace wptest

@@ -75,7 +75,7 @@ Result<bool> MacroCompactor::Plan(const std::string& input_name, File& input) {
   const std::int64_t length = input.Size();
   if (length < 0) return IoFailure(input_name, input.last_error());
   if (KeptDataSize(index_, selection_) > static_cast<std::uint64_t>(length)) {
-    return IoFailure(input_name, EIO);
+    return DamagedFile(input_name, "its packets hold more than the whole file");
   }
   return true;
 }

@@ -107,7 +107,7 @@ Result<bool> PrefixStripper::Plan(const std::string& input_name, File& input) {
       const std::ptrdiff_t got = input.Read(word);
       if (got < 0) return IoFailure(input_name, input.last_error());
       // The dictionary's data must be there to be judged.
-      if (got < 2) return IoFailure(input_name, EIO);
+      if (got < 2) return DamagedFile(input_name, "its dictionary runs past its end");
       first_words[k] = GetLe16(word, 0);
     }
   }
@@ -117,7 +117,7 @@ Result<bool> PrefixStripper::Plan(const std::string& input_name, File& input) {
   const std::int64_t length = input.Size();
   if (length < 0) return IoFailure(input_name, input.last_error());
   if (KeptDataSize(index_, selection_) > static_cast<std::uint64_t>(length)) {
-    return IoFailure(input_name, EIO);
+    return DamagedFile(input_name, "its packets hold more than the whole file");
   }
   return true;
 }

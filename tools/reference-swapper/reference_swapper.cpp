@@ -1,5 +1,6 @@
 #include "tools/reference-swapper/reference_swapper.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "runtime/file_sets.h"
 #include "runtime/file_stream.h"
 #include "runtime/replacement_file.h"
+#include "runtime/rewrite_guard.h"
 
 namespace wp::veltrak {
 namespace {
@@ -57,6 +59,11 @@ class Swapper {
   Status CopyPrefix();
   Status CopyText();
   Status Finish();
+  // The line for an input that another program changed while it was read.
+  Failure Changed() const {
+    return FatalFailure(input_name_ + " changed while it was being read; " + output_name_ +
+                        " left as it is");
+  }
 
   // A failed copy or filter of the input's bytes.
   template <typename CopyResult>
@@ -75,6 +82,7 @@ class Swapper {
   FileReader in_{input_};
   FileHeader header_;
   std::int64_t input_size_ = 0;
+  FileSnapshot snapshot_;
   ReplacementFile output_;
   FileWriter out_{output_.file()};
   std::vector<std::uint8_t> window_ = std::vector<std::uint8_t>(kCodeWindowSize);
@@ -85,7 +93,11 @@ Status Swapper::Run(FileSystem& fs) {
   using Step = Status (Swapper::*)();
   for (Step step :
        {&Swapper::CreateOutput, &Swapper::CopyPrefix, &Swapper::CopyText, &Swapper::Finish}) {
-    if (Status done = (this->*step)(); !done.ok()) return done;
+    if (Status done = (this->*step)(); !done.ok()) {
+      // Bytes that contradict the plan may be another program's writing.
+      if (!Unchanged(input_name_, input_.fd(), snapshot_)) return Changed();
+      return done;
+    }
   }
   return {};
 }
@@ -101,6 +113,19 @@ Status Swapper::OpenInput(FileSystem& fs) {
   if (OpenDocumentForReading(input_name_, input_) != DocumentOpen::kOpened) {
     return FatalFailure("Cannot fine or process " + input_name_);
   }
+  // A shared lock: a run that rewrites the file in place waits for this
+  // one, and this one for it.
+  switch (LockInput(input_name_, input_, /*exclusive=*/false, InputLockTimeout())) {
+    case LockOutcome::kLocked:
+    case LockOutcome::kNoLocks:
+      break;
+    case LockOutcome::kBusy:
+      return FatalFailure(input_name_ + " is locked by another run; " + output_name_ +
+                          " left as it is");
+    case LockOutcome::kFailed:
+      return FatalFailure("Cannot fine or process " + input_name_);
+  }
+  if (!TakeSnapshot(input_.fd(), snapshot_)) return IoFailure(input_name_, errno);
   const Result<bool> whole = ReadHeader(input_, input_name_, header_);
   if (!whole.ok()) return whole.failure();
   const bool wp6 =
@@ -164,6 +189,7 @@ Status Swapper::CopyText() {
 // The progress dots are out before the output takes its name.
 Status Swapper::Finish() {
   if (Status flushed = FlushStandardOutput(); !flushed.ok()) return flushed;
+  if (!Unchanged(input_name_, input_.fd(), snapshot_)) return Changed();
   if (Status placed = output_.Commit(); !placed.ok()) return placed;
   if (!input_.Close()) return IoFailure(input_name_, input_.last_error());
   ShowDone();
