@@ -242,10 +242,11 @@ DecodeStatus VariableLengthCode(const EventSource& s, DecoderState& st, const Cu
       if (subcode <= 2) {
         e.kind = EventKind::kInsertedText;
         e.value = subcode;
-        if (subcode == 1 && kInsertedTextAt < length) {
+        // The text as far as both the code and the bytes given hold it.
+        const std::size_t held = std::min<std::size_t>(length, c.rest.size());
+        if (subcode == 1 && kInsertedTextAt < held) {
           e.text_begin = e.at + kInsertedTextAt;
-          e.text_end = e.at + std::min<std::uint64_t>(length, c.rest.size());
-          e.text_end = std::max(e.text_end, e.text_begin);
+          e.text_end = e.at + held;
         }
       }
       break;
@@ -283,38 +284,42 @@ DecodeStatus VariableLengthCode(const EventSource& s, DecoderState& st, const Cu
 }
 
 // The end of the open container, or of one that could not be entered.
-void ContainerEnd(Container5 container, DocumentEvent& e) {
-  e.kind = container == Container5::kNote      ? EventKind::kNoteEnd
-           : container == Container5::kSection ? EventKind::kSectionEnd
-                                               : EventKind::kBoxEnd;
+EventKind ContainerEnd(Container5 container) {
+  return container == Container5::kNote      ? EventKind::kNoteEnd
+         : container == Container5::kSection ? EventKind::kSectionEnd
+                                             : EventKind::kBoxEnd;
+}
+
+// Starts `e` as an event the decoder supplies at the state's position,
+// without bytes of its own (or with a container's closing bytes): flagged
+// cut short when an item before it ran past the end of the bytes.
+void Supplied(EventKind kind, const DecoderState& st, DocumentEvent& e) {
+  e = DocumentEvent{};
+  e.kind = kind;
+  e.at = st.position;
+  if (st.cut_short) e.flags = flag::kCutShort;
 }
 
 }  // namespace
 
 DecodeStatus NextWp5Event(const EventSource& s, DecoderState& st, DocumentEvent& e) {
   if (st.owed_end != Container5::kNone) {
-    e = DocumentEvent{};
-    ContainerEnd(st.owed_end, e);
-    e.at = st.position;
+    Supplied(ContainerEnd(st.owed_end), st, e);
     st.owed_end = Container5::kNone;
     return DecodeStatus::kEvent;
   }
   if (st.caption_end != 0 && st.position >= st.caption_end) {
-    e = DocumentEvent{};
-    e.kind = EventKind::kBoxCaptionEnd;
-    e.at = st.position;
+    Supplied(EventKind::kBoxCaptionEnd, st, e);
     st.caption_end = 0;
     return DecodeStatus::kEvent;
   }
   if (st.container != Container5::kNone && st.position >= st.container_end) {
     // The closing bytes of the open container (an item of its text that ran
     // past them ends it where the text stopped).
-    e = DocumentEvent{};
-    ContainerEnd(st.container, e);
+    Supplied(ContainerEnd(st.container), st, e);
     e.code = st.container == Container5::kNote      ? kNoteCode
              : st.container == Container5::kSection ? kSectionCode
                                                     : kBoxCode;
-    e.at = st.position;
     const std::uint64_t end = std::max(st.position, st.container_end + kClosingBytes);
     e.length = end - st.position;
     st.position = end;

@@ -347,7 +347,14 @@ const Case kCutCases[] = {
        note.resize(note.size() - 6);
        return note;
      }(),
-     "note-start=foot+cut note-end document-end+cut"},
+     "note-start=foot+cut note-end+cut document-end+cut"},
+    {"Wp5InsertedTextCutShort", Gen::k5,
+     [] {
+       Bytes code = wptest::Wp5InsertedText(1, "a long paragraph number");
+       code.resize(16);
+       return code;
+     }(),
+     "inserted-text=1+cut document-end+cut"},
     {"Wp5FixedCode", Gen::k5, B({0xC0, 1}), "text:<U+BF>+cut document-end+cut"},
     {"Wp6SizeWordMissing", Gen::k6, B({'a', 0xD0, 4}), "text:a unknown@1:D0+cut document-end+cut"},
     {"Wp6VariableCode", Gen::k6, B({0xD0, 0x04, 40, 0, 1, 2}),
