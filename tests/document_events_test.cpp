@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -489,6 +491,96 @@ void Count(Gen gen, wp::ByteSpan text, const std::string& name, Tally& tally) {
     if (e.kind == EventKind::kDocumentEnd) return;
   }
   ADD_FAILURE() << name << ": the events never reached the document's end";
+}
+
+// The words (runs of the letters a to z, case folded) of the text a
+// document area shows: text events outside hidden regions and regions to
+// skip (which a table cell, row or end closes when left open); an event
+// that shows something else ends a word.
+std::set<std::string> VisibleWords(Gen gen, wp::ByteSpan text) {
+  std::set<std::string> words;
+  std::string word;
+  const auto end_word = [&] {
+    if (!word.empty()) words.insert(word);
+    word.clear();
+  };
+  wp::DecoderState state;
+  const wp::EventSource source{text, 0, true};
+  int hidden = 0;
+  int skipped = 0;
+  for (std::size_t guard = 0; guard <= 3 * text.size() + 8; ++guard) {
+    DocumentEvent e;
+    if (Next(gen, source, state, e) != DecodeStatus::kEvent) break;
+    if (e.kind == EventKind::kDocumentEnd) break;
+    const bool cell_code =
+        gen == Gen::k6 && e.code == 0xD0 && e.subcode >= 0x0A && e.subcode <= 0x13;
+    if (cell_code) skipped = 0;
+    if (e.kind == EventKind::kHiddenStart) ++hidden;
+    if (e.kind == EventKind::kHiddenEnd && hidden > 0) --hidden;
+    if (e.kind == EventKind::kSkipStart) ++skipped;
+    if (e.kind == EventKind::kSkipEnd && skipped > 0) --skipped;
+    if (hidden > 0 || skipped > 0) continue;
+    // Events that put nothing on a line leave the word whole.
+    const bool joins = e.kind == EventKind::kAttributeOn || e.kind == EventKind::kAttributeOff ||
+                       e.kind == EventKind::kFormat || e.kind == EventKind::kUnknown ||
+                       e.kind == EventKind::kPageNumber || e.kind == EventKind::kColumns ||
+                       e.kind == EventKind::kHiddenEnd || e.kind == EventKind::kSkipEnd ||
+                       (e.kind == EventKind::kAlign && e.align == wp::Align::kCentre) ||
+                       (gen == Gen::k5 && e.kind == EventKind::kHyphen && e.code == 0xAC);
+    if (e.kind == EventKind::kText && e.ch < 0x80 && std::isalpha(static_cast<int>(e.ch)) != 0) {
+      word.push_back(static_cast<char>(std::tolower(static_cast<int>(e.ch))));
+    } else if (!joins) {
+      end_word();
+    }
+  }
+  end_word();
+  return words;
+}
+
+std::set<std::string> WordsOf(const std::string& text) {
+  std::set<std::string> words;
+  std::string word;
+  for (const char c : text + " ") {
+    if (std::isalpha(static_cast<unsigned char>(c)) != 0 && static_cast<unsigned char>(c) < 0x80) {
+      word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// Every word a document area shows by its events is on quorvel's printed
+// pages (lines kept as stored, headers, footers, watermarks and comments
+// shown): the decoder reads characters and code lengths as the renderer
+// does.
+TEST(DocumentEventsCorpus, ThePrintedPagesHoldTheDecodedWords) {
+  WPTEST_NEEDS_CORPUS();
+  std::size_t documents = 0;
+  for (const auto& row : wptest::ReadCorpusManifest()) {
+    if (row.empty()) continue;
+    const std::string path = wptest::CorpusPath(row[0]);
+    const Bytes bytes = wptest::ReadFile(path);
+    wp::FileHeader header;
+    if (wp::ReadFileHeader(bytes, header) != wp::kFileHeaderSize || !wp::IsWpDocument(header) ||
+        wp::IsPasswordProtected(header) || header.document_area_offset > bytes.size()) {
+      continue;
+    }
+    ++documents;
+    const Gen gen = wp::IsWp6Document(header) ? Gen::k6 : Gen::k5;
+    const std::set<std::string> decoded =
+        VisibleWords(gen, wp::ByteSpan(bytes).subspan(header.document_area_offset));
+    const wptest::RunResult printed = wptest::RunProgram("quorvel", {"-RN", "-XY", path});
+    ASSERT_EQ(printed.exit_status, 0) << row[0];
+    const std::set<std::string> shown = WordsOf(printed.out);
+    std::string missing;
+    for (const std::string& w : decoded) {
+      if (shown.count(w) == 0) missing += " " + w;
+    }
+    EXPECT_EQ(missing, "") << row[0] << ": decoded words not on the printed pages";
+  }
+  EXPECT_GT(documents, 0u);
 }
 
 TEST(DocumentEventsCorpus, EveryDocumentDecodesToItsEnd) {
