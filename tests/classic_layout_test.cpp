@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,11 @@ constexpr Recorded kRecorded[] = {
 #include "tests/classic_layout_digests.inc"
 };
 // clang-format on
+
+// A row is shown by its file's name in the names of the tests.
+void PrintTo(const Recorded& recorded, std::ostream* out) {
+  *out << recorded.name;
+}
 
 class ClassicLayout : public testing::TestWithParam<Recorded> {};
 

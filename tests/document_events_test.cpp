@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -299,6 +300,11 @@ const Case kWp6Cases[] = {
     {"Unknown", Gen::k6, Concat({B({0xE5, 0x88}), wptest::Wp6Fixed(0xF7)}),
      "unknown@0:E5 unknown@1:88 unknown@2:F7 document-end"},
 };
+
+// A case is shown by its name in the names of the tests.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class EventKinds : public testing::TestWithParam<Case> {};
 
