@@ -204,6 +204,13 @@ int main(int argc, char** argv) {
     seeds.Write("fuzz_code_filter", {1 + 9 * 0, 2 + 9 * 3, 90, 0, 0, 0xFF, 0xFF, 0xFF}, stream);
     seeds.Write("fuzz_code_filter", {4 + 9 * 5, 8, 0, 7, 0, 0x40, 0, 0}, stream);
   }
+  // The document decoder: each body in its own generation, whole and
+  // through small windows (control: bit 0 for 6.0, the window above it).
+  for (const std::uint8_t window : {0xFE, 6, 2}) {
+    seeds.Write("fuzz_document_events", {static_cast<std::uint8_t>(window | 1)}, wp6_body);
+    seeds.Write("fuzz_document_events", {static_cast<std::uint8_t>(window | 1)}, long_codes);
+    seeds.Write("fuzz_document_events", {window}, wp5_body);
+  }
 
   // Merge records: every field wanted, with and without a summary, with the
   // top-of-file text in each of its uses.

@@ -1,0 +1,85 @@
+#include "formats/document_events.h"
+
+#include <array>
+
+#include "formats/event_decoding.h"
+
+namespace wp {
+namespace event_decoding {
+
+Cursor CursorAt(const EventSource& source, const DecoderState& state) {
+  Cursor c;
+  if (state.position < source.base) return c;
+  const std::uint64_t offset = state.position - source.base;
+  if (offset >= source.bytes.size()) return c;
+  c.offset = static_cast<std::size_t>(offset);
+  c.rest = source.bytes.subspan(c.offset);
+  c.readable = true;
+  return c;
+}
+
+void Begin(DocumentEvent& event, EventKind kind, const EventSource& source, DecoderState& state,
+           const Cursor& c, std::uint64_t length) {
+  event.kind = kind;
+  event.at = state.position;
+  event.length = length;
+  event.code = ByteAt(c, 0);
+  state.position += length;
+  if (source.at_end && length > c.rest.size()) {
+    event.flags |= event_flag::kCutShort;
+    state.cut_short = true;
+  }
+}
+
+void BeginByte(DocumentEvent& event, const ByteTable& table, const EventSource& source,
+               DecoderState& state, const Cursor& c) {
+  const ByteMeaning meaning = table[c.rest[0]];
+  Begin(event, meaning.kind, source, state, c, 1);
+  event.flags |= meaning.flags;
+  if (meaning.kind == EventKind::kHardLineEnd) event.value = 1;  // one line end
+}
+
+DecodeStatus SourceEnd(const EventSource& source, DecoderState& state, DocumentEvent& event) {
+  const std::uint64_t end = source.base + source.bytes.size();
+  if (state.position < source.base || !source.at_end) return DecodeStatus::kNeedMore;
+  event = DocumentEvent{};
+  event.kind = EventKind::kDocumentEnd;
+  event.at = end;
+  if (state.cut_short || state.position > end) event.flags = event_flag::kCutShort;
+  state.ended = true;
+  return DecodeStatus::kEvent;
+}
+
+Attribute AttributeOf(std::uint8_t n) {
+  return n <= static_cast<std::uint8_t>(Attribute::kReverseVideo) ? static_cast<Attribute>(n)
+                                                                  : Attribute::kOther;
+}
+
+}  // namespace event_decoding
+
+std::optional<std::size_t> Wp6PacketTextStart(ByteSpan packet) {
+  constexpr std::size_t kTextStartAt = 2;
+  constexpr std::size_t kHead = 6;
+  if (packet.size() < kHead) return std::nullopt;
+  const std::size_t start = GetLe32(packet, kTextStartAt) & 0xFFFF;
+  if (start > packet.size()) return std::nullopt;
+  return start;
+}
+
+std::string_view EventKindName(EventKind kind) {
+  static constexpr std::array<std::string_view,
+                              static_cast<std::size_t>(EventKind::kDocumentEnd) + 1>
+      kNames = {"text",          "space",         "hyphen",          "attribute-on",
+                "attribute-off", "align",         "soft-line-end",   "hard-line-end",
+                "soft-page-end", "hard-page-end", "table-start",     "table-cell",
+                "table-row",     "table-end",     "note-start",      "note-number-end",
+                "note-end",      "box-start",     "box-caption-end", "box-end",
+                "graphic-line",  "section-start", "section-end",     "comment",
+                "merge",         "hidden-start",  "hidden-end",      "skip-start",
+                "skip-end",      "page-number",   "columns",         "inserted-text",
+                "format",        "unknown",       "document-end"};
+  const auto n = static_cast<std::size_t>(kind);
+  return n < kNames.size() ? kNames[n] : std::string_view();
+}
+
+}  // namespace wp

@@ -1,0 +1,222 @@
+// The document decoder: the text stream of a WordPerfect 5.x or 6.0
+// document area (or of a 6.0 text packet) read as a stream of typed events
+// (characters, attributes, alignment, line and page ends, tables, notes,
+// boxes, sections, ...), each with the stream offset where its item stands.
+// It keeps no screen concept: layouts (the screen pages, an export) are
+// built over the events.
+//
+// Reading is pull-style and resumable: a decoder state is a small value
+// (the stream offset of the next item and the few containers open), so a
+// reader that renders a page at a time keeps the state where a page
+// stopped and goes on from it later; a reader that must meet an item again
+// (a marker that found its page full) keeps a copy of the state from
+// before the item. The decoder reads only the bytes it is given and
+// allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "formats/bytes.h"
+
+namespace wp {
+
+enum class EventKind : std::uint8_t {
+  kText,           // ch: one character, Unicode
+  kSpace,          // a space; flags kHard for a hard (non-breaking) space
+  kHyphen,         // flags: kHard (always shown) or soft (shown at a line end only);
+                   // kAtLineEnd when the code stands where a line ends
+  kAttributeOn,    // attribute
+  kAttributeOff,   // attribute
+  kAlign,          // align; value: the code's alignment byte (5.x) or subgroup (6.0)
+  kSoftLineEnd,    // flags: kEndsPage (also a soft page end), kJoins (shows nothing
+                   // when lines are rewrapped: no space either)
+  kHardLineEnd,    // value: how many line ends (2 for a 5.x double line end);
+                   // flags: kEndsPage (also ends a page or column)
+  kSoftPageEnd,    // flags: kSoftReturnFollows (5.x: the byte after it is a soft return)
+  kHardPageEnd,    // a page break the document holds
+  kTableStart,     // value: columns (0: not given)
+  kTableCell,      // value: column span, value2: row span (0: not given)
+  kTableRow,       // flags: kHardPage (the row begins at a hard page), kEndsPage
+  kTableEnd,       // flags: kEndsPage
+  kNoteStart,      // note (footnote or endnote); packet: 6.0 text packet;
+                   // 5.x: flags kEntered when the note's text follows as events
+                   // up to kNoteEnd, text_begin/text_end its bytes
+  kNoteNumberEnd,  // 6.0: the note's number (text after kNoteStart) is done; its
+                   // text is in packet `packet` of the note started last
+  kNoteEnd,        // 5.x: the note's text is done
+  kBoxStart,       // box: 5.x kind (figure ... equation); 6.0 the anchor: value the
+                   // anchor's subgroup, packet its caption's packet and packet2 its
+                   // text's packet (0: none) as listed. 5.x: kEntered when its
+                   // caption (caption_begin/end) and text follow as events
+  kBoxCaptionEnd,  // 5.x: the caption of the box is done, its text follows
+  kBoxEnd,         // 5.x
+  kGraphicLine,    // value: 0 horizontal, 1 vertical, 2 another kind
+  kSectionStart,   // section; 6.0: packet the text packet (0: none); 5.x: kEntered
+                   // when its text follows as events up to kSectionEnd
+  kSectionEnd,     // 5.x
+  kComment,        // 6.0 comment: packet the text packet (0: none)
+  kMerge,          // a merge code
+  kHiddenStart,    // 6.0 hidden text (0xF1) opens
+  kHiddenEnd,
+  kSkipStart,     // 6.0 region of text not to show (0x8D) opens
+  kSkipEnd,       // 0x8E
+  kPageNumber,    // page_number: what changes; value the number or style
+  kColumns,       // columns: definition (value count, value2 type 1-3), on or off
+  kInsertedText,  // 5.x inserted text: value 0 date, 1 the text of
+                  // text_begin/text_end (code page 437), 2 an unknown character
+  kFormat,        // a code of a known group that carries nothing to show
+  kUnknown,       // a code no table names: code, subcode, at, length
+  kDocumentEnd,   // the bytes are done; flags kCutShort when the last item ran past
+                  // them (the file ends inside its text)
+};
+
+enum class Attribute : std::uint8_t {
+  kExtraLarge,
+  kVeryLarge,
+  kLarge,
+  kSmall,
+  kFine,
+  kSuperscript,
+  kSubscript,
+  kOutline,
+  kItalic,
+  kShadow,
+  kRedline,
+  kDoubleUnderline,
+  kBold,
+  kStrikeout,
+  kUnderline,
+  kSmallCaps,
+  kBlink,
+  kReverseVideo,
+  kOther,  // a number beyond the list; value holds it
+};
+
+enum class Align : std::uint8_t {
+  kTab,
+  kIndent,      // the following lines keep the indent (hanging)
+  kCentre,      // the line is centred
+  kFlushRight,  // 5.x: text aligned on the right margin or a tab (decimal)
+  kSpaceOnly,   // 6.0: a tab group that is shown as one space
+};
+
+enum class Section : std::uint8_t {
+  kHeaderA,
+  kHeaderB,
+  kFooterA,
+  kFooterB,
+  kWatermarkA,
+  kWatermarkB,
+};
+
+enum class NoteKind : std::uint8_t { kFootnote, kEndnote };
+
+enum class BoxKind : std::uint8_t { kFigure, kTable, kTextBox, kUserBox, kEquation };
+
+enum class PageNumberChange : std::uint8_t {
+  kSetNumber,          // value: the number (6.0: value only)
+  kSetNumberAndStyle,  // 5.x: value the number, value2 the style
+  kSetStyle,           // value: the style (kPageArabic .. kPageUpperRoman)
+  kIncrement,
+  kDecrement,
+};
+
+enum class ColumnChange : std::uint8_t { kDefinition, kOn, kOff };
+
+namespace event_flag {
+inline constexpr std::uint8_t kHard = 0x01;
+inline constexpr std::uint8_t kAtLineEnd = 0x02;
+inline constexpr std::uint8_t kEndsPage = 0x04;
+inline constexpr std::uint8_t kJoins = 0x08;
+inline constexpr std::uint8_t kEntered = 0x10;
+inline constexpr std::uint8_t kCutShort = 0x20;
+inline constexpr std::uint8_t kSoftReturnFollows = 0x40;
+inline constexpr std::uint8_t kHardPage = 0x80;
+}  // namespace event_flag
+
+struct DocumentEvent {
+  EventKind kind = EventKind::kDocumentEnd;
+  std::uint8_t code = 0;     // first byte of the item
+  std::uint8_t subcode = 0;  // 5.x subcode or 6.0 subgroup of a variable-length code
+  std::uint8_t flags = 0;    // event_flag bits
+  std::uint64_t at = 0;      // stream offset of the item
+  // Bytes the item takes; the next item is at at + length. 0 for an end
+  // the decoder supplies for a container it could not enter.
+  std::uint64_t length = 0;
+  char32_t ch = 0;
+  std::int32_t value = 0;
+  std::int32_t value2 = 0;
+  std::uint16_t packet = 0;
+  std::uint16_t packet2 = 0;
+  Attribute attribute = Attribute::kOther;
+  Align align = Align::kTab;
+  Section section = Section::kHeaderA;
+  NoteKind note = NoteKind::kFootnote;
+  BoxKind box = BoxKind::kFigure;
+  PageNumberChange page_number = PageNumberChange::kSetNumber;
+  ColumnChange columns = ColumnChange::kDefinition;
+  // Stream offsets of a text the item holds ([begin, end)): a 5.x note's or
+  // section's text, a box's caption and text, an inserted text.
+  std::uint64_t text_begin = 0;
+  std::uint64_t text_end = 0;
+  std::uint64_t caption_begin = 0;
+  std::uint64_t caption_end = 0;
+};
+
+// The bytes a decoder reads: `bytes` are the stream from offset `base` on;
+// `at_end` says that no byte of the document follows them (more bytes may
+// come otherwise, after the reader moves its window on).
+struct EventSource {
+  ByteSpan bytes;
+  std::uint64_t base = 0;
+  bool at_end = true;
+};
+
+enum class DecodeStatus : std::uint8_t {
+  kEvent,     // `event` holds the next event, the state stands after it
+  kNeedMore,  // the item at the state's position needs bytes past those given
+              // (and more can come): give bytes that begin at that position
+              // or earlier and call again; the state is unchanged
+};
+
+// A 5.x container whose text the decoder is reading (a note, a box or a
+// header/footer/watermark entered in place), and an end it still owes.
+enum class Container5 : std::uint8_t { kNone, kNote, kBox, kSection };
+
+struct DecoderState {
+  std::uint64_t position = 0;  // stream offset of the next item
+  // 5.x: the open container and the offset of its closing bytes.
+  Container5 container = Container5::kNone;
+  std::uint64_t container_end = 0;
+  std::uint8_t container_kind = 0;  // box kind or section
+  // 5.x: a box caption being read ends here (0: none).
+  std::uint64_t caption_end = 0;
+  // 5.x: the end of a container that could not be entered is owed.
+  Container5 owed_end = Container5::kNone;
+  // 5.x: headers, footers and watermarks are entered (their text follows
+  // as events); otherwise each gives its start and its end alone.
+  bool enter_sections = true;
+  // The last item reached past the bytes of an ended source.
+  bool cut_short = false;
+  bool ended = false;
+};
+
+// Decodes the item at `state.position` of `source`. A position before the
+// source's bytes is not readable: kNeedMore. After the last item of an
+// ended source the result is a kDocumentEnd event, given once; further
+// calls give it again.
+DecodeStatus NextWp5Event(const EventSource& source, DecoderState& state, DocumentEvent& event);
+DecodeStatus NextWp6Event(const EventSource& source, DecoderState& state, DocumentEvent& event);
+
+// Where the text of a 6.0 text packet (type 8) begins: its 0-based offset,
+// from the low 16 bits of the word at offset 2; nothing when the packet is
+// too short to say or the text would begin past it.
+std::optional<std::size_t> Wp6PacketTextStart(ByteSpan packet);
+
+// The name of an event kind, for reports ("text", "table-cell", ...).
+std::string_view EventKindName(EventKind kind);
+
+}  // namespace wp
