@@ -187,8 +187,11 @@ def format_table(name, table, offsets):
 
 def generate(maker):
     """The text of the table file, and the two tables."""
-    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libwpd-tools"],
-                             capture_output=True, text=True).stdout.strip() or "unknown"
+    try:
+        version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libwpd-tools"],
+                                 capture_output=True, text=True).stdout.strip() or "unknown"
+    except OSError:
+        version = "unknown"  # not a Debian system
     with tempfile.TemporaryDirectory() as tmp:
         wp6, wp5 = os.path.join(tmp, "chars6.wpd"), os.path.join(tmp, "chars5.wp")
         subprocess.run([maker, wp6, wp5], check=True)
