@@ -4,6 +4,7 @@
 
 #include "formats/index_area.h"
 #include "formats/summary.h"
+#include "formats/summary_text.h"
 #include "formats/wp5_prefix.h"
 
 namespace wp {
@@ -217,9 +218,12 @@ void InventoryWp6(ByteReader& in, const FileHeader& header, std::uint64_t size,
   }
 }
 
-std::string TrimmedEnd(const std::string& text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+// Whether a 5.x string, read as its text (extended characters decoded,
+// codes stepped over), holds more than blanks and line ends.
+bool HoldsText(const std::string& text) {
+  const std::string decoded =
+      Wp5TextToUtf8(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return decoded.find_first_not_of(" \n") != std::string::npos;
 }
 
 // The 5.x strings under the names of the 6.0 fields that hold the same
@@ -227,7 +231,7 @@ std::string TrimmedEnd(const std::string& text) {
 void NameWp5Fields(const Wp5Summary& s, std::vector<std::string>& names) {
   const bool v51 = s.layout == Wp5SummaryLayout::k51;
   const auto add = [&names](int id, const std::string& text) {
-    if (!TrimmedEnd(text).empty()) AddName(names, SummaryFieldNames(id));
+    if (HoldsText(text)) AddName(names, SummaryFieldNames(id));
   };
   add(kCreationDate, s.creation_date);
   add(kDescriptiveName, s.descriptive_name);

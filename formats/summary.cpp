@@ -29,15 +29,27 @@ bool IsAsciiLetter(char c) {
 }
 
 // One zero-ended string of a 5.x summary from `pos`; `pos` moves past the
-// zero byte (or to the end of the packet when there is none).
+// zero byte (or to the end of the packet when there is none). Characters
+// are kept whole while they fit in `keep` bytes.
 Bytes TakeWp5String(ByteSpan packet, std::size_t& pos, std::size_t keep) {
   Bytes out;
+  bool full = false;
   while (pos < packet.size() && packet[pos] != 0) {
-    if (out.size() < keep) out.push_back(packet[pos]);
-    ++pos;
+    const std::size_t length = Wp5StringCharLength(packet, pos);
+    full = full || out.size() + length > keep;
+    if (!full) out.insert(out.end(), packet.begin() + pos, packet.begin() + pos + length);
+    pos += length;
   }
   if (pos < packet.size()) ++pos;  // the zero byte
   return out;
+}
+
+// The first character boundary of a 5.x string at or after byte `at`.
+std::size_t Wp5CharBoundary(std::string_view text, std::size_t at) {
+  const ByteSpan bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::size_t pos = 0;
+  while (pos < at && pos < bytes.size()) pos += Wp5StringCharLength(bytes, pos);
+  return pos;
 }
 
 std::string AsString(const Bytes& bytes) {
@@ -49,6 +61,15 @@ std::string AsString(const Bytes& bytes) {
 std::string_view SummaryFieldNames(int identifier) {
   if (identifier < 1 || identifier > kSummaryFieldCount) return {};
   return kFieldNames[static_cast<std::size_t>(identifier - 1)];
+}
+
+std::size_t Wp5StringCharLength(ByteSpan text, std::size_t at) {
+  const std::size_t length = Wp5FixedLengths[0];
+  if (at + length <= text.size() && text[at] == kWp5FirstFixedCode &&
+      text[at + length - 1] == kWp5FirstFixedCode) {
+    return length;
+  }
+  return 1;
 }
 
 std::optional<std::size_t> SummaryCharUnits(ByteSpan text, std::size_t at, std::size_t end) {
@@ -148,10 +169,9 @@ Wp5Summary ReadWp5Summary(ByteSpan packet, std::size_t keep) {
   s.layout = DecideWp5SummaryLayout(s.creation_date);
   const std::string second = next();
   if (s.layout == Wp5SummaryLayout::k51) {
-    s.descriptive_name = second.substr(0, kWp5DescriptiveNameLength);
-    if (second.size() > kWp5DescriptiveNameLength) {
-      s.descriptive_type = second.substr(kWp5DescriptiveNameLength);
-    }
+    const std::size_t split = Wp5CharBoundary(second, kWp5DescriptiveNameLength);
+    s.descriptive_name = second.substr(0, split);
+    if (second.size() > split) s.descriptive_type = second.substr(split);
   } else {
     s.descriptive_name = second;
   }

@@ -114,6 +114,11 @@ struct Wp5Summary {
   std::string keywords;  // 5.1 only
 };
 
+// Bytes taken by the character that begins at `at` of a 5.x summary
+// string: 4 for a whole extended character C0 n s C0 (whose number or set
+// may be a zero byte that does not end the string), 1 for any other byte.
+std::size_t Wp5StringCharLength(ByteSpan text, std::size_t at);
+
 // 5.0 layout when the creation-date text, without its trailing blanks,
 // begins with a letter or, being at least 5 characters long, holds a letter
 // before its last four characters.
@@ -121,8 +126,11 @@ Wp5SummaryLayout DecideWp5SummaryLayout(std::string_view creation_date);
 
 // Reads the strings of a 5.x summary packet. A string that would begin at or
 // after the end of the packet is empty; a last string without its zero byte
-// runs to the end of the packet.
-// Strings are kept to `keep` characters (the abstract always whole).
+// runs to the end of the packet. An extended character is never cut: a
+// zero byte inside one does not end its string, and the cut of a long
+// string and the split of the 5.1 descriptive name at byte 68 fall before
+// or after it, not inside.
+// Strings are kept to `keep` bytes (the abstract always whole).
 Wp5Summary ReadWp5Summary(ByteSpan packet, std::size_t keep = kWp5SummaryStringMax);
 
 }  // namespace wp

@@ -16,10 +16,6 @@ namespace {
 constexpr std::uint8_t kInvertedQuestionSet = 4;
 constexpr std::uint8_t kInvertedQuestionNumber = 8;
 
-void AppendChar(std::string& out, WpCharTable table, std::uint8_t set, std::uint8_t number) {
-  AppendUtf8(out, SummaryCharToUnicode(table, set, number));
-}
-
 bool IsWp6HardLineEnd(std::uint8_t code) {
   return code == 0x87 || (code >= 0xB4 && code <= 0xB9) || (code >= 0xC7 && code <= 0xCC);
 }
@@ -46,7 +42,7 @@ void AppendWp6SingleByteCode(std::string& out, std::uint8_t code) {
 void AppendWp6SingleByte(std::string& out, std::uint8_t b) {
   switch (ClassifyWp6Byte(b)) {
     case Wp6ByteClass::kDefaultExtended:
-      AppendChar(out, WpCharTable::kWp6, 1, Wp6DefaultChars[b]);
+      AppendWpCharUtf8(out, WpCharTable::kWp6, 1, Wp6DefaultChars[b]);
       break;
     case Wp6ByteClass::kAscii:
       out.push_back(static_cast<char>(b));
@@ -70,7 +66,7 @@ void AppendWp6Item(std::string& out, ByteSpan item, std::size_t stride) {
   } else if (code == 0xE0) {
     out.push_back(' ');  // the tab group
   } else if (code == 0xF0 && item.size() > 2 * stride) {
-    AppendChar(out, WpCharTable::kWp6, item[2 * stride], item[stride]);
+    AppendWpCharUtf8(out, WpCharTable::kWp6, item[2 * stride], item[stride]);
   }
 }
 
@@ -93,14 +89,18 @@ std::string_view Wp5SingleByteText(std::uint8_t code) {
 
 }  // namespace
 
-char32_t SummaryCharToUnicode(WpCharTable table, std::uint8_t set, std::uint8_t number) {
-  if (const char32_t c = WpCharToUnicode(table, set, number); c != 0) return c;
+void AppendWpCharUtf8(std::string& out, WpCharTable table, std::uint8_t set, std::uint8_t number) {
+  if (const WpText text = WpCharText(table, set, number); !text.empty()) {
+    for (const char32_t c : text.View()) AppendUtf8(out, c);
+    return;
+  }
   const std::uint8_t screen = MapChar(set, number);
   if (screen == kUnmappedChar &&
       !(set == kInvertedQuestionSet && number == kInvertedQuestionNumber)) {
-    return 0xFFFD;
+    AppendUtf8(out, 0xFFFD);
+    return;
   }
-  return Cp437ToUnicode(screen);
+  AppendUtf8(out, Cp437ToUnicode(screen));
 }
 
 std::string Wp6TextToUtf8(ByteSpan text) {
@@ -144,7 +144,7 @@ SummaryUtf8 Wp6SummaryTextToUtf8(ByteSpan packet, const SummaryField& field) {
     if (high == 0) {
       AppendWp6Item(out.text, packet.subspan(at, 2 * *units), 2);
     } else if (high <= 14) {
-      AppendChar(out.text, WpCharTable::kWp6, high, low);
+      AppendWpCharUtf8(out.text, WpCharTable::kWp6, high, low);
     } else if (high == 0xF9 && low == 0x0A) {
       out.text.push_back('\n');
     }
@@ -170,7 +170,7 @@ std::string Wp5TextToUtf8(ByteSpan text, std::size_t max_chars) {
         break;
       case Wp5ByteClass::kFixedLengthCode:
         if (b == kWp5FirstFixedCode) {
-          AppendChar(out, WpCharTable::kWp5, text[at + 2], text[at + 1]);
+          AppendWpCharUtf8(out, WpCharTable::kWp5, text[at + 2], text[at + 1]);
           ++chars;
         }
         break;

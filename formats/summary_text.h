@@ -14,12 +14,12 @@
 
 namespace wp {
 
-// The Unicode scalar value of character `number` of WordPerfect character
-// set `set` in the sets of `table`'s generation: the character table's,
-// else the code page 437 character the screen shows; U+FFFD for a
-// character without either. Every WordPerfect character decoded to UTF-8
+// Appends character `number` of WordPerfect character set `set`, in the
+// sets of `table`'s generation, as UTF-8: the character table's whole text
+// (marks and all code points kept), else the code page 437 character the
+// screen shows, else U+FFFD. Every WordPerfect character decoded to UTF-8
 // passes through here.
-char32_t SummaryCharToUnicode(WpCharTable table, std::uint8_t set, std::uint8_t number);
+void AppendWpCharUtf8(std::string& out, WpCharTable table, std::uint8_t set, std::uint8_t number);
 
 // 6.0 text bytes as UTF-8: characters, the default accented letters
 // 0x01-0x20, extended characters F0 n s F0, spaces and hyphens; line-end

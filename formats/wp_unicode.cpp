@@ -8,12 +8,37 @@
 namespace wp {
 namespace {
 
+struct WpTextEntry {
+  std::uint16_t offset;  // in kWpTextPool
+  std::uint8_t count;
+  std::uint8_t width;
+};
+
 struct CaseFoldPair {
   char32_t upper;
   char32_t lower;
 };
 
 #include "formats/wp_unicode_table.inc"
+
+static_assert(kWpTextLongest <= kWpCharTextMax, "an entry outgrows WpText");
+
+constexpr bool EntriesInPool(const std::array<WpTextEntry, kWpUnicodeSets * 256>& entries) {
+  for (const WpTextEntry& e : entries) {
+    if (e.offset + e.count > kWpTextPool.size() || e.count > kWpCharTextMax || e.width > 2) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(EntriesInPool(kWp6Text) && EntriesInPool(kWp5Text), "a table entry is broken");
+
+// The entry of a pair; nothing for a set past the tables.
+const WpTextEntry* EntryOf(WpCharTable table, std::uint8_t set, std::uint8_t number) {
+  if (set >= kWpUnicodeSets) return nullptr;
+  const std::size_t index = static_cast<std::size_t>(set) * 256 + number;
+  return table == WpCharTable::kWp6 ? &kWp6Text[index] : &kWp5Text[index];
+}
 
 constexpr bool FoldPairsOrdered() {
   for (std::size_t i = 1; i < kCaseFold.size(); ++i) {
@@ -25,10 +50,19 @@ static_assert(FoldPairsOrdered(), "kCaseFold must be ordered by upper case");
 
 }  // namespace
 
+WpText WpCharText(WpCharTable table, std::uint8_t set, std::uint8_t number) {
+  WpText text;
+  const WpTextEntry* e = EntryOf(table, set, number);
+  if (e == nullptr) return text;
+  for (std::size_t i = 0; i < e->count; ++i) text.code_points[i] = kWpTextPool[e->offset + i];
+  text.count = e->count;
+  text.width = e->width;
+  return text;
+}
+
 char32_t WpCharToUnicode(WpCharTable table, std::uint8_t set, std::uint8_t number) {
-  if (set >= kWpUnicodeSets) return 0;
-  const std::size_t index = static_cast<std::size_t>(set) * 256 + number;
-  return table == WpCharTable::kWp6 ? kWp6Unicode[index] : kWp5Unicode[index];
+  const WpTextEntry* e = EntryOf(table, set, number);
+  return e != nullptr && e->count == 1 && e->width == 1 ? kWpTextPool[e->offset] : 0;
 }
 
 char32_t WpCellChar(WpCharTable table, std::uint8_t set, std::uint8_t number) {

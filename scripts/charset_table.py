@@ -1,36 +1,48 @@
 #!/usr/bin/env python3
-"""Writes formats/wp_unicode_table.inc: the Unicode character of every
-WordPerfect character (set, number) for 6.0 and 5.x documents, and the
-simple case folding of the characters those tables give.
+"""Writes formats/wp_unicode_table.inc: the Unicode text of every
+WordPerfect character (set, number) for 6.0 and 5.x documents with the
+columns it takes on a terminal, and the simple case folding of the
+single-column characters of those tables.
 
 How: make_charset_docs (a program of the test kit's builders) writes a 6.0
 and a 5.x document in which every pair of sets 0-14 stands on a line of its
 own between markers; libwpd's wpd2text converts both to text; each line
-gives the character of one pair.
+gives the text of one pair.
 
-A pair gets no entry when wpd2text prints nothing or a blank for it (that is
-how it shows a character it does not know; the blank of set 0 itself is
-kept), several characters, a control or format character, a private-use or
-unassigned character, or a character that is wide (two columns) or
-combining (no column of its own). The only exceptions are the combining
-marks listed in SPACING_ACCENTS: they are WordPerfect's stand-alone accent
-characters, and their spacing forms (or, for a mark that has none, the
-nearest spacing character) are taken instead.
+Every pair keeps what wpd2text prints for it: one character, a letter with
+its marks, a mark alone, a two-character form. A pair gets no entry when
+wpd2text prints nothing or a blank for it (that is how it shows a character
+it does not know; the blank of set 0 itself is kept), or a text holding a
+control, private-use, unassigned or separator character. A mark that comes
+before its letter is moved after it. The combining marks listed in
+SPACING_ACCENTS, printed alone, are WordPerfect's stand-alone accent
+characters: their spacing forms (or, for a mark that has none, the nearest
+spacing character) are taken instead. The width of a text is the sum of
+its code points' columns from Python's Unicode data: 0 for marks and format
+characters, 2 for wide and full-width characters, 1 for the others; the
+Unicode version is written in the file's head.
 
-Usage: scripts/charset_table.py [--build DIR] [--output FILE]
+Usage: scripts/charset_table.py [--build DIR | --maker PROGRAM] [--output FILE] [--check]
   --build   a configured build folder (default: build); make_charset_docs
             is built there first
+  --maker   make_charset_docs, already built
   --output  default: formats/wp_unicode_table.inc
+  --check   compare with --output instead of writing it (exit 1 when they
+            differ, 77 when this machine's libwpd-tools or Unicode version
+            is not the one the file was made with)
 """
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import unicodedata
 
 SETS = 15
+# Most code points of one entry (kWpCharTextMax of formats/wp_unicode.h).
+TEXT_MAX = 4
 
 # Combining accent -> its spacing form.
 SPACING_ACCENTS = {
@@ -67,30 +79,50 @@ SPACING_ACCENTS = {
 
 LINE = re.compile(r"^(\d+),(\d+)=(.*)=$", re.S)
 
-
-def single_column(c):
-    """True when the character takes exactly one column of a terminal."""
-    cat = unicodedata.category(c)
-    if cat in ("Cc", "Cf", "Cs", "Co", "Cn", "Zl", "Zp", "Mn", "Me"):
-        return False
-    if unicodedata.combining(c):
-        return False
-    return unicodedata.east_asian_width(c) not in ("W", "F")
+# Categories that never stand in a table entry: controls, surrogates,
+# private use, unassigned, line and paragraph separators.
+NO_CHARACTER = ("Cc", "Cs", "Co", "Cn", "Zl", "Zp")
+# Categories that take no column of their own.
+ZERO_WIDTH = ("Mn", "Me", "Cf")
 
 
-def entry(set_number, number, text):
-    """The table's value for one pair from wpd2text's text; 0 for none."""
-    if len(text) != 1:
+def combining(c):
+    return unicodedata.category(c) in ("Mn", "Me") or unicodedata.combining(c) != 0
+
+
+def columns(c):
+    """Terminal columns of one code point: 0, 1 or 2."""
+    if unicodedata.category(c) in ZERO_WIDTH or unicodedata.combining(c):
         return 0
-    value = ord(text)
-    if value == 0x20 and (set_number, number) != (0, 0x20):
-        return 0
-    value = SPACING_ACCENTS.get(value, value)
-    return value if single_column(chr(value)) else 0
+    return 2 if unicodedata.east_asian_width(c) in ("W", "F") else 1
+
+
+def text_entry(set_number, number, text):
+    """The table's text for one pair from wpd2text's text: a tuple of code
+    points (empty for none) and its width in columns."""
+    if not text or any(unicodedata.category(c) in NO_CHARACTER for c in text):
+        return (), 0
+    if text == " " and (set_number, number) != (0, 0x20):
+        return (), 0  # how wpd2text shows a character it does not know
+    if len(text) == 1:
+        text = chr(SPACING_ACCENTS.get(ord(text), ord(text)))
+    elif combining(text[0]):
+        # A mark written before its letter (D with macron comes as macron,
+        # D) is moved after it, where a mark belongs.
+        base = next((i for i, c in enumerate(text) if not combining(c)), None)
+        if base is not None:
+            text = text[base] + text[:base] + text[base + 1:]
+    return tuple(ord(c) for c in text), sum(columns(c) for c in text)
+
+
+def single_char(entry):
+    """The one-column single character of an entry, 0 for none."""
+    points, width = entry
+    return points[0] if len(points) == 1 and width == 1 else 0
 
 
 def read_table(text_file):
-    table = [[0] * 256 for _ in range(SETS)]
+    table = [[((), 0)] * 256 for _ in range(SETS)]
     seen = 0
     with open(text_file, encoding="utf-8") as f:
         for line in f.read().split("\n"):
@@ -99,7 +131,7 @@ def read_table(text_file):
                 continue
             s, n = int(m[1]), int(m[2])
             if s < SETS and n < 256:
-                table[s][n] = entry(s, n, m[3])
+                table[s][n] = text_entry(s, n, m[3])
                 seen += 1
     if seen != SETS * 256:
         sys.exit(f"charset_table: {text_file} gave {seen} of {SETS * 256} pairs")
@@ -109,7 +141,7 @@ def read_table(text_file):
 def fold_pairs(tables):
     """(upper, lower) for every non-ASCII character of the tables or of code
     page 437 whose lower case is one other character."""
-    chars = {v for t in tables for row in t for v in row if v >= 0x80}
+    chars = {single_char(e) for t in tables for row in t for e in row} - set(range(0x80))
     chars |= {ord(c) for c in bytes(range(0x80, 0x100)).decode("cp437")}
     pairs = []
     for v in sorted(chars):
@@ -119,28 +151,47 @@ def fold_pairs(tables):
     return pairs
 
 
-def format_table(name, table):
-    out = [f"inline constexpr std::array<char32_t, {SETS} * 256> {name} = {{"]
-    for s in range(SETS):
-        for start in range(0, 256, 8):
-            values = ", ".join(f"0x{v:04X}" for v in table[s][start:start + 8])
-            out.append(f"    {values},  // {s},{start}")
+def text_pool(tables):
+    """Every entry's code points, each distinct run once: the pool and the
+    offset of each run in it."""
+    pool, offsets = [], {}
+    for t in tables:
+        for row in t:
+            for points, _ in row:
+                if points and points not in offsets:
+                    offsets[points] = len(pool)
+                    pool.extend(points)
+    if len(pool) > 0xFFFF:
+        sys.exit("charset_table: the text pool outgrew 16-bit offsets")
+    return pool, offsets
+
+
+def format_pool(pool):
+    out = [f"inline constexpr std::array<char32_t, {len(pool)}> kWpTextPool = {{"]
+    for start in range(0, len(pool), 8):
+        out.append("    " + ", ".join(f"0x{v:04X}" for v in pool[start:start + 8]) + ",")
     out.append("};")
     return out
 
 
-def main():
-    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--build", default=os.path.join(here, "build"))
-    ap.add_argument("--output", default=os.path.join(here, "formats", "wp_unicode_table.inc"))
-    args = ap.parse_args()
+def format_table(name, table, offsets):
+    out = [f"inline constexpr std::array<WpTextEntry, {SETS} * 256> {name} = {{{{"]
+    for s in range(SETS):
+        for start in range(0, 256, 8):
+            values = " ".join(f"{{{offsets.get(p, 0)}, {len(p)}, {w}}},"
+                              for p, w in table[s][start:start + 8])
+            out.append(f"    {values}  // {s},{start}")
+    out.append("}};")
+    return out
 
-    subprocess.run(["cmake", "--build", args.build, "--target", "make_charset_docs"], check=True,
-                   stdout=subprocess.DEVNULL)
-    maker = os.path.join(args.build, "bin", "make_charset_docs")
-    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libwpd-tools"],
-                             capture_output=True, text=True).stdout.strip() or "unknown"
+
+def generate(maker):
+    """The text of the table file, and the two tables."""
+    try:
+        version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libwpd-tools"],
+                                 capture_output=True, text=True).stdout.strip() or "unknown"
+    except OSError:
+        version = "unknown"  # not a Debian system
     with tempfile.TemporaryDirectory() as tmp:
         wp6, wp5 = os.path.join(tmp, "chars6.wpd"), os.path.join(tmp, "chars5.wp")
         subprocess.run([maker, wp6, wp5], check=True)
@@ -151,32 +202,89 @@ def main():
                 subprocess.run(["wpd2text", doc], check=True, stdout=out)
             tables.append(read_table(txt))
 
+    widest = max(w for t in tables for row in t for _, w in row)
+    longest = max(len(p) for t in tables for row in t for p, _ in row)
+    if widest > 2 or longest > TEXT_MAX:
+        sys.exit(f"charset_table: an entry of {longest} code points or {widest} columns")
+    pool, offsets = text_pool(tables)
     lines = [
         "// Generated by scripts/charset_table.py from what libwpd's wpd2text",
-        f"// (libwpd-tools {version}) prints for every WordPerfect character.",
+        f"// (libwpd-tools {version}) prints for every WordPerfect character,",
+        f"// with the widths of Unicode {unicodedata.unidata_version}.",
         "// Regenerate: configure a build folder, then run",
         "//   scripts/charset_table.py --build build",
         "// Do not edit by hand.",
         "//",
-        "// kWp6Unicode and kWp5Unicode: index set * 256 + number, sets 0 to 14;",
-        "// 0 where the character has no single-column Unicode character.",
+        "// kWp6Text and kWp5Text: index set * 256 + number, sets 0 to 14; each",
+        "// entry {offset, count, width}: the pair's text is `count` code points",
+        "// of kWpTextPool from `offset` (count 0: no text), `width` the columns",
+        "// it takes on a terminal (0 for marks alone, 2 for wide characters).",
         "// kCaseFold: (upper case, lower case) pairs, ordered by upper case.",
         "",
+        f"inline constexpr std::size_t kWpTextLongest = {longest};",
+        "",
     ]
-    lines += format_table("kWp6Unicode", tables[0])
+    lines += format_pool(pool)
     lines.append("")
-    lines += format_table("kWp5Unicode", tables[1])
+    lines += format_table("kWp6Text", tables[0], offsets)
+    lines.append("")
+    lines += format_table("kWp5Text", tables[1], offsets)
     lines.append("")
     pairs = fold_pairs(tables)
     lines.append(f"inline constexpr std::array<CaseFoldPair, {len(pairs)}> kCaseFold = {{{{")
     for i in range(0, len(pairs), 6):
         lines.append("    " + " ".join(f"{{0x{u:04X}, 0x{l:04X}}}," for u, l in pairs[i:i + 6]))
     lines.append("}};")
+    return "\n".join(lines) + "\n", tables, pairs
+
+
+def made_with(text):
+    """The libwpd-tools and Unicode versions named in a table file's head."""
+    head = "\n".join(text.split("\n")[:3])
+    m = re.search(r"libwpd-tools (\S+)\) prints.*Unicode (\S+)\.", head, re.S)
+    return (m[1], m[2]) if m else None
+
+
+def main():
+    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", default=os.path.join(here, "build"))
+    ap.add_argument("--maker", help="make_charset_docs already built (then --build is not used)")
+    ap.add_argument("--output", default=os.path.join(here, "formats", "wp_unicode_table.inc"))
+    ap.add_argument("--check", action="store_true",
+                    help="compare with --output instead of writing it: exit 1 when they differ, "
+                    "77 when this machine's libwpd-tools or Unicode version is not the one "
+                    "the file was made with")
+    args = ap.parse_args()
+
+    maker = args.maker
+    if maker is None:
+        subprocess.run(["cmake", "--build", args.build, "--target", "make_charset_docs"],
+                       check=True, stdout=subprocess.DEVNULL)
+        maker = os.path.join(args.build, "bin", "make_charset_docs")
+    if args.check and shutil.which("wpd2text") is None:
+        print("charset_table: wpd2text is not installed")
+        sys.exit(77)
+    text, tables, pairs = generate(maker)
+    if args.check:
+        with open(args.output, encoding="ascii") as f:
+            committed = f.read()
+        if made_with(committed) != made_with(text):
+            print(f"charset_table: {args.output} was made with {made_with(committed)}, "
+                  f"this machine has {made_with(text)}")
+            sys.exit(77)
+        if committed != text:
+            print(f"charset_table: {args.output} is not what the generator makes; regenerate it")
+            sys.exit(1)
+        print(f"charset_table: {args.output} is up to date")
+        return
     with open(args.output, "w", encoding="ascii") as f:
-        f.write("\n".join(lines) + "\n")
+        f.write(text)
     for name, t in zip(("6.0", "5.x"), tables):
-        n = sum(1 for row in t for v in row if v)
-        print(f"{name}: {n} of {SETS * 256} pairs have a character")
+        n = sum(1 for row in t for p, _ in row if p)
+        one = sum(1 for row in t for e in row if single_char(e))
+        print(f"{name}: {n} of {SETS * 256} pairs have a text, {one} of them one column, "
+              f"one code point")
     print(f"case folding: {len(pairs)} pairs")
 
 

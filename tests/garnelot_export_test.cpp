@@ -253,6 +253,41 @@ TEST_F(GarnelotExport, BothGenerationsThroughBothFormats) {
   EXPECT_EQ(text.rfind("\"volume\",\"folder\",", 0), 0u);
 }
 
+// 5.x summary strings holding extended characters C0 n s C0: each is
+// written as its whole Unicode text (several code points, wide kana), one
+// with a zero byte inside ends no string, a character of the user set
+// without Unicode is U+FFFD.
+TEST_F(GarnelotExport, Wp5ExtendedCharactersInSummaryStrings) {
+  using wptest::Wp5ExtendedChar;
+  const std::string name = Wp5ExtendedChar(10, 14) + Wp5ExtendedChar(8, 0) + "x" +
+                           Wp5ExtendedChar(1, 156) + Wp5ExtendedChar(11, 40) +
+                           Wp5ExtendedChar(12, 35);
+  Write("ext.wpd",
+        Wp5Doc(wptest::Wp5SummaryStrings({"11-03-91 04:12p", Padded(name, 68) + "T", "S",
+                                          "J" + Wp5ExtendedChar(8, 0), "Tia", "Abs", "Acc", "K"})));
+  ASSERT_EQ(Run({"ext.wpd", "--format=jsonl", "-oout.jsonl"}).exit_status, 0);
+  ASSERT_EQ(Run({"ext.wpd", "--format=csv", "-oout.csv"}).exit_status, 0);
+  const Expected expected = {
+      {"Descriptive Name", "\u0416\u0391x\u02BCN\u3066\uFFFD"},
+      {"Descriptive Type", "T"},
+      {"Subject", "S"},
+      {"Author", "J\u0391"},
+      {"Typist", "Tia"},
+      {"Abstract", "Abs"},
+      {"Account", "Acc"},
+      {"Keywords", "K"},
+  };
+  auto json = JsonByName("out.jsonl");
+  auto csv = CsvByName("out.csv");
+  ASSERT_EQ(json.count("ext"), 1u);
+  ASSERT_EQ(csv.count("ext"), 1u);
+  for (const auto& [key, value] : expected) {
+    EXPECT_EQ(json["ext"][key], value) << "JSON " << key;
+    EXPECT_EQ(csv["ext"][key], value.value_or("")) << "CSV " << key;
+  }
+  EXPECT_EQ(json["ext"]["warnings"], "json:[]");
+}
+
 TEST_F(GarnelotExport, UpdateAppendsAndRefusesOtherFiles) {
   Write("a.wpd", Wp6Doc(SummaryRecord(5, "Author", SummaryText("A"))));
   Write("b.wpd", Wp5Doc(wptest::Wp5SummaryStrings({"01-02-93", "n", "s", "B"})));

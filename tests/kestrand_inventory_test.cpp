@@ -314,6 +314,29 @@ TEST(KestrandInventory, ListedNamesOfEveryKind) {
             std::string::npos);
 }
 
+// A 5.x summary whose strings hold extended characters C0 n s C0: one with
+// a zero byte inside ends no string, so every field keeps its own name, and
+// a string of extended blanks holds nothing.
+TEST(KestrandInventory, Wp5SummaryStringsWithExtendedCharacters) {
+  using wptest::Wp5ExtendedChar;
+  TempDir dir;
+  const std::string alpha = Wp5ExtendedChar(8, 0);
+  const std::string blank = Wp5ExtendedChar(0, ' ');
+  const wp::Bytes summary =
+      wptest::Wp5SummaryStrings({"11-03-91 04:12p", alpha + Wp5ExtendedChar(11, 40), "",
+                                 "J" + alpha, blank + blank, "", "", alpha});
+  WriteFile(dir / "ext.wp", wptest::Wp5Builder().Add(1, summary).Document("Text").Build());
+  const auto run = RunProgram("kestrand", {"--format=jsonl", dir / "ext.wp"});
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  WriteFile(dir / "out.jsonl", run.out);
+  const auto records = wptest::ReadJsonLines(dir / "out.jsonl");
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ(Json(records->front().at("summary_fields")),
+            R"(json:["Creation Date","Descriptive Name","Author","Keywords"])");
+  EXPECT_EQ(Json(records->front().at("warnings")), "json:[]");
+}
+
 TEST(KestrandInventory, CommandLineAndListErrors) {
   TempDir dir;
   const struct {

@@ -438,6 +438,28 @@ TEST(Wp5SummaryPage, FiveOneLayoutWithAWrappedAbstract) {
                           }));
 }
 
+// Extended characters in the strings are shown as the text shows them, not
+// byte by byte; one with a zero byte inside does not end its string.
+TEST(Wp5SummaryPage, ExtendedCharactersInTheStrings) {
+  using wptest::Wp5ExtendedChar;
+  const Bytes packet = wptest::Wp5SummaryStrings({
+      "11-03-91 04:12p",
+      Padded(Wp5ExtendedChar(10, 14) + Wp5ExtendedChar(8, 0) + "x" + Wp5ExtendedChar(12, 35), 68) +
+          "M" + Wp5ExtendedChar(1, 23),
+      "Sales",
+      "J" + Wp5ExtendedChar(8, 1),
+      "RT",
+      "",
+      "",
+      "",
+  });
+  const auto rows = Show(Wp5WithSummary(packet)).Text();
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.begin() + 5),
+            (std::vector<std::string>{"Document Name :  ЖΑx¿", "Document Type :  Mß",
+                                      "Subject       :  Sales", "Author        :  Jα"}));
+}
+
 TEST(Wp5SummaryPage, FiveZeroLayout) {
   const Bytes packet = wptest::Wp5SummaryStrings(
       {"March 3, 1991", "LETTER.DOC", "Acme account", "Ann", "Bob", "A comment", "not shown"});

@@ -229,6 +229,40 @@ TEST(Wp5Summary, ShortPacketsAndLongStrings) {
   EXPECT_EQ(s.creation_date, "");
 }
 
+// An extended character C0 n s C0 is one character of its string: a zero
+// byte inside it ends nothing, and neither the cut of a long string nor the
+// 5.1 split of name and type falls inside it.
+TEST(Wp5Summary, ExtendedCharactersStayWhole) {
+  const std::string alpha = wptest::Wp5ExtendedChar(8, 0);  // number 0
+  const std::string a = wptest::Wp5ExtendedChar(0, 'A');    // set 0
+  const std::string ka = wptest::Wp5ExtendedChar(11, 40);
+  const struct {
+    const char* what;
+    Bytes packet;
+    std::size_t keep;
+    std::string name, type, subject, author;
+  } cases[] = {
+      {"a zero number and a zero set",
+       wptest::Wp5SummaryStrings({"1-1-91", alpha + "B" + a, "S", "W"}), 254, alpha + "B" + a, "",
+       "S", "W"},
+      {"the split at 68 after a character that crosses it",
+       wptest::Wp5SummaryStrings({"1-1-91", std::string(66, 'N') + ka + "TY", "S", "W"}), 254,
+       std::string(66, 'N') + ka, "TY", "S", "W"},
+      {"a long string cut before a character that does not fit",
+       wptest::Wp5SummaryStrings({"1-1-91", "N", "sss" + ka + "t", "W"}), 5, "N", "", "sss", "W"},
+      {"a C0 without its closing byte is one byte",
+       wptest::Wp5SummaryStrings({"1-1-91", "N\xC0", "S", "W"}), 254, "N\xC0", "", "S", "W"},
+  };
+  for (const auto& c : cases) {
+    const wp::Wp5Summary s = wp::ReadWp5Summary(c.packet, c.keep);
+    EXPECT_EQ(s.layout, wp::Wp5SummaryLayout::k51) << c.what;
+    EXPECT_EQ(s.descriptive_name, c.name) << c.what;
+    EXPECT_EQ(s.descriptive_type, c.type) << c.what;
+    EXPECT_EQ(s.subject, c.subject) << c.what;
+    EXPECT_EQ(s.author, c.author) << c.what;
+  }
+}
+
 // A 5.x file of raw blocks: each block is (next offset, four entries of
 // type, length, offset).
 struct RawEntry {

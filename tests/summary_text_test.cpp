@@ -41,6 +41,9 @@ TEST(Wp6TextToUtf8, CharactersCodesAndLineEnds) {
       {"single-byte hard line end and soft line end", {'a', 0xCC, 'b', 0xCF, 'c'}, "a\nb c"},
       {"hard hyphen shown, soft hyphen not", {'a', 0x84, 'b', 0x83, 'c'}, "a-bc"},
       {"attribute codes are stepped over", {0xF2, 1, 0xF2, 'b', 0xF3, 1, 0xF3}, "b"},
+      {"two characters in one (set 1, 156)", {0xF0, 156, 1, 0xF0}, "\u02BCN"},
+      {"a mark alone (set 1, 4)", {0xF0, 4, 1, 0xF0}, "\u0335"},
+      {"a Tibetan stack (set 12, 63)", {0xF0, 63, 12, 0xF0}, "\u0F62\u0F90"},
       {"a code cut by the end ends the text", {'a', 0xF0, 41}, "a"},
       {"a variable-length code cut by the end", {'a', 0xD4, 0x00, 0x20, 0x00, 'b'}, "a"},
   };
@@ -66,6 +69,8 @@ TEST(Wp6SummaryTextToUtf8, UnitsAndWhereTheTextEnds) {
        SummaryUnits({0xF0, 41, 1, 0xF0, 'x', 0}), -1, "\xC3\xA9x", true},
       {"a variable-length code of four units is stepped over",
        SummaryUnits({0xD4, 0, 4, 0, 'z', 0}), -1, "z", true},
+      {"a letter with its mark from the high byte (set 1, 212)", SummaryUnits({0x01D4, 0}), -1,
+       "D\u0304", true},
       {"units of no meaning show nothing", SummaryUnits({0x2041, 0xFF, 'q', 0}), -1, "q", true},
       {"no zero unit before the record ends", SummaryUnits({'a', 'b'}), -1, "ab", false},
       {"a code cut by the end of the record", SummaryUnits({'a', 0xF0, 41, 0}), -1, "a", false},
@@ -89,6 +94,11 @@ TEST(Wp5TextToUtf8, CharactersCodesAndLineEnds) {
       {"hard space and hyphens", {'a', 0xA0, 'b', 0xA9, 'c', 0xAC, 'd'}, "a b-cd"},
       {"a zero byte ends the text", {'a', 0, 'b'}, "a"},
       {"a variable-length code is stepped over", {'a', 0xD1, 0, 2, 0, 9, 9, 'b'}, "ab"},
+      {"a zero byte inside an extended character (set 8, 0)", {0xC0, 0, 8, 0xC0, 'b'}, "\u0391b"},
+      {"two characters in one (set 1, 156)", {0xC0, 156, 1, 0xC0}, "\u02BCN"},
+      {"a wide kana (set 11, 40)", {0xC0, 40, 11, 0xC0}, "\u3066"},
+      {"a Hebrew point (set 9, 40)", {0xC0, 40, 9, 0xC0}, "\u05B8"},
+      {"the user set 12 has no character", {0xC0, 35, 12, 0xC0}, "\uFFFD"},
       {"a fixed-length code cut by the end", {'a', 0xC0, 41}, "a"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(wp::Wp5TextToUtf8(c.bytes), c.utf8) << c.what;

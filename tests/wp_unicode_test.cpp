@@ -248,6 +248,108 @@ TEST(WpCharToUnicode, AgreesWithTheScreenTable) {
   }
 }
 
+// The whole text of a pair: marks kept, several code points, wide
+// characters, with the columns each takes.
+TEST(WpCharText, TextAndWidthOfEveryKindOfCharacter) {
+  const struct {
+    WpCharTable table;
+    int set, number;
+    std::u32string text;
+    int width;
+  } cases[] = {
+      {WpCharTable::kWp6, 0, 65, U"A", 1},
+      {WpCharTable::kWp5, 0, 65, U"A", 1},
+      {WpCharTable::kWp6, 1, 77, U"ã", 1},
+      // Overlay marks: no spacing form, kept as marks of no column.
+      {WpCharTable::kWp6, 1, 4, U"\u0335", 0},
+      {WpCharTable::kWp5, 1, 4, U"\u0335", 0},
+      {WpCharTable::kWp6, 1, 5, U"\u0338", 0},
+      {WpCharTable::kWp6, 1, 20, U"\u0337", 0},
+      {WpCharTable::kWp5, 1, 20, U"\u0337", 0},
+      // A stand-alone accent keeps its spacing form.
+      {WpCharTable::kWp6, 1, 0, U"`", 1},
+      // Two characters in one: ʼN.
+      {WpCharTable::kWp6, 1, 156, U"\u02BCN", 2},
+      {WpCharTable::kWp5, 1, 156, U"\u02BCN", 2},
+      // D with macron: the mark follows its letter.
+      {WpCharTable::kWp6, 1, 212, U"D\u0304", 1},
+      {WpCharTable::kWp5, 1, 212, U"D\u0304", 1},
+      // Kana: wide hiragana in 5.x, half-width katakana in 6.0.
+      {WpCharTable::kWp5, 11, 40, U"て", 2},
+      {WpCharTable::kWp5, 11, 0, U"ぁ", 2},
+      {WpCharTable::kWp6, 11, 40, U"ﾉ", 1},
+      // Hebrew points.
+      {WpCharTable::kWp6, 9, 40, U"\u05B8", 0},
+      {WpCharTable::kWp5, 9, 45, U"\u05BD", 0},
+      // Arabic: a letter, and marks alone or on a ligature.
+      {WpCharTable::kWp6, 13, 60, U"ب", 1},
+      {WpCharTable::kWp5, 13, 54, U"ب", 1},
+      {WpCharTable::kWp5, 13, 30, U"\u064B\u0651", 0},
+      {WpCharTable::kWp5, 13, 178, U"\uFEFB\u064B", 1},
+      // Tibetan: a letter, stacks of subjoined letters, vowel signs alone,
+      // two marks side by side.
+      {WpCharTable::kWp6, 12, 33, U"ཀ", 1},
+      {WpCharTable::kWp6, 12, 63, U"\u0F62\u0F90", 1},
+      {WpCharTable::kWp6, 12, 122, U"\u0F62\u0F90\u0FB1", 1},
+      {WpCharTable::kWp6, 12, 216, U"\u0F71\u0F74", 0},
+      {WpCharTable::kWp6, 12, 201, U"\u0F04\u0F05", 2},
+      // Cyrillic with an accent: 5.x writes it as letter and mark.
+      {WpCharTable::kWp5, 10, 110, U"\u0410\u0301", 1},
+      {WpCharTable::kWp6, 10, 110, U"\u047A", 1},
+  };
+  for (const auto& c : cases) {
+    const wp::WpText got = wp::WpCharText(c.table, static_cast<std::uint8_t>(c.set),
+                                          static_cast<std::uint8_t>(c.number));
+    const std::string where = std::string(Name(c.table)) + " (" + std::to_string(c.set) + ", " +
+                              std::to_string(c.number) + ")";
+    EXPECT_EQ(got.View(), c.text) << where;
+    EXPECT_EQ(got.width, c.width) << where;
+  }
+}
+
+// Pairs without any text: unknown ones (wpd2text's blank), the user sets of
+// 5.x, sets past the tables.
+TEST(WpCharText, PairsWithoutText) {
+  const PairCase cases[] = {
+      {WpCharTable::kWp6, 0, 0, 0},   {WpCharTable::kWp6, 13, 0, 0},
+      {WpCharTable::kWp5, 12, 33, 0}, {WpCharTable::kWp5, 12, 63, 0},
+      {WpCharTable::kWp6, 15, 1, 0},  {WpCharTable::kWp5, 255, 65, 0},
+  };
+  for (const PairCase& c : cases) {
+    const wp::WpText got = wp::WpCharText(c.table, static_cast<std::uint8_t>(c.set),
+                                          static_cast<std::uint8_t>(c.number));
+    EXPECT_TRUE(got.empty()) << Name(c.table) << " (" << c.set << ", " << c.number << ")";
+    EXPECT_EQ(got.width, 0);
+  }
+}
+
+// The one-column character of today's screen cells is the text of every
+// pair whose text is one code point of one column, and nothing else.
+TEST(WpCharText, OneColumnCharactersAreTheTextsOfOneColumn) {
+  int texts = 0;
+  int longer = 0;
+  for (const WpCharTable table : kTables) {
+    for (int set = 0; set < wp::kWpUnicodeSets; ++set) {
+      for (int number = 0; number < 256; ++number) {
+        const auto s = static_cast<std::uint8_t>(set);
+        const auto n = static_cast<std::uint8_t>(number);
+        const wp::WpText text = wp::WpCharText(table, s, n);
+        const char32_t single = text.count == 1 && text.width == 1 ? text.code_points[0] : 0;
+        EXPECT_EQ(wp::WpCharToUnicode(table, s, n), single)
+            << Name(table) << " (" << set << ", " << number << ")";
+        EXPECT_LE(text.width, 2);
+        EXPECT_LE(text.count, wp::kWpCharTextMax);
+        if (!text.empty()) ++texts;
+        if (text.count > 1) ++longer;
+      }
+    }
+  }
+  // Far more pairs have a text than a one-column character, and texts of
+  // several code points are kept.
+  EXPECT_GT(texts, 4000);
+  EXPECT_GT(longer, 150);
+}
+
 TEST(WpCellChar, TheTableFirstThenTheScreenTable) {
   const PairCase cases[] = {
       {WpCharTable::kWp6, 1, 77, U'ã'},        // not in code page 437

@@ -36,6 +36,10 @@ wp::Bytes SummaryRecord(std::uint16_t identifier, std::string_view name, const w
   return out;
 }
 
+std::string Wp5ExtendedChar(std::uint8_t set, std::uint8_t number) {
+  return std::string{'\xC0', static_cast<char>(number), static_cast<char>(set), '\xC0'};
+}
+
 wp::Bytes Wp5SummaryStrings(std::initializer_list<std::string> strings) {
   wp::Bytes out;
   for (const std::string& s : strings) {

@@ -24,6 +24,10 @@ wp::Bytes SummaryDateContent(std::uint16_t year, std::uint8_t month, std::uint8_
 wp::Bytes SummaryRecord(std::uint16_t identifier, std::string_view name, const wp::Bytes& content,
                         std::uint16_t flags = 0, int length = -1);
 
+// A 5.x extended character as it stands in a summary string or in text:
+// C0, the character number, the set, C0 (four bytes, zero bytes kept).
+std::string Wp5ExtendedChar(std::uint8_t set, std::uint8_t number);
+
 // A 5.x summary packet: each string followed by a zero byte.
 wp::Bytes Wp5SummaryStrings(std::initializer_list<std::string> strings);
 

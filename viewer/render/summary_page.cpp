@@ -194,14 +194,21 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return text;
 }
 
-// A label and its text, wrapped at `width` characters.
+// A label and its 5.x string, wrapped at `width` characters: extended
+// characters as the document's text shows them, other bytes in code page
+// 437.
 void WriteLabelled(std::string_view label, std::string_view text, std::size_t width,
                    RowWriter& rows) {
   SummaryLine line;
   line.Append(label);
   line.MarkLead();
-  for (const char c : text) {
-    AppendWrapped(line, Cp437ToUnicode(static_cast<std::uint8_t>(c)), width, rows);
+  const ByteSpan bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = Wp5StringCharLength(bytes, at);
+    const char32_t c = length == 1 ? Cp437ToUnicode(bytes[at])
+                                   : WpCellChar(WpCharTable::kWp5, bytes[at + 2], bytes[at + 1]);
+    AppendWrapped(line, c, width, rows);
+    at += length;
   }
   rows.Write(line);
 }
