@@ -48,7 +48,7 @@ void Renderer::Configure(const RenderSettings& settings) {
 
 bool Renderer::StartDocument(const DocumentSource& source) {
   ReleasePacket(*this);
-  notes.shown_packets.reset();
+  ForgetShownPackets(notes);
   source_ = source;
   first_page_number = PageNumber{};
   current_page_number = PageNumber{};
@@ -76,7 +76,7 @@ Renderer::PageStart Renderer::SavePageStart() const {
   start.note_packet = note_packet;
   start.hanging_indent = hanging_indent;
   start.centre_next_line = centre_next_line;
-  start.resumable = !in_note && !in_box && !notes.packet.loaded &&
+  start.resumable = !in_note && !in_box && !in_section && !notes.packet.loaded &&
                     wp5.pending_end == PendingEnd5::kNone && !read_failed_;
   return start;
 }
@@ -94,6 +94,7 @@ bool Renderer::ResumeAt(const PageStart& start, std::u32string_view carried) {
   centre_next_line = start.centre_next_line;
   in_note = false;
   in_box = false;
+  in_section = false;
   carry_.length = static_cast<int>(std::min<std::size_t>(carried.size(), kMaxLineLength));
   std::copy_n(carried.begin(), carry_.length, carry_.chars.begin() + 1);
   return OpenWindowAt(start.offset);

@@ -142,7 +142,7 @@ class Renderer {
     bool hanging_indent = false;
     bool centre_next_line = false;
     // Nothing the page needs lies outside the stream: no packet loaded, not
-    // inside a note or a box, no end marker pending. Only such a start can
+    // inside a note, a box or a section, no end marker pending. Only such a start can
     // be taken up again by ResumeAt.
     bool resumable = false;
   };
