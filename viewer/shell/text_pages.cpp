@@ -27,6 +27,7 @@ void TextPages::Begin(DocumentSource& source) {
   for (Cached& slot : cache_) slot.number = -1;
   renderer_next_ = 0;
   failed_ = false;
+  ends_inside_text_ = false;
   failure_ = {};
   next_document_offset_ = 0;
 }
@@ -44,7 +45,10 @@ bool TextPages::RenderNext(ScreenPage& page, bool record) {
   if (!status.ok()) return Fail(status.failure());
   // A code running beyond the reading window, or pages that stopped
   // moving on, end what can be shown.
-  if (record && *status != RenderStatus::kPage) index_.MarkComplete();
+  if (record && *status != RenderStatus::kPage) {
+    index_.MarkComplete();
+    ends_inside_text_ = renderer_.EndsInsideCode();
+  }
   if (record && source_->piped()) {
     next_document_offset_ = std::max(
         next_document_offset_, source_->NextDocumentOffset(renderer_, renderer_.EndReached()));

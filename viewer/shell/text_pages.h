@@ -48,6 +48,9 @@ class TextPages {
   void ReachOffset(std::uint64_t offset);
 
   const PageIndex& index() const { return index_; }
+  // The last page has been rendered, and the file ends inside a code of
+  // the text: what followed the cut is lost.
+  bool ends_inside_text() const { return ends_inside_text_; }
   bool failed() const { return failed_; }
   const Failure& failure() const { return failure_; }
   // Piped input: the furthest offset where the next document may begin.
@@ -74,6 +77,7 @@ class TextPages {
   std::unique_ptr<ScreenPage> scratch_;
   std::int64_t renderer_next_ = 0;  // the page the renderer stands before
   bool failed_ = false;
+  bool ends_inside_text_ = false;
   Failure failure_;
   std::uint64_t next_document_offset_ = 0;
 };

@@ -245,6 +245,7 @@ bool Viewer::StartDocument(DocumentSource& source, ViewOutcome& outcome) {
   marking_ = Marking::kNone;
   status_note_.clear();
   next_document_offset_ = 0;
+  cut_reported_ = false;
 
   const Result<DocumentSource::Opening> opening = source.Open();
   if (!opening.ok()) {
@@ -454,6 +455,12 @@ std::string Viewer::TitleText(std::string_view label) const {
 
 void Viewer::ShowPlace() {
   mode_ = ComputeMode();
+  if (IsLastMode(mode_) && pages_.ends_inside_text() && !cut_reported_) {
+    // Said once, on the status line and again after the run.
+    cut_reported_ = true;
+    status_note_ = EndsInsideText(source_->name());
+    state_.problems.push_back(status_note_);
+  }
   ComposeView();
   const std::string label = TitleLabel();
   surface_.ShowTitle(TitleText(label), label);

@@ -57,6 +57,9 @@ struct ViewerState {
   std::string alt_spec = "*.*";  // the specification of the Alt-F prompt
   std::string search_text;
   std::string dump_name;
+  // Lines about documents that could not be shown whole, printed once the
+  // terminal is given back (the run then ends with status 1).
+  std::vector<std::string> problems;
 };
 
 // How viewing a document ended.
@@ -213,6 +216,7 @@ class Viewer {
   int hscroll_ = 1;
   ViewMode mode_ = ViewMode::kFirstPage;
   std::uint64_t next_document_offset_ = 0;  // piped input: the furthest seen
+  bool cut_reported_ = false;               // the file's end inside its text has been said
 
   // The search whose matches are shown.
   enum class Marking : std::uint8_t { kNone, kRows, kMatches };
