@@ -202,6 +202,30 @@ TEST_F(ViewDocumentTest, AFileCutInsideACodeOfItsTextSaysSoAtItsEnd) {
   EXPECT_EQ(state_.problems, std::vector<std::string>{line});
 }
 
+TEST_F(ViewDocumentTest, PagesOfAHundredThousandPageDocumentCountIn64Bits) {
+  // One line a page, each ended by a hard page.
+  Bytes text;
+  const Bytes hard_page = wptest::Wp6Variable(0xD0, 0x09);
+  for (int n = 1; n <= 100000; ++n) {
+    const Bytes line = wptest::Wp6Text("Page " + std::to_string(n));
+    text.insert(text.end(), line.begin(), line.end());
+    text.insert(text.end(), hard_page.begin(), hard_page.end());
+  }
+  wptest::Wp6Builder b;
+  b.Document(text);
+  const std::string path = Write("pages.wpd", b.Build());
+  surface_.Press({CodeKey(KeyCode::kEnd), CharKey(':')});
+  surface_.Enter("3000");
+  surface_.Press({CharKey('q')});
+  View(path);
+  const std::vector<std::string> titles = surface_.Only({"title"});
+  ASSERT_EQ(titles.size(), 3u);
+  // 23 pages of the document on each screen.
+  EXPECT_EQ(titles[1], "title File: pages.wpd  in " + path.substr(0, path.rfind('/') + 1) +
+                           "|P. 4348 of 4348 (p. 99982-100001)");
+  EXPECT_NE(titles[2].find("|P. 3000 of 4348 (p. 68978-69001)"), std::string::npos) << titles[2];
+}
+
 TEST_F(ViewDocumentTest, OneScreenDocumentRefusesPaging) {
   const std::string path = Write("one.wpd", NumberedLinesDocument(5));
   surface_.Press({CodeKey(KeyCode::kPageDown), CodeKey(KeyCode::kPageUp), CodeKey(KeyCode::kHome),

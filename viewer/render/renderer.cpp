@@ -268,6 +268,7 @@ RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_na
     text.append(FormatPageNumber(current_page_number));
   }
   page.SetLabel(text);
+  page.SetNumbers(first_page_number, current_page_number);
   page_ = nullptr;
 
   if (status == RenderStatus::kPage && end_reached_) status = RenderStatus::kDocumentEnded;
@@ -410,7 +411,7 @@ void Renderer::SoftBreak() {
 
 void Renderer::CountPageEnd() {
   if (in_note || in_section) return;
-  current_page_number.value = static_cast<std::int16_t>(current_page_number.value + 1);
+  ++current_page_number.value;
   page_ended_here = true;
 }
 

@@ -289,12 +289,12 @@ bool VariableCode(Renderer& r, std::span<std::uint8_t> code, std::size_t size,
       return true;
     case 0xDB:
       if (subgroup == 2) {
-        r.current_page_number.value = static_cast<std::int16_t>(r.current_page_number.value + 1);
+        ++r.current_page_number.value;
       }
       return true;
     case 0xDC:
       if (subgroup == 2) {
-        r.current_page_number.value = static_cast<std::int16_t>(r.current_page_number.value - 1);
+        --r.current_page_number.value;
       }
       return true;
     case 0xDE:

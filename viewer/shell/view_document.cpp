@@ -422,10 +422,12 @@ std::string Viewer::TitleLabel() {
     label += ", " + std::to_string((at - start) * 100 / (end - start)) + "%";
   }
   // The document's own page numbers, where they differ.
-  const ScreenPage* page = PageAt(top_);
-  if (page != nullptr && page->label() != "P. " + std::to_string(t + 1) &&
-      page->label().size() > 3) {
-    label += " (p. " + page->label().substr(3) + ")";
+  if (const ScreenPage* page = PageAt(top_)) {
+    std::string numbers = FormatPageNumber(page->first_number());
+    if (!(page->first_number() == page->last_number())) {
+      numbers += "-" + FormatPageNumber(page->last_number());
+    }
+    if (!numbers.empty() && numbers != std::to_string(t + 1)) label += " (p. " + numbers + ")";
   }
   return label;
 }
