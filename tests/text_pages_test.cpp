@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,12 +16,14 @@
 #include <vector>
 
 #include "formats/byte_stream.h"
+#include "formats/wp_unicode.h"
 #include "tests/support/corpus.h"
 #include "tests/support/note_box_builder.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/text_codes.h"
 #include "tests/support/wp_builder.h"
 #include "viewer/shell/quorvel.h"
+#include "viewer/shell/search.h"
 
 namespace wp::quorvel {
 namespace {
@@ -117,6 +120,11 @@ class Viewing {
     return TextRows(*page, geometry_.text_rows());
   }
   std::int64_t Last() { return pages_.Last(); }
+  std::optional<std::int64_t> Find(std::string_view word, std::int64_t from, bool forward) {
+    const std::u32string pattern = MakeSearchPattern(DecodeUtf8(word), true);
+    return pages_.Find([&](std::u32string_view row) { return searcher_.Contains(row, pattern); },
+                       from, forward);
+  }
   const PageIndex& index() const { return pages_.index(); }
 
  private:
@@ -126,6 +134,7 @@ class Viewing {
   NoMessages sink_;
   Renderer renderer_;
   TextPages pages_;
+  PageSearcher searcher_;
   Settings settings_;
   ScreenGeometry geometry_;
   bool opened_ = false;
@@ -287,6 +296,53 @@ TEST(TextPages, SyntheticDocumentsGiveTheSamePagesWhicheverWayTheyAreReached) {
       std::int64_t compared = 0;
       ExpectReproducible(c.file, sections, compared);
       EXPECT_GT(compared, 100);
+    }
+  }
+}
+
+// A search reads the pages without laying them out: it finds the words of
+// notes, boxes and headers on the pages that show them, whichever pages
+// were rendered before.
+TEST(TextPages, SearchFindsThePageThatShowsTheWord) {
+  const Bytes files[] = {NotesDocument(60), BoxesAndSectionsDocument(25)};
+  const char* words[] = {"note7 ",   "shared3", "BOXTEXT12", "header5",
+                         "caption2", "para20",  "after",     "not there"};
+  for (const Bytes& file : files) {
+    Viewing view(file, true);
+    ASSERT_TRUE(view.opened());
+    view.LayOut({24, 80});
+    std::vector<Rows> pages;
+    while (const std::optional<Rows> rows = view.Page(static_cast<std::int64_t>(pages.size()))) {
+      pages.push_back(*rows);
+    }
+    const auto count = static_cast<std::int64_t>(pages.size());
+    ASSERT_GE(count, 20);
+    for (const std::string_view word : words) {
+      SCOPED_TRACE(std::string(word));
+      std::string lower(word);
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](char c) { return static_cast<char>(std::tolower(c)); });
+      const auto holds = [&](std::int64_t t) {
+        const Rows& rows = pages[static_cast<std::size_t>(t)];
+        return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+          return row.find(lower) != std::string::npos;
+        });
+      };
+      // From every tenth page, forward and back, with the pages rendered
+      // before in another order each time.
+      for (std::int64_t from = 0; from < count; from += 10) {
+        std::optional<std::int64_t> after;
+        for (std::int64_t t = from; t < count && !after; ++t) {
+          if (holds(t)) after = t;
+        }
+        std::optional<std::int64_t> before;
+        for (std::int64_t t = from; t >= 0 && !before; --t) {
+          if (holds(t)) before = t;
+        }
+        view.Page(count - 1 - from);
+        EXPECT_EQ(view.Find(word, from, true), after) << "forward from " << from;
+        EXPECT_EQ(view.Find(word, from, false), before) << "back from " << from;
+      }
     }
   }
 }

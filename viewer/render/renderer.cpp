@@ -176,14 +176,41 @@ bool Renderer::DocumentExhausted() const {
 }
 
 RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_name) {
+  page_ = &page;
+  ClearPage(page, settings_.text_attribute);
+  const RenderStatus status = Render();
+
+  std::string& text = title_text_;
+  text.assign(kTitlePrefix);
+  text.append(document_name);
+  page.SetTitle(text);
+  text.assign(kLabelPrefix);
+  text.append(FormatPageNumber(first_page_number));
+  if (text.size() > kPageLabelLength) text.resize(kPageLabelLength);
+  if (!(first_page_number == current_page_number)) {
+    text.push_back('-');
+    text.append(FormatPageNumber(current_page_number));
+  }
+  page.SetLabel(text);
+  page.SetNumbers(first_page_number, current_page_number);
+  page_ = nullptr;
+  return status;
+}
+
+RenderStatus Renderer::RenderRows(RowSink& rows) {
+  rows_ = &rows;
+  const RenderStatus status = Render();
+  rows_ = nullptr;
+  return status;
+}
+
+RenderStatus Renderer::Render() {
   centre_width_ = std::min(settings_.line_width, settings_.screen_columns);
   page_ended_here = false;
   page_number_set_here = false;
   first_page_number = current_page_number;
 
-  page_ = &page;
   breaks_.fill(false);
-  ClearPage(page, settings_.text_attribute);
   end_reached_ = false;
   row_ = 1;
   line_.length = 0;
@@ -255,22 +282,6 @@ RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_na
   if (status == RenderStatus::kPage && !end_reached_ && DocumentExhausted() && carry_.length == 0) {
     end_reached_ = true;
   }
-
-  std::string& text = title_text_;
-  text.assign(kTitlePrefix);
-  text.append(document_name);
-  page.SetTitle(text);
-  text.assign(kLabelPrefix);
-  text.append(FormatPageNumber(first_page_number));
-  if (text.size() > kPageLabelLength) text.resize(kPageLabelLength);
-  if (!(first_page_number == current_page_number)) {
-    text.push_back('-');
-    text.append(FormatPageNumber(current_page_number));
-  }
-  page.SetLabel(text);
-  page.SetNumbers(first_page_number, current_page_number);
-  page_ = nullptr;
-
   if (status == RenderStatus::kPage && end_reached_) status = RenderStatus::kDocumentEnded;
   return status;
 }
@@ -337,6 +348,12 @@ void Renderer::EmitLine() {
   }
   if (page_ != nullptr) {
     WriteRow(*page_, line_.View(), row_);
+  } else if (rows_ != nullptr) {
+    // As a page of its width would hold the row.
+    if (row_ >= 1 && row_ <= settings_.text_rows) {
+      rows_->Row(line_.View().substr(0, static_cast<std::size_t>(settings_.page_width)));
+    }
+    ++row_;
   } else {
     ++row_;
   }

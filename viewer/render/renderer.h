@@ -66,6 +66,15 @@ class MessageSink {
   virtual void Message(std::string_view text, bool pause) = 0;
 };
 
+// Receives the rows of a page rendered without a screen page, as a search
+// reads them: each row as the page would hold it, blanks after its text
+// left out.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Row(std::u32string_view row) = 0;
+};
+
 enum class Generation : std::uint8_t { kWp5, kWp6 };
 
 enum class RenderStatus : std::uint8_t {
@@ -121,6 +130,9 @@ class Renderer {
   // the last page stopped; sets the page's title ("File: " + the name) and
   // its page-number label.
   RenderStatus RenderPage(ScreenPage& page, std::string_view document_name);
+  // The same page, its rows given to `rows` instead of a screen page (no
+  // title, label or cells): the renderer ends where RenderPage would.
+  RenderStatus RenderRows(RowSink& rows);
 
   // The document ended on the page rendered last.
   bool EndReached() const { return end_reached_; }
@@ -259,6 +271,7 @@ class Renderer {
   NotesBoxesState notes;
 
  private:
+  RenderStatus Render();
   void PutCharAndWrap(char32_t ch);
   void WrapLine();
   bool DocumentExhausted() const;
@@ -274,6 +287,7 @@ class Renderer {
   bool ends_inside_code_ = false;
 
   ScreenPage* page_ = nullptr;
+  RowSink* rows_ = nullptr;
   LineBuffer line_;
   LineBuffer carry_;
   int column_ = 1;

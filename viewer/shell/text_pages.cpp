@@ -38,9 +38,10 @@ bool TextPages::Fail(const Failure& failure) {
   return false;
 }
 
-bool TextPages::RenderNext(ScreenPage& page, bool record) {
+bool TextPages::Step(ScreenPage* page, RowSink* rows, bool record) {
   if (record) index_.Record(renderer_);
-  const Result<RenderStatus> status = source_->NextPage(renderer_, page, record);
+  const Result<RenderStatus> status = page != nullptr ? source_->NextPage(renderer_, *page, record)
+                                                      : source_->NextRows(renderer_, *rows, record);
   ++renderer_next_;
   if (!status.ok()) return Fail(status.failure());
   // A code running beyond the reading window, or pages that stopped
@@ -56,7 +57,7 @@ bool TextPages::RenderNext(ScreenPage& page, bool record) {
   return true;
 }
 
-bool TextPages::Render(std::int64_t t, ScreenPage& page) {
+bool TextPages::Seek(std::int64_t t) {
   if (failed_ || t < 0 || source_ == nullptr) return false;
   if (index_.complete() && t >= index_.known()) return false;
   const auto fail_read = [&] {
@@ -69,9 +70,9 @@ bool TextPages::Render(std::int64_t t, ScreenPage& page) {
       renderer_next_ = *from;
     }
     while (renderer_next_ < t) {
-      if (!RenderNext(*scratch_, false)) return false;
+      if (!Step(scratch_.get(), nullptr, false)) return false;
     }
-    return RenderNext(page, false);
+    return true;
   }
   // Beyond the pages known: the renderer is brought to the start of the
   // first unknown page, and pages are rendered and recorded up to `t`.
@@ -80,15 +81,43 @@ bool TextPages::Render(std::int64_t t, ScreenPage& page) {
     if (!from) return fail_read();
     renderer_next_ = *from;
     while (renderer_next_ < index_.known()) {
-      if (!RenderNext(*scratch_, false)) return false;
+      if (!Step(scratch_.get(), nullptr, false)) return false;
     }
   }
-  for (;;) {
-    const std::int64_t number = renderer_next_;
-    if (!RenderNext(number == t ? page : *scratch_, true)) return false;
-    if (number == t) return true;
+  while (renderer_next_ < t) {
+    if (!Step(scratch_.get(), nullptr, true)) return false;
     if (index_.complete()) return false;
   }
+  return true;
+}
+
+bool TextPages::Render(std::int64_t t, ScreenPage& page) {
+  if (!Seek(t)) return false;
+  return Step(&page, nullptr, renderer_next_ == index_.known());
+}
+
+std::optional<std::int64_t> TextPages::Find(const RowTest& test, std::int64_t from, bool forward) {
+  class Rows : public RowSink {
+   public:
+    explicit Rows(const RowTest& test) : test_(test) {}
+    void Row(std::u32string_view row) override {
+      if (!hit && test_(row)) hit = true;
+    }
+    bool hit = false;
+
+   private:
+    const RowTest& test_;
+  };
+  for (std::int64_t t = std::max<std::int64_t>(from, 0); t >= 0; t += forward ? 1 : -1) {
+    if (!Seek(t)) {
+      if (forward || failed_) return std::nullopt;
+      continue;
+    }
+    Rows rows(test);
+    if (!Step(nullptr, &rows, renderer_next_ == index_.known())) return std::nullopt;
+    if (rows.hit) return t;
+  }
+  return std::nullopt;
 }
 
 const ScreenPage* TextPages::At(std::int64_t t) {

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "runtime/failure.h"
@@ -43,6 +46,15 @@ class TextPages {
   // Renders every page to the end of the document; the number of the last
   // (0 for a document without text).
   std::int64_t Last();
+  // The test a search puts to each row of a page.
+  using RowTest = std::function<bool(std::u32string_view)>;
+  // The first page from `from` on (`forward`), or the last page up to
+  // `from`, one of whose rows passes `test`: the rows are those the page
+  // shows (its notes, boxes and headers among them), read without laying
+  // out a screen page. Nothing when no page has one, or when the input
+  // failed (failed()).
+  std::optional<std::int64_t> Find(const RowTest& test, std::int64_t from, bool forward);
+
   // Renders pages until the index knows the page holding stream offset
   // `offset` (or the document ends).
   void ReachOffset(std::uint64_t offset);
@@ -60,7 +72,12 @@ class TextPages {
 
  private:
   bool Render(std::int64_t t, ScreenPage& page);
-  bool RenderNext(ScreenPage& page, bool record);
+  // Brings the renderer before page `t`; false when the document ends
+  // before it or the input failed.
+  bool Seek(std::int64_t t);
+  // Renders the page the renderer stands before into `page`, or its rows
+  // into `rows`; `record` keeps its start in the index.
+  bool Step(ScreenPage* page, RowSink* rows, bool record);
   bool Fail(const Failure& failure);
 
   struct Cached {

@@ -721,23 +721,52 @@ Viewer::Step Viewer::StartSearch(bool ignore_case) {
 // The first line from `from_line` on that holds the pattern, page by page:
 // a match on the screen is shown where it is, one further on brings its
 // page to the top; then the question whether to go on.
+std::optional<long long> Viewer::FindLine(long long from, bool forward, const RowTest& test) {
+  const int rows = geometry_.text_rows();
+  // The first (last) row of page `page` from row `row` on (back) that
+  // passes the test.
+  const auto scan = [&](std::int64_t page, int row) -> std::optional<long long> {
+    const ScreenPage* shown = PageAt(page);
+    if (shown == nullptr) return std::nullopt;
+    for (int r = row; r >= 0 && r < rows; r += forward ? 1 : -1) {
+      if (test(ReadRow(*shown, r + 1))) return LineOf({page, r});
+    }
+    return std::nullopt;
+  };
+  if (from < 0) return std::nullopt;
+  const Place p = PlaceOfLine(from);
+  if (const auto found = scan(p.page, p.row)) return found;
+  // The pages after (before) it are read without being laid out; the page
+  // found is then shown and its row looked for.
+  std::int64_t next = forward ? std::max<std::int64_t>(p.page + 1, first_text()) : p.page - 1;
+  while (next >= first_text()) {
+    if (forward && next - top_ <= 1) {
+      // The page after the one on top, shown in part already.
+      if (PageAt(next) == nullptr) break;
+      if (const auto found = scan(next, 0)) return found;
+      ++next;
+      continue;
+    }
+    if (forward && !message_shown_) Message(kLooking, false);
+    const std::optional<std::int64_t> page = pages_.Find(test, next - first_text(), forward);
+    if (!page || Failed()) break;
+    const std::int64_t number = *page + first_text();
+    if (const auto found = scan(number, forward ? 0 : rows - 1)) return found;
+    next = forward ? number + 1 : number - 1;
+  }
+  // Back to the summary page.
+  if (!forward && !Failed() && has_summary_ && p.page > 0) return scan(0, rows - 1);
+  return std::nullopt;
+}
+
 Viewer::Step Viewer::ContinueSearch(long long from_line) {
   const int rows = geometry_.text_rows();
   Place start = place();
   for (;;) {
-    std::optional<long long> found;
-    for (Place p = PlaceOfLine(from_line);; p = {p.page + 1, 0}) {
-      if (p.page - top_ > 1 && !message_shown_) Message(kLooking, false);
-      const ScreenPage* page = PageAt(p.page);
-      if (page == nullptr) break;
-      for (int r = p.row; r < rows; ++r) {
-        if (searcher_.RowMatches(ReadRow(*page, r + 1), pattern_, ignore_case_)) {
-          found = LineOf({p.page, r});
-          break;
-        }
-      }
-      if (found) break;
-    }
+    const std::optional<long long> found =
+        FindLine(from_line, true, [this](std::u32string_view row) {
+          return searcher_.RowMatches(row, pattern_, ignore_case_);
+        });
     if (Failed()) return Step::kShow;
     if (!found) {
       top_ = start.page;
@@ -780,36 +809,12 @@ Viewer::Step Viewer::LessSearch(bool ask, bool forward) {
     pattern_ = MakeSearchPattern(DecodeUtf8(text), true);
     marking_ = Marking::kMatches;
   }
-  const int rows = geometry_.text_rows();
   const long long first = LineOf(place());
   // A new search forward begins at the first line shown; every other one
   // beside it.
   const long long from = ask && forward ? first : (forward ? first + 1 : first - 1);
-  std::optional<long long> found;
-  if (forward) {
-    for (Place p = PlaceOfLine(from); !found; p = {p.page + 1, 0}) {
-      if (p.page - top_ > 1 && !message_shown_) Message(kLooking, false);
-      const ScreenPage* page = PageAt(p.page);
-      if (page == nullptr) break;
-      for (int r = p.row; r < rows; ++r) {
-        if (!searcher_.Matches(ReadRow(*page, r + 1), pattern_).empty()) {
-          found = LineOf({p.page, r});
-          break;
-        }
-      }
-    }
-  } else if (from >= 0) {
-    for (Place p = PlaceOfLine(from); !found && p.page >= 0; p = {p.page - 1, rows - 1}) {
-      const ScreenPage* page = PageAt(p.page);
-      if (page == nullptr) break;
-      for (int r = p.row; r >= 0; --r) {
-        if (!searcher_.Matches(ReadRow(*page, r + 1), pattern_).empty()) {
-          found = LineOf({p.page, r});
-          break;
-        }
-      }
-    }
-  }
+  const std::optional<long long> found = FindLine(
+      from, forward, [this](std::u32string_view row) { return searcher_.Contains(row, pattern_); });
   if (Failed()) return Step::kShow;
   if (!found) {
     status_note_ = kPatternNotFound;

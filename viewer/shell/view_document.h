@@ -159,6 +159,10 @@ class Viewer {
   Step Perform(Command command, DocumentSource& source, LoopEnd& end);
   Step StartSearch(bool ignore_case);
   Step ContinueSearch(long long from_line);
+  using RowTest = TextPages::RowTest;
+  // The first line from line `from` on (`forward`), or the last up to it,
+  // whose row passes `test`; nothing when none does or the input failed.
+  std::optional<long long> FindLine(long long from, bool forward, const RowTest& test);
   Step LessSearch(bool ask, bool forward);
   Step GoToPage();
   Step Width(DocumentSource& source);
