@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -290,14 +291,17 @@ TEST(TextPages, SyntheticDocumentsGiveTheSamePagesWhicheverWayTheyAreReached) {
       {"6.0 tables and skipped text", TablesAndSkipsDocument(25)},
       {"5.x notes, boxes and headers", Wp5Document(40)},
   };
+  std::int64_t total = 0;
   for (const Case& c : cases) {
     for (const bool sections : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (sections ? " -X" : ""));
       std::int64_t compared = 0;
       ExpectReproducible(c.file, sections, compared);
       EXPECT_GT(compared, 100);
+      total += compared;
     }
   }
+  std::printf("pages compared: %lld\n", static_cast<long long>(total));
 }
 
 // A search reads the pages without laying them out: it finds the words of
