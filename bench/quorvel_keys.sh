@@ -9,7 +9,8 @@
 #     quorvel spends on each, drawing included, from two runs that differ
 #     only in 400 such keys;
 #   - once End has completed the page index, going to pages by number
-#     anywhere in the document, and PgUp from the last page.
+#     anywhere in the document, and PgUp from the last page;
+#   - / for a word the document does not hold.
 #   bench/quorvel_keys.sh [BUILD_DIR] [SIZE_MIB]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -97,3 +98,19 @@ for n in 0 $jumps; do
 done
 awk -v a="${cpu[0]}" -v b="${cpu[$jumps]}" -v k=$(( jumps * 3 )) \
   'BEGIN { printf "with the index complete, a page by number, End or PgUp: %.2f ms of processor time a key (%d keys)\n", (b - a) * 1000 / k, k }'
+
+# / for a word the document does not hold, from the second page: the
+# processor time of the search alone (a run that searches less one that
+# does not).
+for n in 0 1; do
+  start
+  if [ "$n" = 1 ]; then
+    keys /
+    tmux -S "$sock" send-keys -t t -l "zebrawordmissing"
+    keys Enter
+    wait_for "Pattern not found"
+  fi
+  cpu[$n]=$(finish)
+done
+awk -v a="${cpu[0]}" -v b="${cpu[1]}" \
+  'BEGIN { printf "/ for a word not in the document: %.2f s of processor time\n", b - a }'

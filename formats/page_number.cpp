@@ -1,5 +1,6 @@
 #include "formats/page_number.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace wp {
@@ -41,30 +42,34 @@ std::string FormatPageNumber(PageNumber number) {
   }
 }
 
-std::string ArabicNumber(std::int16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+std::string ArabicNumber(std::int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
   return text;
 }
 
-std::string LetterNumber(std::int16_t value) {
-  const unsigned n = static_cast<std::uint16_t>(value);
+std::string LetterNumber(std::int64_t value) {
+  const std::uint64_t n =
+      value < 0 ? static_cast<std::uint16_t>(value) : static_cast<std::uint64_t>(value);
   if (n == 0) return "0";
-  const unsigned q = n / kAlphabetSize;
-  const unsigned r = n % kAlphabetSize;
+  const std::uint64_t q = n / kAlphabetSize;
+  const std::uint64_t r = n % kAlphabetSize;
   const char letter = r == 0 ? 'z' : static_cast<char>('a' - 1 + r);
-  const unsigned count = r == 0 ? q : q + 1;
+  const std::uint64_t count = r == 0 ? q : q + 1;
   return std::string(count < kPageNumberMaxLetters ? count : kPageNumberMaxLetters, letter);
 }
 
-std::string RomanNumber(std::int16_t value, const RomanLetters& letters) {
-  const int v = value;
+std::string RomanNumber(std::int64_t value, const RomanLetters& letters) {
+  const std::int64_t v = value;
   std::string out;
   if (v <= 0) return out;
-  out.append(static_cast<std::size_t>(v / 1000), letters.hundreds.ten);
-  AppendRomanDigit(out, v % 1000 / 100, letters.hundreds);
-  AppendRomanDigit(out, v % 100 / 10, letters.tens);
-  AppendRomanDigit(out, v % 10, letters.units);
+  // No more thousands than the text can show.
+  const std::int64_t thousands = v / 1000;
+  out.append(static_cast<std::size_t>(std::min<std::int64_t>(thousands, kPageNumberMaxLetters)),
+             letters.hundreds.ten);
+  AppendRomanDigit(out, static_cast<int>(v % 1000 / 100), letters.hundreds);
+  AppendRomanDigit(out, static_cast<int>(v % 100 / 10), letters.tens);
+  AppendRomanDigit(out, static_cast<int>(v % 10), letters.units);
   if (out.size() > kPageNumberMaxLetters) out.resize(kPageNumberMaxLetters);
   return out;
 }

@@ -17,8 +17,10 @@ enum PageNumberStyle : std::uint8_t {
   kPageUpperRoman = 4,
 };
 
+// Pages are counted in 64 bits; a code that sets the number gives a
+// signed 16-bit value.
 struct PageNumber {
-  std::int16_t value = 1;
+  std::int64_t value = 1;
   std::uint8_t style = kPageArabic;
   friend bool operator==(const PageNumber&, const PageNumber&) = default;
 };
@@ -48,16 +50,17 @@ inline constexpr RomanLetters kUpperRomanLetters = {
 std::string FormatPageNumber(PageNumber number);
 
 // The signed value in decimal, "-" before a negative value, no padding.
-std::string ArabicNumber(std::int16_t value);
+std::string ArabicNumber(std::int64_t value);
 
-// The value taken as an unsigned 16-bit number: 0 gives "0"; otherwise one
-// letter a-z repeated (1 a, 26 z, 27 aa, 53 aaa), at most 12 letters.
-std::string LetterNumber(std::int16_t value);
+// A negative value taken as an unsigned 16-bit number (as a code sets it):
+// 0 gives "0"; otherwise one letter a-z repeated (1 a, 26 z, 27 aa, 53
+// aaa), at most 12 letters.
+std::string LetterNumber(std::int64_t value);
 
 // Roman numeral of the value in the given letters, at most 12 characters;
 // 0 and negative values give the empty text. Thousands are written as
 // repeated hundreds.ten letters (1994 is MCMXCIV) before the cut to 12.
-std::string RomanNumber(std::int16_t value, const RomanLetters& letters);
+std::string RomanNumber(std::int64_t value, const RomanLetters& letters);
 
 // `text` with a-z made A-Z and every other character unchanged.
 std::string UpperAscii(std::string_view text);

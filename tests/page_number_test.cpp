@@ -74,6 +74,24 @@ TEST(RomanNumber, DigitsLimitsAndThousands) {
   EXPECT_EQ(wp::RomanNumber(1994, wp::kUpperRomanLetters), "MCMXCIV");
 }
 
+// Pages counted past 16 bits keep their value in every style.
+TEST(PageNumber, CountsPastSixteenBits) {
+  const struct {
+    std::int64_t value;
+    std::uint8_t style;
+    const char* text;
+  } cases[] = {
+      {100000, wp::kPageArabic, "100000"},
+      {INT64_MAX, wp::kPageArabic, "9223372036854775807"},
+      {100000, wp::kPageLowerLetters, "dddddddddddd"},  // 3846 * 26 + 4
+      {100000, wp::kPageUpperRoman, "MMMMMMMMMMMM"},
+      {INT64_MAX, wp::kPageLowerRoman, "mmmmmmmmmmmm"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wp::FormatPageNumber({c.value, c.style}), c.text) << c.value;
+  }
+}
+
 TEST(FormatPageNumber, EveryStyleAndStylesAboveFourAsArabic) {
   const struct {
     int value;

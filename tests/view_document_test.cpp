@@ -13,7 +13,9 @@
 #include "formats/byte_stream.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_system.h"
+#include "tests/support/render_harness.h"
 #include "tests/support/run_program.h"
+#include "tests/support/text_codes.h"
 #include "tests/support/viewer_documents.h"
 #include "tests/support/wp_builder.h"
 #include "viewer/shell/input_driver.h"
@@ -177,6 +179,51 @@ TEST_F(ViewDocumentTest, PagingKeysAndRefusedKeys) {
       Status(kMiddle), PageOf(1),      Status(kFirst), "beep"};
   EXPECT_EQ(surface_.Only({"page", "status", "beep"}), expected);
   EXPECT_EQ(surface_.log[0], TitleOf(path) + "|P. 1, 0%");
+}
+
+TEST_F(ViewDocumentTest, AFileCutInsideACodeOfItsTextSaysSoAtItsEnd) {
+  Bytes text;
+  for (int n = 1; n <= 60; ++n) {
+    const Bytes line = wptest::Wp6Text(wptest::NumberedLine(n) + "\n");
+    text.insert(text.end(), line.begin(), line.end());
+  }
+  const Bytes tab = wptest::Wp6Variable(0xE0, 0x11, Bytes(6, 0));
+  text.insert(text.end(), tab.begin(), tab.end() - 3);
+  wptest::Wp6Builder b;
+  b.Document(text);
+  const std::string path = Write("cut.wpd", b.Build());
+  const std::string line = path + ": the file ends inside its text";
+  surface_.Press({CodeKey(KeyCode::kPageDown), CodeKey(KeyCode::kEnd), CodeKey(KeyCode::kHome),
+                  CodeKey(KeyCode::kEnd), CharKey('q')});
+  View(path);
+  EXPECT_EQ(surface_.Only({"status"}),
+            (std::vector<std::string>{Status(kFirst), Status(kMiddle), Status(line), Status(kFirst),
+                                      Status(kLast)}));
+  EXPECT_EQ(state_.problems, std::vector<std::string>{line});
+}
+
+TEST_F(ViewDocumentTest, PagesOfAHundredThousandPageDocumentCountIn64Bits) {
+  // One line a page, each ended by a hard page.
+  Bytes text;
+  const Bytes hard_page = wptest::Wp6Variable(0xD0, 0x09);
+  for (int n = 1; n <= 100000; ++n) {
+    const Bytes line = wptest::Wp6Text("Page " + std::to_string(n));
+    text.insert(text.end(), line.begin(), line.end());
+    text.insert(text.end(), hard_page.begin(), hard_page.end());
+  }
+  wptest::Wp6Builder b;
+  b.Document(text);
+  const std::string path = Write("pages.wpd", b.Build());
+  surface_.Press({CodeKey(KeyCode::kEnd), CharKey(':')});
+  surface_.Enter("3000");
+  surface_.Press({CharKey('q')});
+  View(path);
+  const std::vector<std::string> titles = surface_.Only({"title"});
+  ASSERT_EQ(titles.size(), 3u);
+  // 23 pages of the document on each screen.
+  EXPECT_EQ(titles[1], "title File: pages.wpd  in " + path.substr(0, path.rfind('/') + 1) +
+                           "|P. 4348 of 4348 (p. 99982-100001)");
+  EXPECT_NE(titles[2].find("|P. 3000 of 4348 (p. 68978-69001)"), std::string::npos) << titles[2];
 }
 
 TEST_F(ViewDocumentTest, OneScreenDocumentRefusesPaging) {

@@ -66,6 +66,15 @@ class MessageSink {
   virtual void Message(std::string_view text, bool pause) = 0;
 };
 
+// Receives the rows of a page rendered without a screen page, as a search
+// reads them: each row as the page would hold it, blanks after its text
+// left out.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Row(std::u32string_view row) = 0;
+};
+
 enum class Generation : std::uint8_t { kWp5, kWp6 };
 
 enum class RenderStatus : std::uint8_t {
@@ -121,9 +130,15 @@ class Renderer {
   // the last page stopped; sets the page's title ("File: " + the name) and
   // its page-number label.
   RenderStatus RenderPage(ScreenPage& page, std::string_view document_name);
+  // The same page, its rows given to `rows` instead of a screen page (no
+  // title, label or cells): the renderer ends where RenderPage would.
+  RenderStatus RenderRows(RowSink& rows);
 
   // The document ended on the page rendered last.
   bool EndReached() const { return end_reached_; }
+  // A code met since the document was started runs past the end of the
+  // file: the file was cut inside its text.
+  bool EndsInsideCode() const { return ends_inside_code_; }
 
   // ---- Page starts ----
 
@@ -142,7 +157,7 @@ class Renderer {
     bool hanging_indent = false;
     bool centre_next_line = false;
     // Nothing the page needs lies outside the stream: no packet loaded, not
-    // inside a note or a box, no end marker pending. Only such a start can
+    // inside a note, a box or a section, no end marker pending. Only such a start can
     // be taken up again by ResumeAt.
     bool resumable = false;
   };
@@ -256,9 +271,12 @@ class Renderer {
   NotesBoxesState notes;
 
  private:
+  RenderStatus Render();
   void PutCharAndWrap(char32_t ch);
   void WrapLine();
   bool DocumentExhausted() const;
+  // The window holds the last bytes of the file and an item is left.
+  bool AtFileEnd() const;
 
   MessageSink& sink_;
   RenderSettings settings_;
@@ -266,8 +284,10 @@ class Renderer {
   StreamWindow window_;
   bool end_reached_ = false;
   bool read_failed_ = false;
+  bool ends_inside_code_ = false;
 
   ScreenPage* page_ = nullptr;
+  RowSink* rows_ = nullptr;
   LineBuffer line_;
   LineBuffer carry_;
   int column_ = 1;

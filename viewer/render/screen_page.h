@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/page_number.h"
+
 namespace wp {
 
 inline constexpr int kMinScreenRows = 25;
@@ -45,6 +47,14 @@ class ScreenPage {
   // Both cut to their length in characters (UTF-8 sequences are kept whole).
   void SetTitle(std::string_view title);
   void SetLabel(std::string_view label);
+  // The document's own numbers of its first and last page on this page,
+  // whole (the label may cut them).
+  const PageNumber& first_number() const { return first_number_; }
+  const PageNumber& last_number() const { return last_number_; }
+  void SetNumbers(PageNumber first, PageNumber last) {
+    first_number_ = first;
+    last_number_ = last;
+  }
 
  private:
   friend void ClearPage(ScreenPage& page, std::uint8_t attribute);
@@ -63,6 +73,8 @@ class ScreenPage {
   std::vector<std::uint8_t> attributes_;
   std::string title_;
   std::string label_;
+  PageNumber first_number_;
+  PageNumber last_number_;
 };
 
 // Fills every cell with a blank in `attribute` and empties the title and

@@ -61,8 +61,17 @@ Status DocumentSource::StartText(Renderer& renderer) {
 }
 
 Result<RenderStatus> DocumentSource::NextPage(Renderer& renderer, ScreenPage& page, bool watch) {
+  return Next(renderer, watch, [&] { return renderer.RenderPage(page, name_); });
+}
+
+Result<RenderStatus> DocumentSource::NextRows(Renderer& renderer, RowSink& rows, bool watch) {
+  return Next(renderer, watch, [&] { return renderer.RenderRows(rows); });
+}
+
+template <class RenderOne>
+Result<RenderStatus> DocumentSource::Next(Renderer& renderer, bool watch, RenderOne render) {
   const std::uint64_t before = renderer.window().StreamOffset(renderer.window().pos);
-  const RenderStatus status = renderer.RenderPage(page, name_);
+  const RenderStatus status = render();
   if (status == RenderStatus::kReadFailed) return IoFailure(name_, reader_.last_error());
   if (status != RenderStatus::kPage || !watch) return status;
   const std::uint64_t after = renderer.window().StreamOffset(renderer.window().pos);

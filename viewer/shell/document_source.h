@@ -61,6 +61,8 @@ class DocumentSource {
   // there as one whose code runs beyond the reading window does:
   // kWindowOverrun.
   Result<RenderStatus> NextPage(Renderer& renderer, ScreenPage& page, bool watch);
+  // The same with the page's rows given to `rows` (a search).
+  Result<RenderStatus> NextRows(Renderer& renderer, RowSink& rows, bool watch);
   // Piped input: where the next document is expected, `whole` telling
   // whether this one was read to its end.
   std::uint64_t NextDocumentOffset(const Renderer& renderer, bool whole) const;
@@ -72,6 +74,9 @@ class DocumentSource {
   std::uint64_t stream_size_;
   SummaryDate date_;
   bool piped_;
+  template <class RenderOne>
+  Result<RenderStatus> Next(Renderer& renderer, bool watch, RenderOne render);
+
   PreparedDocument doc_;
   int pages_without_progress_ = 0;
 };

@@ -37,6 +37,21 @@ const std::vector<std::pair<std::size_t, std::size_t>>& PageSearcher::Matches(
   return matches_;
 }
 
+bool PageSearcher::Contains(std::u32string_view row, std::u32string_view pattern) {
+  if (pattern.empty()) return false;
+  const char32_t first = pattern.front();
+  if (first < 0x80) {
+    // Most rows hold no character that folds to the pattern's first one;
+    // they are passed without being folded. Letters beyond ASCII are left
+    // to the full test.
+    const bool may = std::any_of(row.begin(), row.end(), [first](char32_t c) {
+      return c >= 0x80 || c == first || (c >= U'A' && c <= U'Z' && c + 32 == first);
+    });
+    if (!may) return false;
+  }
+  return !Matches(row, pattern).empty();
+}
+
 bool EnterSearchText(ViewSurface& surface, std::string& search_text) {
   surface.ClearStatus();
   return ReadString(surface, PromptPlace{1, 1, 60}, kEnterStringPrompt, search_text,

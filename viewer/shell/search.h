@@ -42,6 +42,8 @@ class PageSearcher {
   // overlapping. Valid until the next call.
   const std::vector<std::pair<std::size_t, std::size_t>>& Matches(std::u32string_view row,
                                                                   std::u32string_view pattern);
+  // Matches(row, pattern) is not empty.
+  bool Contains(std::u32string_view row, std::u32string_view pattern);
 
  private:
   std::u32string searched_;
