@@ -288,8 +288,9 @@ TEST(VeltrakTest, InputThatCannotBePositionedEndsTheRun) {
   const Bytes input = b.Build();
   options.input.assign(input.begin(), input.end());
   const auto r = RunProgram("veltrak", {"/dev/stdin", dir / "out.wpd", "-FE"}, options);
-  EXPECT_EQ(r.exit_status, ESPIPE);
-  EXPECT_EQ(r.console.rfind("/dev/stdin: ", 0), 0u) << r.console;
+  // A pipe is no regular file: it is refused before a byte is read.
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.console.find("Cannot fine or process /dev/stdin"), std::string::npos) << r.console;
   EXPECT_EQ(wptest::ReadText(dir / "out.wpd"), "old output");
   EXPECT_EQ(wptest::ListNames(dir.path()), std::vector<std::string>{"out.wpd"});
 }
