@@ -12,6 +12,7 @@
 #include "viewer/shell/input_selection.h"
 #include "viewer/shell/keys.h"
 #include "viewer/shell/line_editor.h"
+#include "viewer/shell/page_printer.h"
 #include "viewer/shell/screen_dump.h"
 
 namespace wp::quorvel {
@@ -173,10 +174,16 @@ bool Viewer::StartDocument(DocumentSource& source, ViewOutcome& outcome) {
       break;
     case DocumentSource::Opening::kNotDocument: {
       if (source.piped()) return false;
-      Message(source.name() + std::string(kNotWpDocument), true);
-      if (surface_.Browse(source.name()) == BrowseOutcome::kQuit) {
-        outcome.kind = ViewOutcome::Kind::kQuit;
-        return false;
+      // A binary file is named and passed by, as when printing.
+      bool unreadable = false;
+      if (!LooksLikeText(source.reader(), unreadable)) {
+        Message(source.name() + std::string(kBinaryFile), true);
+      } else {
+        Message(source.name() + std::string(kNotWpDocument), true);
+        if (surface_.Browse(source.name()) == BrowseOutcome::kQuit) {
+          outcome.kind = ViewOutcome::Kind::kQuit;
+          return false;
+        }
       }
       // After browsing, the pick list of the last wildcard comes up again
       // when pick lists are on.
