@@ -333,9 +333,14 @@ bool LabelHoldsPage(std::string_view label, std::string_view page) {
   const PageNumberValue last =
       dash == std::string_view::npos ? first : ParsePageNumber(label.substr(dash + 1));
   if (first.value < 0) return false;
-  if (first.roman != wanted.roman) return false;
-  const long long high = last.value >= 0 && last.roman == first.roman ? last.value : first.value;
-  return wanted.value >= first.value && wanted.value <= high;
+  if (last.value < 0 || last.roman == first.roman) {
+    const long long high = std::max(first.value, last.value);
+    return wanted.roman == first.roman && wanted.value >= first.value && wanted.value <= high;
+  }
+  // The numbering changes on this page ("ii-1"): the pages after the
+  // first in its style, and those up to the last in the other.
+  if (wanted.roman == first.roman) return wanted.value >= first.value;
+  return wanted.value <= last.value;
 }
 
 ColonCommand ParseColon(std::string_view entry) {
