@@ -54,11 +54,9 @@ constexpr std::string_view kUsageLines[] = {
     "      Find (ignore case):      F",
     "      Search forward (back):   / (?); next, previous: n, N",
     "      Half screen fwd (back):  d, Ctrl-D (u, Ctrl-U)",
-    "      Screen page, printed:    :5, :p5, :50%; files :n, :p",
+    "      Page, printed page, %:   :5, :p5, :50%; files :n, :p",
     "      Headers shown/hidden:    X",
-    "      This list of keys:       h, F1",
-    "       (lower-case letters and Ctrl keys move as in less;",
-    "        capitals are the commands above; h lists them all)",
+    "      All keys (less-like):    h, F1",
     "       (WordStarish editing of strings)",
     "       (esc in search string cancels search,find)",
 };
