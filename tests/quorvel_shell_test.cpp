@@ -110,8 +110,8 @@ TEST(QuorvelOptions, SectionsAreShownWithXAndNotWithXN) {
 
 TEST(QuorvelOptions, TheWheelScrollsUnlessKN) {
   EXPECT_TRUE(Settings{}.wheel);
-  const std::pair<const char*, bool> cases[] = {{"/K", true},  {"-k", true},   {"/KY", true},
-                                                {"/KN", false}, {"-kn", false}};
+  const std::pair<const char*, bool> cases[] = {
+      {"/K", true}, {"-k", true}, {"/KY", true}, {"/KN", false}, {"-kn", false}};
   for (const auto& [option, wheel] : cases) {
     Settings s;
     s.wheel = !wheel;

@@ -162,7 +162,7 @@ TEST_F(QuorvelTerminal, PagingKeysTitlesAndStatusOfEachMode) {
   Start("quorvel three.wpd");
   WaitRow(2, NumberedLine(1));
   EXPECT_EQ(Row(1).rfind("File: three.wpd", 0), 0u) << Row(1);
-  EXPECT_EQ(Row(1).substr(72), "P. 1, 0%");
+  EXPECT_EQ(Row(1).substr(65), "P. 1, 0% (p. 1)");
   WaitStatus(kFirst);
   EXPECT_EQ(Row(25).find(kFirst), (80 - std::string(kFirst).size()) / 2);
 
@@ -404,9 +404,7 @@ TEST_F(QuorvelTerminal, PipedStreamOfTwoDocuments) {
   WaitRow(2, "one Line 0001");
   EXPECT_EQ(Row(1).rfind("File: (piped or redirected)", 0), 0u) << Row(1);
   // Alt-F and P have nothing to do in piped input.
-  // (M-f comes in one write; Esc and f sent apart may be taken for Esc
-  // alone, which quits, on a loaded machine.)
-  EXPECT_TRUE(Beeped("M-f", "w", "Enter line width"));
+  EXPECT_TRUE(Beeped("M-f", "W", "Enter line width"));
   session_->Keys("Enter");
   WaitStatus(kOnly);
   session_->Keys("N");
@@ -430,7 +428,8 @@ TEST_F(QuorvelTerminal, ResizeRedrawsAndComesBack) {
   WaitRow(2, NumberedLine(39));
   // Smaller, down to 40 x 10: the first line shown stays first.
   session_->Resize(60, 20);
-  WaitRow(20, "PgD, [End], PgU");
+  // The status line keeps the help key and leaves out what does not fit.
+  WaitStatus("PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), h: help", 20);
   EXPECT_EQ(Row(2), NumberedLine(39));
   session_->Resize(30, 8);
   Wait("Please enlarge the terminal");
@@ -479,10 +478,10 @@ TEST_F(QuorvelTerminal, ErrorsAfterTheScreenIsUpArePrintedAfterItIsGivenBack) {
   };
   const Case cases[] = {
       // A read error of the document itself.
-      {"unreadable document", "quorvel ok.wpd /proc/self/mem", "n", 5,
+      {"unreadable document", "quorvel ok.wpd /proc/self/mem", "N", 5,
        "/proc/self/mem: Input/output error"},
       // A file named on the command line that is not there.
-      {"missing file", "quorvel ok.wpd missing.wpd", "n", 1,
+      {"missing file", "quorvel ok.wpd missing.wpd", "N", 1,
        "missing.wpd: No such file or directory"},
   };
   Write("ok.wpd", NumberedLinesDocument(60));
@@ -697,9 +696,9 @@ TEST_F(QuorvelTerminal, LessKeysMove) {
   WaitRow(2, NumberedLine(1));
   // 22 text rows: a screen is 22 lines, half a screen 11.
   const std::pair<const char*, int> steps[] = {
-      {"f", 23}, {"b", 1},  {"d", 12},  {"u", 1},   {"e", 2},   {"y", 1},
-      {"C-f", 23}, {"C-b", 1}, {"C-d", 12}, {"C-u", 1}, {"C-e", 2}, {"C-y", 1},
-      {"Space", 23}, {"j", 24}, {"k", 23}, {"g", 1},
+      {"f", 23},     {"b", 1},   {"d", 12},   {"u", 1},   {"e", 2},   {"y", 1},
+      {"C-f", 23},   {"C-b", 1}, {"C-d", 12}, {"C-u", 1}, {"C-e", 2}, {"C-y", 1},
+      {"Space", 23}, {"j", 24},  {"k", 23},   {"g", 1},
   };
   for (const auto& [key, line] : steps) {
     session_->Keys(key);
@@ -807,7 +806,8 @@ TEST_F(QuorvelTerminal, ResizesKeepTheTopLine) {
                  Row(2).find(word) != std::string::npos;
         },
         screen))
-        << word << "\n" << screen;
+        << word << "\n"
+        << screen;
   }
   session_->Resize(80, 24);
   WaitRow(2, top);
