@@ -677,7 +677,8 @@ Viewer::LoopEnd Viewer::PageLoop(DocumentSource& source, ViewOutcome& outcome) {
           key = CodeKey(KeyCode::kEscape);
         } else if (next.IsLetter('F')) {
           key = CodeKey(KeyCode::kAltF);
-        } else if (next.code == KeyCode::kEscape || next.code == KeyCode::kEndOfInput) {
+        } else if (next.code == KeyCode::kEscape || next.code == KeyCode::kEndOfInput ||
+                   next.code == KeyCode::kResize) {
           key = next;
         } else {
           // Another Alt combination means nothing here.
