@@ -783,7 +783,9 @@ TEST_F(ViewDocumentTest, ColonGoesToScreenPrintedAndPerCentPages) {
     Viewer viewer(surface, HostFileSystem(), state);
     EXPECT_EQ(viewer.ViewFile(path).kind, ViewOutcome::Kind::kQuit);
     EXPECT_EQ(surface.Only({"page"}).back(), "page " + c.top);
-    if (!c.note.empty()) EXPECT_EQ(surface.Only({"status"}).back(), Status(c.note));
+    if (!c.note.empty()) {
+      EXPECT_EQ(surface.Only({"status"}).back(), Status(c.note));
+    }
   }
   for (const auto& [entry, outcome] :
        {std::pair{"n", ViewOutcome::Kind::kLeft}, std::pair{"q", ViewOutcome::Kind::kQuit}}) {
