@@ -182,7 +182,7 @@ TEST_F(BrowserOnSurface, KeysScrollBothWays) {
       {K(KeyCode::kPageDown), "Line 24  Col 1", 3, "line 023"},
       {CtrlKey('C'), "Line 46  Col 1", 3, "line 045"},
       {K(KeyCode::kPageUp), "Line 24  Col 1", 3, "line 023"},
-      {CtrlKey('R'), "Line 2  Col 1", 3, "wwww"},
+      {CharKey('b'), "Line 2  Col 1", 3, "wwww"},
       {K(KeyCode::kEnd), "Line 80  Col 1", 24, "line 100"},
       {K(KeyCode::kDown), "Line 80  Col 1", 24, "line 100"},
       {K(KeyCode::kCtrlHome), "Line 1  Col 1", 3, "line 001"},
@@ -190,18 +190,27 @@ TEST_F(BrowserOnSurface, KeysScrollBothWays) {
       {K(KeyCode::kHome), "Line 1  Col 1", 3, "line 001"},
       {K(KeyCode::kUp), "Line 1  Col 1", 3, "line 001"},
       {K(KeyCode::kRight), "Line 1  Col 2", 3, "ine 001"},
-      {CtrlKey('D'), "Line 1  Col 3", 3, "ne 001"},
+      {K(KeyCode::kRight), "Line 1  Col 3", 3, "ne 001"},
       {CtrlKey('S'), "Line 1  Col 2", 3, "ine 001"},
       {K(KeyCode::kCtrlRight), "Line 1  Col 12", 4, "wwww"},
       {K(KeyCode::kCtrlLeft), "Line 1  Col 2", 3, "ine 001"},
       {K(KeyCode::kLeft), "Line 1  Col 1", 3, "line 001"},
       {K(KeyCode::kLeft), "Line 1  Col 1", 3, "line 001"},
       {CtrlKey('X'), "Line 2  Col 1", 3, "wwww"},
-      {CtrlKey('E'), "Line 1  Col 1", 3, "line 001"},
+      {CharKey('k'), "Line 1  Col 1", 3, "line 001"},
+      // The viewer's keys, as in less.
+      {CharKey('f'), "Line 23  Col 1", 3, "line 022"},
+      {CharKey('u'), "Line 12  Col 1", 3, "line 011"},
+      {CtrlKey('D'), "Line 23  Col 1", 3, "line 022"},
+      {CharKey('e'), "Line 24  Col 1", 3, "line 023"},
+      {CharKey('y'), "Line 23  Col 1", 3, "line 022"},
+      {K(KeyCode::kWheelDown), "Line 24  Col 1", 3, "line 023"},
+      {CharKey('G'), "Line 80  Col 1", 24, "line 100"},
+      {CharKey('g'), "Line 1  Col 1", 3, "line 001"},
   };
   std::vector<Key> keys;
   for (const auto& step : steps) keys.push_back(step.key);
-  keys.push_back(CharKey(U'n'));
+  keys.push_back(CharKey(U'q'));
   EXPECT_EQ(Browse(text, keys), BrowseOutcome::kLeft);
   EXPECT_EQ(surface_->beeps(), 0);
   for (std::size_t i = 0; i < std::size(steps); ++i) {
@@ -220,12 +229,12 @@ TEST_F(BrowserOnSurface, KeysLeaveQuitOrBeep) {
     BrowseOutcome outcome;
     int beeps;
   } cases[] = {
-      {Typed(U"n"), BrowseOutcome::kLeft, 0},
-      {Typed(U"N"), BrowseOutcome::kLeft, 0},
-      {Typed(U"p"), BrowseOutcome::kLeft, 0},
-      {Typed(U"P"), BrowseOutcome::kLeft, 0},
+      // n looks for the last text again: with none it beeps and stays.
+      {Typed(U"nN"), BrowseOutcome::kLeft, 1},
+      {Typed(U"pP"), BrowseOutcome::kLeft, 0},
       {{K(KeyCode::kF5)}, BrowseOutcome::kLeft, 0},
-      {Typed(U"q"), BrowseOutcome::kQuit, 0},
+      // q goes on to the next file (or the pick list), as after N.
+      {Typed(U"q"), BrowseOutcome::kLeft, 0},
       {Typed(U"Q"), BrowseOutcome::kQuit, 0},
       {{K(KeyCode::kEscape)}, BrowseOutcome::kQuit, 0},
       {{K(KeyCode::kF7)}, BrowseOutcome::kQuit, 0},
@@ -247,7 +256,7 @@ TEST_F(BrowserOnSurface, SearchHighlightsTheMatch) {
     std::vector<Key> keys = Typed(U"s");
     for (const Key& key : Typed(U"LINE 050")) keys.push_back(key);
     keys.push_back(K(KeyCode::kEnter));
-    keys.push_back(CharKey(U'f'));  // the prompt again, "LINE 050" offered
+    keys.push_back(CharKey(U'F'));  // the prompt again, "LINE 050" offered
     keys.push_back(K(KeyCode::kEscape));
     keys.push_back(CharKey(U's'));
     for (const Key& key : Typed(U"absent")) keys.push_back(key);  // replaces the offer
@@ -273,6 +282,28 @@ TEST_F(BrowserOnSurface, SearchHighlightsTheMatch) {
         << missing.Text(1, 1, 80);
     EXPECT_EQ(surface_->beeps(), 1);
   }
+}
+
+// The viewer's search and help keys work in the browser too: h shows the
+// keys, / searches and n looks again; the frame's last line names them.
+TEST_F(BrowserOnSurface, HelpSlashAndNAsInTheViewer) {
+  std::vector<Key> keys = Typed(U"h");
+  keys.push_back(CharKey(U'q'));  // leaves the help only
+  keys.push_back(CharKey(U'/'));
+  for (const Key& key : Typed(U"of the plain text")) keys.push_back(key);
+  keys.push_back(K(KeyCode::kEnter));
+  keys.push_back(CharKey(U'n'));
+  keys.push_back(K(KeyCode::kF5));
+  EXPECT_EQ(Browse(wptest::NumberedTextLines(100), keys), BrowseOutcome::kLeft);
+  EXPECT_EQ(surface_->keys_left(), 0u);
+  EXPECT_NE(Before(0).Text(25, 1, 80).find("q: next file  Q: quit  /: search"), std::string::npos)
+      << Before(0).Text(25, 1, 80);
+  EXPECT_EQ(Before(1).Text(3, 2, 78).rfind("In this browser:", 0), 0u) << Before(1).Text(3, 2, 78);
+  EXPECT_EQ(Before(2).Text(3, 2, 78), "line 001 of the plain text");
+  // The first match is on the first line; n goes on to the second.
+  EXPECT_EQ(Before(keys.size() - 2).Text(3, 2, 78), "line 001 of the plain text");
+  EXPECT_EQ(Before(keys.size() - 1).Text(3, 2, 78), "line 002 of the plain text");
+  EXPECT_EQ(surface_->beeps(), 0);
 }
 
 // A long name on the status line loses its middle, not the position.

@@ -230,26 +230,64 @@ TEST_F(PickListOnSurface, ChosenEntryIsHighlightedInColourAndMono) {
   }
 }
 
-// Names too long for the window lose their middle, so that names that
-// differ only at their end stay apart.
-TEST(PickListNames, LongNamesAreShortenedInTheMiddle) {
+// The window is as wide as the longest name where the screen has the
+// room; on a narrow screen names lose their middle, so that names that
+// differ only at their end stay apart. The window never leaves the screen.
+TEST(PickListNames, LongNamesWidenTheWindowOrLoseTheirMiddle) {
   wptest::TempDir dir;
   const std::string stem = "Carta a la familia Fern\xC3\xA1ndez de Castro - ";
   for (const char* date : {"1994-03-12", "1994-03-19"}) {
     wptest::WriteFile(dir / (stem + date + ".wpd"), std::string("x"));
   }
-  wptest::ScriptedWidgetSurface surface(25, 80, {K(KeyCode::kEscape)});
-  PickList(surface, HostFileSystem(), dir / "*.wpd");
-  ASSERT_EQ(surface.snapshots().size(), 1u);
-  const auto& screen = surface.snapshots()[0];
-  const std::string first = screen.Text(kFirstRow + 1, kColumn, kWidth);
-  const std::string second = screen.Text(kFirstRow + 2, kColumn, kWidth);
-  EXPECT_EQ(first,
-            "Carta a la fam\xE2\x80\xA6"
-            "1994-03-12.wpd");
-  EXPECT_EQ(second,
-            "Carta a la fam\xE2\x80\xA6"
-            "1994-03-19.wpd");
+  const struct {
+    int rows, columns;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {25, 80, "Carta a la familia Fern\xC3\xA1ndez de Castro - 1994-03-12.wpd",
+       "Carta a la familia Fern\xC3\xA1ndez de Castro - 1994-03-19.wpd"},
+      {50, 132, "Carta a la familia Fern\xC3\xA1ndez de Castro - 1994-03-12.wpd",
+       "Carta a la familia Fern\xC3\xA1ndez de Castro - 1994-03-19.wpd"},
+      {10, 40, "Carta a la familia\xE2\x80\xA6ro - 1994-03-12.wpd",
+       "Carta a la familia\xE2\x80\xA6ro - 1994-03-19.wpd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    wptest::ScriptedWidgetSurface surface(c.rows, c.columns, {K(KeyCode::kEscape)});
+    PickList(surface, HostFileSystem(), dir / "*.wpd");
+    ASSERT_EQ(surface.snapshots().size(), 1u);
+    const auto& screen = surface.snapshots()[0];
+    const int longest = static_cast<int>(DecodeUtf8(stem + "1994-03-12.wpd").size());
+    const Area area = PickListArea(c.rows, c.columns, longest);
+    EXPECT_GE(area.left, 1);
+    EXPECT_LE(area.left + area.columns - 1, c.columns);
+    EXPECT_LE(area.top + area.rows - 1, c.rows);
+    EXPECT_EQ(screen.Text(area.top + 2, area.left + 1, area.columns - 2), c.first);
+    EXPECT_EQ(screen.Text(area.top + 3, area.left + 1, area.columns - 2), c.second);
+    // The frame is whole: its right border and its last line with the keys.
+    const int bottom = area.top + area.rows - 1;
+    const int right = area.left + area.columns - 1;
+    EXPECT_EQ(screen.Text(bottom, right, 1), "\xE2\x94\x98");
+    EXPECT_EQ(screen.Text(area.top + 1, right, 1), "\xE2\x94\x82");
+    EXPECT_NE(screen.Text(bottom, area.left, area.columns).find("Enter"), std::string::npos)
+        << screen.Text(bottom, area.left, area.columns);
+  }
+}
+
+// On a small screen the short-named list keeps its size where it can and
+// stays inside the screen: 40 x 10 and 50 x 12.
+TEST(PickListNames, SmallScreensHoldTheWholeWindow) {
+  for (const auto& [rows, columns] : {std::pair{10, 40}, std::pair{12, 50}, std::pair{25, 80}}) {
+    const Area area = PickListArea(rows, columns, 8);
+    EXPECT_EQ(area.columns, kPickListArea.columns);
+    EXPECT_GE(area.top, 1);
+    EXPECT_LE(area.top + area.rows - 1, rows);
+    EXPECT_LE(area.left + area.columns - 1, columns);
+    EXPECT_GE(area.rows, 8);
+  }
+  EXPECT_EQ(PickListArea(25, 80, 8).top, kPickListArea.top);
+  EXPECT_EQ(PickListArea(25, 80, 8).left, kPickListArea.left);
+  EXPECT_EQ(PickListArea(25, 80, 8).rows, kPickListArea.rows);
 }
 
 // An empty or unreadable folder says so in the window and the list fails.

@@ -108,6 +108,21 @@ TEST(QuorvelOptions, SectionsAreShownWithXAndNotWithXN) {
   EXPECT_FALSE(s.show_sections);
 }
 
+TEST(QuorvelOptions, TheWheelScrollsUnlessKN) {
+  EXPECT_TRUE(Settings{}.wheel);
+  const std::pair<const char*, bool> cases[] = {
+      {"/K", true}, {"-k", true}, {"/KY", true}, {"/KN", false}, {"-kn", false}};
+  for (const auto& [option, wheel] : cases) {
+    Settings s;
+    s.wheel = !wheel;
+    EXPECT_EQ(ApplyOption(option, s), OptionOutcome::kApplied) << option;
+    EXPECT_EQ(s.wheel, wheel) << option;
+  }
+  Settings s;
+  ASSERT_EQ(ApplyConfigText("  -KN \n", s).outcome, OptionOutcome::kApplied);
+  EXPECT_FALSE(s.wheel);
+}
+
 TEST(QuorvelOptions, MonoIsUndoneByMN) {
   Settings s;
   ASSERT_EQ(ApplyOption("/M", s), OptionOutcome::kApplied);
@@ -191,7 +206,7 @@ TEST(QuorvelOptions, UsageShowsTheEnterKeyAsGlyphs) {
   const std::string usage = UsageText();
   EXPECT_EQ(usage.rfind("   USAGE: quorvel [FileSpec] .. [FileSpec] [/Option]..[/Option]\n", 0),
             0u);
-  EXPECT_NE(usage.find("      One screen forward:      PgD, \u25C4\u2518, or [space]\n"),
+  EXPECT_NE(usage.find("      One screen forward:      PgD, \u25C4\u2518, [space], or f\n"),
             std::string::npos);
   EXPECT_NE(usage.find("       (esc in search string cancels search,find)\n"), std::string::npos);
 }

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/index_area.h"
@@ -18,6 +20,7 @@
 #include "tests/support/tmux_session.h"
 #include "tests/support/viewer_documents.h"
 #include "tests/support/wp_builder.h"
+#include "viewer/shell/screen.h"
 
 namespace {
 
@@ -163,7 +166,7 @@ TEST_F(QuorvelTerminal, PagingKeysTitlesAndStatusOfEachMode) {
   Start("quorvel three.wpd");
   WaitRow(2, NumberedLine(1));
   EXPECT_EQ(Row(1).rfind("File: three.wpd", 0), 0u) << Row(1);
-  EXPECT_EQ(Row(1).substr(72), "P. 1, 0%");
+  EXPECT_EQ(Row(1).substr(65), "P. 1, 0% (p. 1)");
   WaitStatus(kFirst);
   EXPECT_EQ(Row(25).find(kFirst), (80 - std::string(kFirst).size()) / 2);
 
@@ -190,7 +193,7 @@ TEST_F(QuorvelTerminal, OneScreenDocumentIsTheOnlyPage) {
   WaitStatus(kOnly);
   // W shows its prompt after each key; Enter keeps the width.
   for (const char* key : {"PageDown", "PageUp", "Home", "End"}) {
-    EXPECT_TRUE(Beeped(key, "w", "Enter line width")) << key;
+    EXPECT_TRUE(Beeped(key, "W", "Enter line width")) << key;
     session_->Keys("Enter");
     WaitStatus(kOnly);
   }
@@ -226,7 +229,7 @@ TEST_F(QuorvelTerminal, SearchAndFindMarkRowsAndAsk) {
   Write("search.wpd", NumberedLinesDocument(200, {}, text));
   Start("quorvel search.wpd");
   WaitRow(2, NumberedLine(1));
-  session_->Keys("s");
+  session_->Keys("S");
   Wait("Enter String:");
   session_->Type("apple");
   session_->Keys("Enter");
@@ -241,7 +244,7 @@ TEST_F(QuorvelTerminal, SearchAndFindMarkRowsAndAsk) {
   WaitStatus(kMiddle);
   EXPECT_EQ(Row(2), NumberedLine(139));
 
-  session_->Keys("f");
+  session_->Keys("F");
   Wait("Enter String: apple");
   session_->Keys("Enter");
   Wait("Continue looking? [Y]");
@@ -276,7 +279,7 @@ TEST_F(QuorvelTerminal, LettersOfEverySetOnScreenInFindAndInDumps) {
   Write("letters.wpd", NumberedLinesDocument(60, {}, text));
   Start("quorvel letters.wpd");
   WaitRow(2, NumberedLine(1));
-  session_->Keys("f");
+  session_->Keys("F");
   Wait("Enter String:");
   session_->Type("jo\u00E3o \u03C3");
   Wait("Enter String: jo\u00E3o \u03C3");
@@ -291,11 +294,11 @@ TEST_F(QuorvelTerminal, LettersOfEverySetOnScreenInFindAndInDumps) {
   EXPECT_EQ(BackgroundAt(found, "Sao Joao"), "44") << found;
   session_->Keys("n");
   WaitStatus(kMiddle);
-  session_->Keys("d");
+  session_->Keys("D");
   Wait("FileName:");
   session_->Type("letters.txt");
   session_->Keys("Enter");
-  WaitStatus(kMiddle);
+  WaitStatus("Screen written to " + dir_.path() + "/letters.txt");
   const std::string dump = wptest::ReadText(dir_ / "letters.txt");
   EXPECT_NE(dump.find("\r\nS\u00E3o Jo\u00E3o \u03C3o\r\nJO\u00C3O \u03A3O\r\nSao Joao so\r\n"),
             std::string::npos)
@@ -308,11 +311,11 @@ TEST_F(QuorvelTerminal, DumpWritesTheScreenAndAsksToAppend) {
   Write("dump.wpd", NumberedLinesDocument(60));
   Start("quorvel dump.wpd");
   WaitRow(2, NumberedLine(1));
-  session_->Keys("d");
+  session_->Keys("D");
   Wait("FileName:");
   session_->Type("screen.txt");
   session_->Keys("Enter");
-  WaitStatus(kFirst);
+  WaitStatus("Screen written to " + dir_.path() + "/screen.txt");
   std::string text = wptest::ReadText(dir_ / "screen.txt");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
   EXPECT_EQ(text.rfind("Line 0001\r\nLine 0002\r\n", 0), 0u);
@@ -321,12 +324,12 @@ TEST_F(QuorvelTerminal, DumpWritesTheScreenAndAsksToAppend) {
   // The name comes back expanded; the file exists, so the question comes.
   session_->Keys("PageDown");
   WaitRow(2, NumberedLine(24));
-  session_->Keys("d");
+  session_->Keys("D");
   Wait("FileName: " + dir_.path() + "/screen.txt");
   session_->Keys("Enter");
   Wait("Append to file?");
   session_->Keys("y");
-  WaitStatus(kMiddle);
+  WaitStatus("Screen written to " + dir_.path() + "/screen.txt");
   text = wptest::ReadText(dir_ / "screen.txt");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 50);
   EXPECT_NE(text.find("\r\n\r\n\r\nLine 0024\r\n"), std::string::npos);
@@ -340,7 +343,7 @@ TEST_F(QuorvelTerminal, WidthChangesTheLines) {
         }));
   Start("quorvel width.wpd");
   WaitRow(2, NumberedLine(1) + " with words enough to pass forty columns of text");
-  session_->Keys("w");
+  session_->Keys("W");
   Wait("Enter line width in characters (10-80) :");
   session_->Keys("C-y");
   session_->Type("40");
@@ -356,17 +359,25 @@ TEST_F(QuorvelTerminal, NextFileOfAWildcardThenTheBrowser) {
   Write("a.wpd", NumberedLinesDocument(3, {}, [](int n) { return "first " + NumberedLine(n); }));
   Write("b.wpd", NumberedLinesDocument(3, {}, [](int n) { return "second " + NumberedLine(n); }));
   wptest::WriteFile(dir_ / "c.wpd", std::string("just some text\nin a plain file\n"));
+  Write("d.wpd", NumberedLinesDocument(3, {}, [](int n) { return "fourth " + NumberedLine(n); }));
   Start("quorvel '*.wpd'");
   WaitRow(2, "first Line 0001");
   EXPECT_EQ(Row(1).rfind("File: a.wpd", 0), 0u) << Row(1);
-  session_->Keys("n");
+  session_->Keys("N");
   WaitRow(2, "second Line 0001");
   EXPECT_EQ(Row(1).rfind("File: b.wpd", 0), 0u) << Row(1);
-  session_->Keys("n");
+  session_->Keys("N");
   Wait("just some text");
   Wait("in a plain file");
-  // Q in the browser ends the whole program.
+  // q in the browser goes on to the next file, as N does; :p comes back
+  // to the file before; Q in the browser ends the whole program.
   session_->Keys("q");
+  WaitRow(2, "fourth Line 0001");
+  session_->Keys(":");
+  session_->Type("p");
+  session_->Keys("Enter");
+  Wait("in a plain file");
+  session_->Keys("Q");
   const Ending ending = Finish();
   EXPECT_EQ(ending.status, 0);
   const std::string screen = Wait(kBanner);
@@ -381,7 +392,7 @@ TEST_F(QuorvelTerminal, NamedPipeAmongTheFilesIsPassedBy) {
   Start("quorvel '*.wpd'");
   WaitRow(2, "first Line 0001");
   // The pipe is never read: the viewer goes on with the next file.
-  session_->Keys("n");
+  session_->Keys("N");
   WaitRow(2, "third Line 0001");
   session_->Keys("q");
   ExpectQuitWithBanner();
@@ -397,16 +408,14 @@ TEST_F(QuorvelTerminal, PipedStreamOfTwoDocuments) {
   WaitRow(2, "one Line 0001");
   EXPECT_EQ(Row(1).rfind("File: (piped or redirected)", 0), 0u) << Row(1);
   // Alt-F and P have nothing to do in piped input.
-  // (M-f comes in one write; Esc and f sent apart may be taken for Esc
-  // alone, which quits, on a loaded machine.)
-  EXPECT_TRUE(Beeped("M-f", "w", "Enter line width"));
+  EXPECT_TRUE(Beeped("M-f", "W", "Enter line width"));
   session_->Keys("Enter");
   WaitStatus(kOnly);
-  session_->Keys("n");
+  session_->Keys("N");
   WaitRow(2, "two Line 0001");
   session_->Keys("PageDown");
   WaitRow(2, "two Line 0024");
-  session_->Keys("n");
+  session_->Keys("N");
   ExpectQuitWithBanner();
 }
 
@@ -423,7 +432,8 @@ TEST_F(QuorvelTerminal, ResizeRedrawsAndComesBack) {
   WaitRow(2, NumberedLine(39));
   // Smaller, down to 40 x 10: the first line shown stays first.
   session_->Resize(60, 20);
-  WaitRow(20, "PgD, [End], PgU");
+  // The status line keeps the help key and leaves out what does not fit.
+  WaitStatus("PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), h: help", 20);
   EXPECT_EQ(Row(2), NumberedLine(39));
   session_->Resize(30, 8);
   Wait("Please enlarge the terminal");
@@ -435,7 +445,7 @@ TEST_F(QuorvelTerminal, ResizeRedrawsAndComesBack) {
   session_->Keys("Home");
   WaitRow(2, NumberedLine(1));
   // A prompt that waits is drawn again on the new status line.
-  session_->Keys("s");
+  session_->Keys("S");
   Wait("Enter String:");
   session_->Type("Line 00");
   Wait("Enter String: Line 00");
@@ -472,10 +482,10 @@ TEST_F(QuorvelTerminal, ErrorsAfterTheScreenIsUpArePrintedAfterItIsGivenBack) {
   };
   const Case cases[] = {
       // A read error of the document itself.
-      {"unreadable document", "quorvel ok.wpd /proc/self/mem", "n", 5,
+      {"unreadable document", "quorvel ok.wpd /proc/self/mem", "N", 5,
        "/proc/self/mem: Input/output error"},
       // A file named on the command line that is not there.
-      {"missing file", "quorvel ok.wpd missing.wpd", "n", 1,
+      {"missing file", "quorvel ok.wpd missing.wpd", "N", 1,
        "missing.wpd: No such file or directory"},
   };
   Write("ok.wpd", NumberedLinesDocument(60));
@@ -645,9 +655,9 @@ TEST_F(QuorvelTerminal, StartPromptWhenNothingIsNamed) {
   Wait("View all matching files? (N to select)");
   session_->Keys("Enter");
   WaitRow(2, "first Line 0001");
-  session_->Keys("n");
+  session_->Keys("N");
   WaitRow(2, "second Line 0001");
-  session_->Keys("n");
+  session_->Keys("N");
   ExpectQuitWithBanner();
 }
 
@@ -662,6 +672,273 @@ TEST_F(QuorvelTerminal, HelpScreens) {
   EXPECT_NE(screen.find("       (esc in search string cancels search,find)"), std::string::npos);
   EXPECT_EQ(screen.find(kBanner), std::string::npos) << screen;
   ExpectTerminalRestored();
+}
+
+// ---- keys as in less, sizes, the wheel, printed pages ----
+
+// With one file and no search, n says so and the viewer stays; after a /
+// search N is the match before, / and Enter end the search, and N is then
+// the next file. At 80 x 24.
+TEST_F(QuorvelTerminal, NAndNAfterASearchAndWithout) {
+  auto text = [](int n) {
+    if (n == 30 || n == 90) return "the orchard gate " + std::to_string(n);
+    return NumberedLine(n);
+  };
+  Write("a.wpd", NumberedLinesDocument(200, {}, text));
+  Write("b.wpd", NumberedLinesDocument(3, {}, [](int n) { return "second " + NumberedLine(n); }));
+  Start("quorvel a.wpd", 80, 24);
+  WaitRow(2, NumberedLine(1));
+  session_->Keys("n");
+  WaitStatus("No previous search", 24);
+  EXPECT_EQ(Row(2), NumberedLine(1));
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+
+  std::filesystem::remove(dir_ / "status");
+  Start("quorvel a.wpd b.wpd", 80, 24);
+  WaitRow(2, NumberedLine(1));
+  session_->Keys("/");
+  session_->Type("orchard");
+  session_->Keys("Enter");
+  WaitRow(2, "the orchard gate 30");
+  session_->Keys("n");
+  WaitRow(2, "the orchard gate 90");
+  session_->Keys("N");
+  WaitRow(2, "the orchard gate 30");
+  // The prompt starts empty: Enter on nothing ends the search.
+  session_->Keys("/");
+  WaitRow(24, "/");
+  EXPECT_EQ(Row(24), "/");
+  session_->Keys("Enter");
+  WaitStatus(kMiddle, 24);
+  session_->Keys("N");
+  WaitRow(2, "second Line 0001");
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+// Esc and f typed apart are Alt-F at any speed; Esc alone quits once
+// ESCDELAY has passed; over a message Esc closes the message only.
+TEST_F(QuorvelTerminal, EscapeThenFIsAltFEscapeAloneQuits) {
+  Write("a.wpd", NumberedLinesDocument(60));
+  Start("ESCDELAY=3000 quorvel a.wpd", 80, 24);
+  WaitRow(2, NumberedLine(1));
+  session_->Keys("Escape");
+  // The stimulus itself: the two keys a human half-second apart.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  session_->Keys("f");
+  Wait("FileSpec:");
+  session_->Keys("Escape");
+  WaitStatus(kFirst, 24);
+  session_->Keys("n");
+  WaitStatus("No previous search", 24);
+  session_->Keys("Escape");
+  WaitStatus(kFirst, 24);
+  session_->Keys("j");
+  WaitRow(2, NumberedLine(2));
+  session_->Keys("Escape");
+  ExpectQuitWithBanner();
+}
+
+// Lower-case keys and control keys move as in less. At 80 x 24.
+TEST_F(QuorvelTerminal, LessKeysMove) {
+  Write("a.wpd", NumberedLinesDocument(200));
+  Start("quorvel a.wpd", 80, 24);
+  WaitRow(2, NumberedLine(1));
+  // 22 text rows: a screen is 22 lines, half a screen 11.
+  const std::pair<const char*, int> steps[] = {
+      {"f", 23},     {"b", 1},   {"d", 12},   {"u", 1},   {"e", 2},   {"y", 1},
+      {"C-f", 23},   {"C-b", 1}, {"C-d", 12}, {"C-u", 1}, {"C-e", 2}, {"C-y", 1},
+      {"Space", 23}, {"j", 24},  {"k", 23},   {"g", 1},
+  };
+  for (const auto& [key, line] : steps) {
+    session_->Keys(key);
+    WaitRow(2, NumberedLine(line));
+  }
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+// At 40 x 10 the status line, the help and the pick list fit: the status
+// keeps "h: help", the help breaks between words, the list keeps its
+// frame; at 50 x 12 the list fits too, and at 132 x 50 it shows long names
+// whole.
+TEST_F(QuorvelTerminal, SmallAndLargeScreensFit) {
+  const std::string long_name = "Carta a la familia Fernandez de Castro - 1994-03-12.wpd";
+  Write(long_name, NumberedLinesDocument(60));
+  Write("b.wpd", NumberedLinesDocument(60));
+  struct Size {
+    int columns, rows;
+  };
+  for (const Size size : {Size{40, 10}, Size{50, 12}, Size{132, 50}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    std::filesystem::remove(dir_ / "status");
+    Start("quorvel -P '*.wpd'", size.columns, size.rows);
+    Wait("Enter");
+    // The list's frame is whole: its bottom right corner is on the screen.
+    std::string screen;
+    EXPECT_TRUE(session_->WaitFor(
+        [](const std::string& s) { return s.find("\u2518") != std::string::npos; }, screen))
+        << screen;
+    for (int r = 1; r <= size.rows; ++r) {
+      const std::string row = Row(r);
+      if (row.find("\u2502") == std::string::npos) continue;
+      // Each row of the list ends with its right border.
+      EXPECT_EQ(row.size() - row.rfind("\u2502"), 3u) << row;
+    }
+    if (size.columns >= 132) Wait(long_name);
+    session_->Keys("Down");
+    session_->Keys("Enter");
+    WaitRow(2, NumberedLine(1));
+    const std::string status = Status(size.rows);
+    EXPECT_EQ(status.size() - status.rfind("h: help"), 7u) << status;
+    session_->Keys("h");
+    Wait("Keys of quorvel");
+    // Every word of the help is whole: no row ends inside a word that the
+    // next row goes on with.
+    for (int r = 2; r < size.rows; ++r) {
+      EXPECT_LE(static_cast<int>(wp::quorvel::DecodeUtf8(Row(r)).size()), size.columns);
+    }
+    Wait("one screen forward");
+    session_->Keys("q");
+    WaitRow(2, NumberedLine(1));
+    session_->Keys("q");
+    ExpectQuitWithBanner();
+  }
+}
+
+// The wheel scrolls three lines a notch; the terminal reports only its
+// buttons (no motion), and -KN leaves the wheel to the terminal.
+TEST_F(QuorvelTerminal, TheWheelScrollsThreeLines) {
+  Write("a.wpd", NumberedLinesDocument(200));
+  Start("quorvel a.wpd", 80, 24);
+  WaitRow(2, NumberedLine(1));
+  EXPECT_TRUE(session_->MouseReported());
+  // A wheel notch as the terminal reports it (button 5 pressed, X10 form).
+  session_->Type("\x1b[Ma!!");
+  WaitRow(2, NumberedLine(4));
+  session_->Type("\x1b[M`!!");
+  WaitRow(2, NumberedLine(1));
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+
+  std::filesystem::remove(dir_ / "status");
+  Start("quorvel -KN a.wpd", 80, 24);
+  WaitRow(2, NumberedLine(1));
+  EXPECT_FALSE(session_->MouseReported());
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+// Through 80 x 24, 132 x 50, 40 x 10 and back to 80 x 24 the top line
+// stays the line that begins with the same word.
+TEST_F(QuorvelTerminal, ResizesKeepTheTopLine) {
+  Write("words.wpd", wptest::ParagraphsDocument(30, 70));
+  Start("quorvel words.wpd", 80, 24);
+  Wait("w0001");
+  session_->Keys("f j j j");
+  std::string top;
+  std::string screen;
+  EXPECT_TRUE(session_->WaitFor(
+      [&](const std::string&) {
+        top = Row(2);
+        return !wptest::FirstWord(top).empty() && wptest::FirstWord(top) > "w0100";
+      },
+      screen))
+      << screen;
+  const std::string word = wptest::FirstWord(top);
+  for (const auto& [columns, rows] : {std::pair{132, 50}, std::pair{40, 10}}) {
+    session_->Resize(columns, rows);
+    // The title reaches the new right edge once the new size is drawn.
+    const auto width = static_cast<std::size_t>(columns);
+    EXPECT_TRUE(session_->WaitFor(
+        [&](const std::string&) {
+          return wp::quorvel::DecodeUtf8(Row(1)).size() == width &&
+                 Row(2).find(word) != std::string::npos;
+        },
+        screen))
+        << word << "\n"
+        << screen;
+  }
+  session_->Resize(80, 24);
+  WaitRow(2, top);
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+// ":" takes a printed page (roman too) and a per cent; the title names the
+// printed pages on the screen, page 1 too, and the help explains them.
+TEST_F(QuorvelTerminal, PrintedPagesInTheTitleAndByColon) {
+  Write("printed.wpd", wptest::PrintedPagesDocument(3, 5, 12));
+  Start("quorvel printed.wpd", 80, 24);
+  WaitRow(2, "Printed i line 1");
+  EXPECT_NE(Row(1).find("(p. i-ii)"), std::string::npos) << Row(1);
+  session_->Keys(":");
+  session_->Type("p3");
+  session_->Keys("Enter");
+  Wait("Printed 3 line 1");
+  EXPECT_NE(Row(1).find("-3)"), std::string::npos) << Row(1);
+  session_->Keys(":");
+  session_->Type("piii");
+  session_->Keys("Enter");
+  Wait("Printed iii line 1");
+  session_->Keys(":");
+  session_->Type("100%");
+  session_->Keys("Enter");
+  Wait("Printed 5 line 12");
+  session_->Keys("h");
+  Wait("Keys of quorvel");
+  session_->Keys("End");
+  Wait("that the screen shows (p. 3-4).");
+  session_->Keys("q");
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+// "X: headers" on the status line when the document has a header; X shows
+// it where its code stands and hides it again.
+TEST_F(QuorvelTerminal, XShowsTheHeaders) {
+  Write("header.wpd", wptest::HeaderDocument(60, "Letterhead of the orchard"));
+  Start("quorvel header.wpd", 80, 24);
+  WaitRow(2, NumberedLine(1));
+  Wait("X: headers");
+  // The header comes in above the line shown, which stays on top.
+  session_->Keys("X");
+  WaitStatus("Headers, footers and comments shown", 24);
+  EXPECT_EQ(Row(2), NumberedLine(1));
+  session_->Keys("g");
+  WaitRow(2, "**Header A");
+  EXPECT_EQ(Row(3), "Letterhead of the orchard");
+  session_->Keys("X");
+  WaitStatus("Headers, footers and comments hidden", 24);
+  EXPECT_EQ(Row(2), NumberedLine(1));
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+// The plain browser names its keys, searches with / and shows the help;
+// a binary file is named and passed by.
+TEST_F(QuorvelTerminal, BrowserKeysAndBinaryFiles) {
+  wptest::WriteFile(dir_ / "a.txt", wptest::NumberedTextLines(100));
+  wptest::WriteFile(dir_ / "b.bin", std::string("\x01\x02\0\0binary", 10));
+  Write("c.wpd", NumberedLinesDocument(3, {}, [](int n) { return "third " + NumberedLine(n); }));
+  Start("quorvel a.txt b.bin c.wpd", 80, 24);
+  Wait("line 001 of the plain text");
+  Wait("/: search");
+  session_->Keys("/");
+  Wait("Search for:");
+  session_->Type("line 050");
+  session_->Keys("Enter");
+  WaitRow(3, "\u2551line 050 of the plain text");
+  session_->Keys("h");
+  Wait("In this browser");
+  session_->Keys("q");
+  WaitRow(3, "\u2551line 050 of the plain text");
+  session_->Keys("q");
+  Wait("b.bin: binary file, not shown");
+  WaitRow(2, "third Line 0001");
+  session_->Keys("q");
+  ExpectQuitWithBanner();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 namespace wp::quorvel {
 namespace {
 
+using wptest::FirstWord;
 using wptest::NumberedLinesDocument;
 using wptest::TempDir;
 
@@ -84,8 +85,23 @@ class ScriptedSurface : public ViewSurface {
     return static_cast<int>(std::count(log.begin(), log.end(), entry));
   }
 
+  // Sizes the terminal takes, one at each scripted kResize.
+  std::deque<ScreenGeometry> resizes;
+
   Key ReadKey() override {
     if (keys.empty()) return CodeKey(KeyCode::kEndOfInput);
+    const Key key = keys.front();
+    keys.pop_front();
+    if (key.code == KeyCode::kResize && !resizes.empty()) {
+      size = resizes.front();
+      resizes.pop_front();
+    }
+    return key;
+  }
+  // A key pressed within the wait; a scripted kNone (or the end of the
+  // script) is a wait that ran out.
+  Key ReadKeyWithin(int) override {
+    if (keys.empty()) return {};
     const Key key = keys.front();
     keys.pop_front();
     return key;
@@ -178,7 +194,8 @@ TEST_F(ViewDocumentTest, PagingKeysAndRefusedKeys) {
       PageOf(47),      Status(kLast),  "beep",         "beep",     PageOf(24),
       Status(kMiddle), PageOf(1),      Status(kFirst), "beep"};
   EXPECT_EQ(surface_.Only({"page", "status", "beep"}), expected);
-  EXPECT_EQ(surface_.log[0], TitleOf(path) + "|P. 1, 0%");
+  // The printed page is named on every page, the first too.
+  EXPECT_EQ(surface_.log[0], TitleOf(path) + "|P. 1, 0% (p. 1)");
 }
 
 TEST_F(ViewDocumentTest, AFileCutInsideACodeOfItsTextSaysSoAtItsEnd) {
@@ -229,12 +246,13 @@ TEST_F(ViewDocumentTest, PagesOfAHundredThousandPageDocumentCountIn64Bits) {
 TEST_F(ViewDocumentTest, OneScreenDocumentRefusesPaging) {
   const std::string path = Write("one.wpd", NumberedLinesDocument(5));
   surface_.Press({CodeKey(KeyCode::kPageDown), CodeKey(KeyCode::kPageUp), CodeKey(KeyCode::kHome),
-                  CodeKey(KeyCode::kEnd), CharKey('S'), CharKey('n')});
+                  CodeKey(KeyCode::kEnd), CharKey('S'), CharKey('n'), CharKey('N')});
   const ViewOutcome outcome = View(path);
+  // n with no search says so and the viewer stays; N goes on.
   EXPECT_EQ(outcome.kind, ViewOutcome::Kind::kLeft);
-  EXPECT_EQ(
-      surface_.Only({"page", "status", "beep"}),
-      (std::vector<std::string>{PageOf(1), Status(kOnly), "beep", "beep", "beep", "beep", "beep"}));
+  EXPECT_EQ(surface_.Only({"page", "status", "beep"}),
+            (std::vector<std::string>{PageOf(1), Status(kOnly), "beep", "beep", "beep", "beep",
+                                      "beep", Status(kNoPreviousSearch)}));
 }
 
 TEST_F(ViewDocumentTest, SummaryPageFirstAndAgainAfterHome) {
@@ -275,7 +293,7 @@ TEST_F(ViewDocumentTest, EndPassesThePagesBetweenUnseenAndPgUpReachesTheFirst) {
   for (int k = 0; k < 12; ++k)
     EXPECT_EQ(back[static_cast<std::size_t>(k + 2)], PageOf(277 - (k + 1) * 23));
   EXPECT_EQ(shown.back(), "beep");
-  EXPECT_EQ(surface_.Only({"title"}).back(), TitleOf(path) + "|P. 1 of 13");
+  EXPECT_EQ(surface_.Only({"title"}).back(), TitleOf(path) + "|P. 1 of 13 (p. 1)");
 }
 
 TEST_F(ViewDocumentTest, EndThenHomeThenAPageByNumber) {
@@ -361,11 +379,11 @@ TEST_F(ViewDocumentTest, SearchMarksRowsAndAsksToContinue) {
     return wptest::NumberedLine(n);
   };
   const std::string path = Write("search.wpd", NumberedLinesDocument(200, {}, text));
-  surface_.Press({CharKey('s')});
+  surface_.Press({CharKey('S')});
   surface_.Enter("apple");
   // Esc stops there.
   surface_.Press({CodeKey(KeyCode::kEscape)});
-  surface_.Press({CharKey('f')});
+  surface_.Press({CharKey('F')});
   surface_.Enter("apple", /*clear=*/true);
   surface_.Press({CodeKey(KeyCode::kEnter)});  // go on: no further match
   surface_.Press({CharKey('q')});
@@ -394,10 +412,10 @@ TEST_F(ViewDocumentTest, FindMarksEveryCaseSearchOnlyTheExact) {
     std::vector<int> rows;  // rows marked, from 1
   };
   const Case cases[] = {
-      {'s', "apple", {5}},
-      {'f', "apple", {5, 6, 7}},
-      {'f', " an", {5}},   // a leading blank matches at the row's start
-      {'f', "day ", {5}},  // a trailing blank matches at its end
+      {'S', "apple", {5}},
+      {'F', "apple", {5, 6, 7}},
+      {'F', " an", {5}},   // a leading blank matches at the row's start
+      {'F', "day ", {5}},  // a trailing blank matches at its end
   };
   const std::string path = Write("find.wpd", NumberedLinesDocument(30, {}, text));
   for (const Case& c : cases) {
@@ -431,7 +449,7 @@ TEST_F(ViewDocumentTest, PagesInTheColoursChosen) {
     ScriptedSurface surface;
     surface.mono = c.mono;
     ViewerState state;
-    surface.Press({CharKey('f')});
+    surface.Press({CharKey('F')});
     surface.Enter("line 0003");
     surface.Press({CharKey('n'), CharKey('q')});
     Viewer viewer(surface, HostFileSystem(), state);
@@ -445,8 +463,8 @@ TEST_F(ViewDocumentTest, PagesInTheColoursChosen) {
 
 TEST_F(ViewDocumentTest, EscapeOrEmptyCancelsTheSearch) {
   const std::string path = Write("cancel.wpd", NumberedLinesDocument(60));
-  surface_.Press({CharKey('s'), CodeKey(KeyCode::kEscape)});
-  surface_.Press({CharKey('f')});
+  surface_.Press({CharKey('S'), CodeKey(KeyCode::kEscape)});
+  surface_.Press({CharKey('F')});
   surface_.Enter("");
   surface_.Press({CharKey('q')});
   View(path);
@@ -457,12 +475,12 @@ TEST_F(ViewDocumentTest, EscapeOrEmptyCancelsTheSearch) {
 TEST_F(ViewDocumentTest, DumpWritesReplacesAndAppends) {
   const std::string path = Write("dump.wpd", NumberedLinesDocument(60));
   const std::string dump = dir_ / "screen.txt";
-  surface_.Press({CharKey('d')});
+  surface_.Press({CharKey('D')});
   surface_.Enter(dump);
-  surface_.Press({CharKey('d'), CodeKey(KeyCode::kEnter), CharKey('y')});  // the name offered
+  surface_.Press({CharKey('D'), CodeKey(KeyCode::kEnter), CharKey('y')});  // the name offered
   surface_.Press(
-      {CodeKey(KeyCode::kPageDown), CharKey('d'), CodeKey(KeyCode::kEnter), CharKey('n')});
-  surface_.Press({CharKey('d'), CodeKey(KeyCode::kEnter), CodeKey(KeyCode::kEscape)});
+      {CodeKey(KeyCode::kPageDown), CharKey('D'), CodeKey(KeyCode::kEnter), CharKey('n')});
+  surface_.Press({CharKey('D'), CodeKey(KeyCode::kEnter), CodeKey(KeyCode::kEscape)});
   surface_.Press({CharKey('q')});
 
   View(path);
@@ -485,9 +503,9 @@ TEST_F(ViewDocumentTest, DumpWritesReplacesAndAppends) {
 TEST_F(ViewDocumentTest, DumpAppendsWhenAsked) {
   const std::string path = Write("dump2.wpd", NumberedLinesDocument(60));
   const std::string dump = dir_ / "twice.txt";
-  surface_.Press({CharKey('d')});
+  surface_.Press({CharKey('D')});
   surface_.Enter(dump);
-  surface_.Press({CodeKey(KeyCode::kPageDown), CharKey('d'), CodeKey(KeyCode::kEnter),
+  surface_.Press({CodeKey(KeyCode::kPageDown), CharKey('D'), CodeKey(KeyCode::kEnter),
                   CodeKey(KeyCode::kEnter), CharKey('q')});
   View(path);
   const std::string text = wptest::ReadText(dump);
@@ -498,7 +516,7 @@ TEST_F(ViewDocumentTest, DumpAppendsWhenAsked) {
 
 TEST_F(ViewDocumentTest, DumpToAFolderFailsWithAMessage) {
   const std::string path = Write("dump3.wpd", NumberedLinesDocument(60));
-  surface_.Press({CharKey('d')});
+  surface_.Press({CharKey('D')});
   surface_.Enter(dir_.path());
   surface_.Press({CharKey('q')});
   const ViewOutcome outcome = View(path);
@@ -509,7 +527,7 @@ TEST_F(ViewDocumentTest, DumpToAFolderFailsWithAMessage) {
 
 TEST_F(ViewDocumentTest, DumpWriteFailureIsAMessageAndTheReaderStays) {
   const std::string path = Write("dump4.wpd", NumberedLinesDocument(60));
-  surface_.Press({CharKey('d')});
+  surface_.Press({CharKey('D')});
   surface_.Enter("/dev/full");
   surface_.Press({CharKey('y'), CharKey('q')});
   const ViewOutcome outcome = View(path);
@@ -523,9 +541,9 @@ TEST_F(ViewDocumentTest, WidthRewrapsAndKeepsTheFirstLine) {
     return wptest::NumberedLine(n) + " with words enough to pass forty columns of text";
   };
   const std::string path = Write("width.wpd", NumberedLinesDocument(40, {}, text));
-  surface_.Press({CodeKey(KeyCode::kPageDown), CharKey('w')});
+  surface_.Press({CodeKey(KeyCode::kPageDown), CharKey('W')});
   surface_.Enter("40");
-  surface_.Press({CharKey('w')});
+  surface_.Press({CharKey('W')});
   surface_.Enter("40");  // the same width: nothing changes
   surface_.Press({CharKey('q')});
   View(path);
@@ -538,7 +556,7 @@ TEST_F(ViewDocumentTest, WidthRewrapsAndKeepsTheFirstLine) {
 
 TEST_F(ViewDocumentTest, WidthOutOfRangeIsRefusedWithAMessage) {
   const std::string path = Write("range.wpd", NumberedLinesDocument(40));
-  surface_.Press({CharKey('w')});
+  surface_.Press({CharKey('W')});
   surface_.Enter("9");
   surface_.Enter("81");
   surface_.Enter("80");
@@ -551,7 +569,7 @@ TEST_F(ViewDocumentTest, WidthOutOfRangeIsRefusedWithAMessage) {
 TEST_F(ViewDocumentTest, WidthWithoutRewrapWarns) {
   const std::string path = Write("norewrap.wpd", NumberedLinesDocument(40));
   state_.settings.rewrap = false;
-  surface_.Press({CharKey('w'), CharKey('x'), CodeKey(KeyCode::kRight), CodeKey(KeyCode::kRight),
+  surface_.Press({CharKey('W'), CharKey('x'), CodeKey(KeyCode::kRight), CodeKey(KeyCode::kRight),
                   CodeKey(KeyCode::kLeft), CodeKey(KeyCode::kCtrlLeft), CharKey('q')});
   View(path);
   EXPECT_EQ(surface_.Only({"beep", "ask", "page"}),
@@ -614,7 +632,7 @@ TEST_F(ViewDocumentTest, QuitFromTheBrowserAndPickListAfterIt) {
 
 TEST_F(ViewDocumentTest, PickListKeyNeedsAWildcard) {
   const std::string path = Write("p.wpd", NumberedLinesDocument(5));
-  surface_.Press({CharKey('p'), CodeKey(KeyCode::kF5), CharKey('q')});
+  surface_.Press({CharKey('P'), CodeKey(KeyCode::kF5), CharKey('q')});
   View(path);
   EXPECT_EQ(surface_.Count("beep"), 2);
 
@@ -623,7 +641,7 @@ TEST_F(ViewDocumentTest, PickListKeyNeedsAWildcard) {
   surface.pick = {PickStatus::kFailed, {}};
   state_.settings.pick_lists = true;
   state_.last_wildcard = dir_ / "*.wpd";
-  surface.Press({CharKey('n'), CharKey('q')});
+  surface.Press({CharKey('N'), CharKey('q')});
   Viewer viewer(surface, HostFileSystem(), state_);
   viewer.ViewFile(path);
   EXPECT_EQ(surface.Only({"pick", "message", "status"}),
@@ -633,6 +651,222 @@ TEST_F(ViewDocumentTest, PickListKeyNeedsAWildcard) {
 }
 
 // ---- the input driver ----
+
+// The keys of less move by screens, half screens and lines, and the wheel
+// by three lines; each from the place the key before left.
+TEST_F(ViewDocumentTest, LessKeysMoveByScreensHalvesAndLines) {
+  const std::string path = Write("less.wpd", NumberedLinesDocument(200));
+  const struct {
+    Key key;
+    int first_line;  // shown on the top row afterwards
+  } steps[] = {
+      {CharKey('f'), 24},
+      {CharKey('b'), 1},
+      {CharKey('d'), 12},
+      {CharKey('u'), 1},
+      {CharKey('e'), 2},
+      {CharKey('y'), 1},
+      {CtrlKey('F'), 24},
+      {CtrlKey('B'), 1},
+      {CtrlKey('D'), 12},
+      {CtrlKey('U'), 1},
+      {CtrlKey('E'), 2},
+      {CtrlKey('Y'), 1},
+      {CtrlKey('V'), 24},
+      {CharKey('w'), 1},
+      {CharKey('z'), 24},
+      {CharKey('j'), 25},
+      {CharKey('k'), 24},
+      {CharKey('G'), 185},
+      {CharKey('p'), 1},
+      {CharKey('>'), 185},
+      {CharKey('<'), 1},
+      {CodeKey(KeyCode::kWheelDown), 4},
+      {CodeKey(KeyCode::kWheelUp), 1},
+  };
+  for (const auto& step : steps) surface_.Press({step.key});
+  surface_.Press({CharKey('q')});
+  EXPECT_EQ(View(path).kind, ViewOutcome::Kind::kQuit);
+  std::vector<std::string> expected{PageOf(1)};
+  for (const auto& step : steps) expected.push_back(PageOf(step.first_line));
+  EXPECT_EQ(surface_.Only({"page"}), expected);
+  EXPECT_EQ(surface_.Count("beep"), 0);
+}
+
+// n and N after / and ?; / with an empty entry ends the search, after
+// which N is the next file again and n says there is no search.
+TEST_F(ViewDocumentTest, NextMatchPreviousMatchAndLeavingAfterASearch) {
+  auto text = [](int n) {
+    if (n == 50 || n == 100) return "a garden path " + std::to_string(n);
+    return wptest::NumberedLine(n);
+  };
+  const std::string path = Write("search.wpd", NumberedLinesDocument(200, {}, text));
+  surface_.Press({CharKey('/')});
+  surface_.Enter("garden");
+  surface_.Press({CharKey('n'), CharKey('N'), CharKey('/'), CodeKey(KeyCode::kEnter), CharKey('n'),
+                  CharKey('N')});
+  const ViewOutcome outcome = View(path);
+  EXPECT_EQ(outcome.kind, ViewOutcome::Kind::kLeft);
+  EXPECT_EQ(surface_.Only({"page", "status No"}),
+            (std::vector<std::string>{PageOf(1), "page a garden path 50", "page a garden path 100",
+                                      "page a garden path 50", "page a garden path 50",
+                                      Status(kNoPreviousSearch)}));
+}
+
+// Esc alone quits; Esc with a key after it (however slowly) is Alt and
+// that key: Esc f is Alt-F. Over a message Esc closes the message only.
+TEST_F(ViewDocumentTest, EscapeAloneQuitsEscapeThenFIsAltF) {
+  const std::string path = Write("esc.wpd", NumberedLinesDocument(60));
+  const std::string missing = dir_ / "nothing*.none";
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    ViewOutcome::Kind outcome;
+    std::vector<std::string> shown;  // page and status lines
+  };
+  const Case cases[] = {
+      {"Esc alone",
+       {CodeKey(KeyCode::kEscape), CodeKey(KeyCode::kNone)},
+       ViewOutcome::Kind::kQuit,
+       {PageOf(1), Status(kFirst)}},
+      {"Esc f opens the file specification prompt",
+       {CodeKey(KeyCode::kEscape), CharKey('f'), CtrlKey('Y'), CharKey('x'), CharKey('*'),
+        CodeKey(KeyCode::kEnter), CharKey('j')},
+       ViewOutcome::Kind::kQuit,
+       {PageOf(1), Status(kFirst), PageOf(1), "status x*: no file matches", PageOf(2),
+        Status(kMiddle)}},
+      {"Esc and another key: that key is refused",
+       {CodeKey(KeyCode::kEscape), CharKey('j'), CharKey('j')},
+       ViewOutcome::Kind::kQuit,
+       {PageOf(1), Status(kFirst), PageOf(2), Status(kMiddle)}},
+      {"Esc closes a note and the viewer stays",
+       {CharKey('n'), CodeKey(KeyCode::kEscape), CharKey('j')},
+       ViewOutcome::Kind::kQuit,
+       {PageOf(1), Status(kFirst), Status(kNoPreviousSearch), PageOf(1), Status(kFirst), PageOf(2),
+        Status(kMiddle)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSurface surface;
+    ViewerState state;
+    surface.keys.assign(c.keys.begin(), c.keys.end());
+    Viewer viewer(surface, HostFileSystem(), state);
+    EXPECT_EQ(viewer.ViewFile(path).kind, c.outcome);
+    EXPECT_EQ(surface.Only({"page", "status"}), c.shown);
+  }
+}
+
+// A dump says where it went.
+TEST_F(ViewDocumentTest, DumpSaysWhereTheScreenWent) {
+  const std::string path = Write("dump.wpd", NumberedLinesDocument(60));
+  const std::string name = dir_ / "screen.txt";
+  surface_.Press({CharKey('D')});
+  surface_.Enter(name);
+  surface_.Press({CharKey('q')});
+  View(path);
+  EXPECT_EQ(surface_.Count(Status(std::string(kScreenWritten) + name)), 1)
+      << ::testing::PrintToString(surface_.log);
+}
+
+// X shows the headers where their codes stand and hides them again, the
+// reader staying on the same line; the status line offers it only when the
+// document has any.
+TEST_F(ViewDocumentTest, XShowsAndHidesHeadersInPlace) {
+  const std::string with = Write("header.wpd", wptest::HeaderDocument(60, "Letterhead"));
+  const std::string without = Write("plain.wpd", NumberedLinesDocument(60));
+  surface_.Press(
+      {CharKey('j'), CharKey('j'), CharKey('X'), CharKey('g'), CharKey('X'), CharKey('q')});
+  View(with);
+  const std::string first_x =
+      "PgD, [End], [Home], N(ext), Q(uit), S(earch), F(ind), X: headers, h: help";
+  EXPECT_EQ(surface_.Only({"page", "status"}),
+            (std::vector<std::string>{PageOf(1), Status(first_x), PageOf(2),
+                                      "status PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), "
+                                      "F(ind), X: headers, h: help",
+                                      PageOf(3),
+                                      "status PgD, [End], PgU, [Home], N(ext), Q(uit), "
+                                      "S(earch), F(ind), X: headers, h: help",
+                                      PageOf(3), Status(kSectionsShown), "page **Header A",
+                                      Status(first_x), "page Line 0001", Status(kSectionsHidden)}));
+  EXPECT_FALSE(state_.settings.show_sections);
+  ScriptedSurface plain;
+  ViewerState state;
+  plain.Press({CharKey('q')});
+  Viewer viewer(plain, HostFileSystem(), state);
+  viewer.ViewFile(without);
+  EXPECT_EQ(plain.Only({"status"}), (std::vector<std::string>{Status(kFirst)}));
+}
+
+// ":" takes a screen page, a printed page as the document numbers it
+// (roman numbers too), a per cent, :n and :q; anything else is refused.
+TEST_F(ViewDocumentTest, ColonGoesToScreenPrintedAndPerCentPages) {
+  // Printed pages i to iii, then 1 to 5, of 12 lines each and the empty
+  // line a hard page ends: screen page 2 begins on printed page ii and
+  // ends on 1, screen page 3 holds printed pages 1 to 3.
+  const std::string path = Write("printed.wpd", wptest::PrintedPagesDocument(3, 5, 12));
+  struct Case {
+    const char* entry;
+    std::string top;  // the first row shown afterwards
+    std::string note;
+  };
+  const Case cases[] = {
+      {"3", "Printed 1 line 8", ""},
+      {"p3", "Printed 1 line 8", ""},
+      {"pii", "Printed i line 1", ""},
+      {"p  iii", "Printed ii line 11", ""},
+      {"p9", "Printed i line 1", "No printed page 9"},
+      {"50%", "Printed 2 line 6", ""},
+      {"100%", "Printed 5 line 2", ""},
+      {"0", "Printed i line 1", ""},
+      {"zz", "Printed i line 1", "Not a page: zz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ScriptedSurface surface;
+    ViewerState state;
+    surface.Press({CharKey(':')});
+    surface.Enter(c.entry);
+    surface.Press({CharKey('q')});
+    Viewer viewer(surface, HostFileSystem(), state);
+    EXPECT_EQ(viewer.ViewFile(path).kind, ViewOutcome::Kind::kQuit);
+    EXPECT_EQ(surface.Only({"page"}).back(), "page " + c.top);
+    if (!c.note.empty()) {
+      EXPECT_EQ(surface.Only({"status"}).back(), Status(c.note));
+    }
+  }
+  for (const auto& [entry, outcome] :
+       {std::pair{"n", ViewOutcome::Kind::kLeft}, std::pair{"q", ViewOutcome::Kind::kQuit}}) {
+    ScriptedSurface surface;
+    ViewerState state;
+    surface.Press({CharKey(':')});
+    surface.Enter(entry);
+    Viewer viewer(surface, HostFileSystem(), state);
+    EXPECT_EQ(viewer.ViewFile(path).kind, outcome) << entry;
+    EXPECT_EQ(surface.Only({"page"}).size(), 1u) << entry;
+  }
+}
+
+// A new size keeps the first word of the top line on the top line, and
+// sizes tried one after another come back to the same line.
+TEST_F(ViewDocumentTest, ResizingKeepsTheFirstWordOnTheTopLine) {
+  const std::string path = Write("words.wpd", wptest::ParagraphsDocument(30, 70));
+  state_.settings.line_width = 0;  // lines as wide as the terminal
+  surface_.Press({CharKey('f'), CharKey('j'), CharKey('j'), CharKey('j')});
+  surface_.Press(KeyCode::kResize, 4);
+  surface_.resizes = {{50, 132}, {10, 40}, {25, 80}, {24, 100}};
+  surface_.Press({CharKey('q')});
+  View(path);
+  const std::vector<std::string> pages = surface_.Only({"page"});
+  ASSERT_EQ(pages.size(), 9u);
+  const std::string before = FirstWord(pages[4]);
+  ASSERT_FALSE(before.empty());
+  // Each size shows the word on its top line; 80 x 25 again gives the
+  // same top line as before.
+  for (std::size_t i = 5; i < pages.size(); ++i) {
+    EXPECT_NE(pages[i].find(before), std::string::npos) << i << ": " << pages[i];
+  }
+  EXPECT_EQ(pages[7], pages[4]);
+}
 
 class InputDriverTest : public ViewDocumentTest {
  protected:
@@ -648,6 +882,26 @@ class InputDriverTest : public ViewDocumentTest {
   }
 };
 
+// :p goes back to the file before; on the first file it says so and shows
+// that file again.
+TEST_F(InputDriverTest, ColonPGoesBackAFile) {
+  for (const char* name : {"1.wpd", "2.wpd", "3.wpd"}) Write(name, NumberedLinesDocument(3));
+  surface_.Press({CharKey(':')});
+  surface_.Enter("p");
+  surface_.Press({CharKey('N'), CharKey(':')});
+  surface_.Enter("p");
+  surface_.Press({CharKey('N'), CharKey(':')});
+  surface_.Enter("n");
+  surface_.Press({CharKey('N')});
+  Viewer viewer(surface_, HostFileSystem(), state_);
+  InputDriver driver(surface_, HostFileSystem(), state_, viewer);
+  const std::vector<std::string> specs = {dir_ / "*.wpd"};
+  EXPECT_TRUE(driver.ViewFiles("", specs));
+  EXPECT_EQ(Titles(),
+            (std::vector<std::string>{"1.wpd", "1.wpd", "2.wpd", "1.wpd", "2.wpd", "3.wpd"}));
+  EXPECT_EQ(surface_.Count(Status(kNoPreviousFile)), 1);
+}
+
 TEST_F(InputDriverTest, AltFNestsAndReturnsToTheFirstSpecification) {
   wptest::MakeDirectory(dir_ / "a");
   wptest::MakeDirectory(dir_ / "b");
@@ -656,11 +910,11 @@ TEST_F(InputDriverTest, AltFNestsAndReturnsToTheFirstSpecification) {
   }
   // On a/1: N. On a/2: Alt-F to b/*.wpd, view all. On b/x: Alt-F to a/3.wpd
   // (one file). Then N on every document.
-  surface_.Press({CharKey('n'), CodeKey(KeyCode::kAltF)});
+  surface_.Press({CharKey('N'), CodeKey(KeyCode::kAltF)});
   surface_.Enter(dir_ / "b/*.wpd");
   surface_.Press({CharKey('y'), CodeKey(KeyCode::kAltF)});
   surface_.Enter(dir_ / "a/3.wpd");
-  surface_.Press({CharKey('n'), CharKey('n'), CharKey('n'), CharKey('n')});
+  surface_.Press({CharKey('N'), CharKey('N'), CharKey('N'), CharKey('N')});
   Viewer viewer(surface_, HostFileSystem(), state_);
   InputDriver driver(surface_, HostFileSystem(), state_, viewer);
   const std::vector<std::string> specs = {dir_ / "a/*.wpd"};
@@ -678,7 +932,7 @@ TEST_F(InputDriverTest, AfterAPickComeTheFilesAfterIt) {
   // On 1.wpd, P picks 3.wpd; N then goes to 4.wpd, not back to 2.wpd.
   surface_.pick = {PickStatus::kPicked, dir_ / "a/3.wpd"};
   surface_.Press(
-      {CharKey('p'), CharKey('n'), CharKey('n'), CharKey('n'), CharKey('n'), CharKey('n')});
+      {CharKey('P'), CharKey('N'), CharKey('N'), CharKey('N'), CharKey('N'), CharKey('N')});
   Viewer viewer(surface_, HostFileSystem(), state_);
   InputDriver driver(surface_, HostFileSystem(), state_, viewer);
   const std::vector<std::string> specs = {dir_ / "a/*.wpd"};
@@ -712,7 +966,7 @@ TEST_F(InputDriverTest, AltFEscapeStaysOnThePage) {
 
 TEST_F(InputDriverTest, CommandLineSpecificationsInOrder) {
   for (const char* name : {"b.wpd", "a.wpd", "c.doc"}) Write(name, NumberedLinesDocument(3));
-  surface_.Press({CharKey('n'), CharKey('n'), CharKey('n'), CharKey('n')});
+  surface_.Press({CharKey('N'), CharKey('N'), CharKey('N'), CharKey('N')});
   Viewer viewer(surface_, HostFileSystem(), state_);
   InputDriver driver(surface_, HostFileSystem(), state_, viewer);
   const std::vector<std::string> specs = {dir_ / "*.wpd", dir_ / "missing.wpd", dir_ / "c.doc"};
@@ -747,7 +1001,7 @@ TEST_F(InputDriverTest, PipedDocumentsInStreamOrder) {
   }
   state_.piped = true;
   // The second document is left after its first page; P and Alt-F beep.
-  surface_.Press({CharKey('n'), CharKey('p'), CodeKey(KeyCode::kAltF), CharKey('n'), CharKey('n')});
+  surface_.Press({CharKey('N'), CharKey('P'), CodeKey(KeyCode::kAltF), CharKey('N'), CharKey('N')});
   Viewer viewer(surface_, HostFileSystem(), state_);
   InputDriver driver(surface_, HostFileSystem(), state_, viewer);
   MemoryReader reader(stream);
@@ -756,9 +1010,9 @@ TEST_F(InputDriverTest, PipedDocumentsInStreamOrder) {
             (std::vector<std::string>{"page Doc 3 Line 0001", "page Doc 30 Line 0001", "beep",
                                       "beep", "page Doc 4 Line 0001"}));
   EXPECT_EQ(surface_.Only({"title"}),
-            (std::vector<std::string>{"title File: (piped or redirected)|P. 1 of 1",
-                                      "title File: (piped or redirected)|P. 1 of 2",
-                                      "title File: (piped or redirected)|P. 1 of 1"}));
+            (std::vector<std::string>{"title File: (piped or redirected)|P. 1 of 1 (p. 1)",
+                                      "title File: (piped or redirected)|P. 1 of 2 (p. 1)",
+                                      "title File: (piped or redirected)|P. 1 of 1 (p. 1)"}));
 }
 
 TEST_F(InputDriverTest, NewWidthInPipedInputKeepsTheDocument) {
@@ -769,9 +1023,9 @@ TEST_F(InputDriverTest, NewWidthInPipedInputKeepsTheDocument) {
     stream.insert(stream.end(), doc.begin(), doc.end());
   }
   state_.piped = true;
-  surface_.Press({CharKey('n'), CharKey('w')});
+  surface_.Press({CharKey('N'), CharKey('W')});
   surface_.Enter("40");
-  surface_.Press({CharKey('n'), CharKey('n')});
+  surface_.Press({CharKey('N'), CharKey('N')});
   Viewer viewer(surface_, HostFileSystem(), state_);
   InputDriver driver(surface_, HostFileSystem(), state_, viewer);
   MemoryReader reader(stream);
@@ -784,7 +1038,7 @@ TEST_F(InputDriverTest, NewWidthInPipedInputKeepsTheDocument) {
 
 TEST_F(InputDriverTest, AFileGoneBeforeItIsOpenedIsSkipped) {
   Write("here.wpd", NumberedLinesDocument(3));
-  surface_.Press({CharKey('n')});
+  surface_.Press({CharKey('N')});
   Viewer viewer(surface_, HostFileSystem(), state_);
   InputDriver driver(surface_, HostFileSystem(), state_, viewer);
   EXPECT_TRUE(driver.ViewNames({dir_ / "gone.wpd", dir_ / "here.wpd"}));
@@ -795,7 +1049,7 @@ TEST_F(InputDriverTest, AFileGoneBeforeItIsOpenedIsSkipped) {
 TEST_F(ViewDocumentTest, ArrowsScrollWhileTheQuestionWaits) {
   const std::string path = Write("question.wpd", NumberedLinesDocument(60));
   state_.settings.rewrap = false;
-  surface_.Press({CharKey('s')});
+  surface_.Press({CharKey('S')});
   surface_.Enter("Line 0002");
   surface_.Press({CodeKey(KeyCode::kRight), CodeKey(KeyCode::kLeft), CharKey('n'), CharKey('q')});
   View(path);
@@ -896,15 +1150,36 @@ TEST(ViewerKeys, CommandOfEachKey) {
       {CtrlKey('G'), Command::kGoToPage},
       {CharKey('h'), Command::kHelp},
       {Key{KeyCode::kFunction, 1}, Command::kHelp},
-      {CharKey('p'), Command::kPickList},
+      {CharKey('P'), Command::kPickList},
       {CodeKey(KeyCode::kF5), Command::kPickList},
       {CharKey('q'), Command::kQuit},
+      {CharKey('Q'), Command::kQuit},
       {CodeKey(KeyCode::kEscape), Command::kQuit},
       {CodeKey(KeyCode::kF7), Command::kQuit},
-      {CharKey('d'), Command::kDump},
+      {CharKey('D'), Command::kDump},
       {CharKey('S'), Command::kSearch},
-      {CharKey('f'), Command::kFind},
-      {CharKey('w'), Command::kWidth},
+      {CharKey('F'), Command::kFind},
+      {CharKey('W'), Command::kWidth},
+      {CharKey('X'), Command::kToggleSections},
+      {CharKey('B'), Command::kBack},
+      // Lower-case letters and control keys as in less.
+      {CharKey('f'), Command::kForward},
+      {CtrlKey('F'), Command::kForward},
+      {CtrlKey('V'), Command::kForward},
+      {CtrlKey('B'), Command::kBack},
+      {CharKey('d'), Command::kHalfForward},
+      {CtrlKey('D'), Command::kHalfForward},
+      {CharKey('u'), Command::kHalfBack},
+      {CtrlKey('U'), Command::kHalfBack},
+      {CharKey('e'), Command::kLineDown},
+      {CtrlKey('E'), Command::kLineDown},
+      {CharKey('y'), Command::kLineUp},
+      {CtrlKey('Y'), Command::kLineUp},
+      {CharKey('p'), Command::kRestart},
+      {CharKey('w'), Command::kBack},
+      {CharKey('r'), Command::kRepaint},
+      {CtrlKey('L'), Command::kRepaint},
+      {CharKey('s'), Command::kNone},
       {CodeKey(KeyCode::kAltF), Command::kNewSpec},
       {CodeKey(KeyCode::kHome), Command::kRestart},
       {CodeKey(KeyCode::kEnd), Command::kToEnd},

@@ -294,14 +294,19 @@ TEST_F(WidgetTerminal, BrowserScrollsBothWays) {
       {"C-Left", "Line 1  Col 2", 3, "\u2551ine 001"},
       {"Left", "Line 1  Col 1", 3, "\u2551line 001"},
       {"C-x", "Line 2  Col 1", 3, "\u2551wwww"},
-      {"C-e", "Line 1  Col 1", 3, "\u2551line 001"},
+      {"k", "Line 1  Col 1", 3, "\u2551line 001"},
+      // The viewer's keys, as in less.
+      {"d", "Line 12  Col 1", 3, "\u2551line 011"},
+      {"f", "Line 34  Col 1", 3, "\u2551line 033"},
+      {"b", "Line 12  Col 1", 3, "\u2551line 011"},
+      {"g", "Line 1  Col 1", 3, "\u2551line 001"},
   };
   for (const Step& step : steps) {
     session_->Keys(step.keys);
     screen = Wait(step.status);
     EXPECT_EQ(Row(step.row).rfind(step.begins, 0), 0u) << step.keys << ":\n" << screen;
   }
-  session_->Keys("n");
+  session_->Keys("N");
   EXPECT_EQ(Finish().result, "result: left\n");
   ExpectTerminalRestored();
 }
@@ -318,7 +323,7 @@ TEST_F(WidgetTerminal, BrowserSearchesThroughItsPrompt) {
   session_->Keys("Enter");
   screen = Wait("Line 1  Col 1");
   // F searches again from behind the match, the text offered again.
-  session_->Keys("f");
+  session_->Keys("F");
   Wait("Search for: PLAIN");
   session_->Keys("Enter");
   Wait("Line 2  Col 1");
@@ -352,8 +357,8 @@ TEST_F(WidgetTerminal, BrowserLeavesOrQuitsByKey) {
     const char* result;
   };
   const Case cases[] = {
-      {"n", "left"}, {"N", "left"}, {"p", "left"},      {"P", "left"},  {"F5", "left"},
-      {"q", "quit"}, {"Q", "quit"}, {"Escape", "quit"}, {"F7", "quit"},
+      {"N", "left"}, {"P", "left"},      {"F5", "left"}, {"q", "left"},
+      {"Q", "quit"}, {"Escape", "quit"}, {"F7", "quit"},
   };
   wptest::WriteFile(dir_ / "short.txt", "tiny\n");
   for (const Case& c : cases) {
@@ -380,9 +385,9 @@ TEST_F(WidgetTerminal, BrowserShowsBinaryBytesAsGlyphs) {
   // line stand where they belong, the escape shows as its glyph.
   EXPECT_EQ(Row(3).rfind("\u2551start \u263A\u263B", 0), 0u) << screen;
   EXPECT_EQ(Row(4).rfind("\u2551second line", 0), 0u) << screen;
-  EXPECT_EQ(Row(25).rfind("\u255A\u2550", 0), 0u) << screen;
+  EXPECT_EQ(Row(25).rfind("\u255A", 0), 0u) << screen;
   session_->Keys("C-Right");
-  session_->Keys("q");
+  session_->Keys("Q");
   EXPECT_EQ(Finish().result, "result: quit\n");
 }
 
@@ -390,7 +395,7 @@ TEST_F(WidgetTerminal, BrowserOfAnEmptyFileAndOfAMissingOne) {
   wptest::WriteFile(dir_ / "empty.txt", std::string());
   Start("browse empty.txt");
   Wait("File is empty");
-  session_->Keys("q");
+  session_->Keys("Q");
   EXPECT_EQ(Finish().result, "result: quit\n");
 
   std::filesystem::remove(dir_ / "status");

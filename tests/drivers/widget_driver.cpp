@@ -198,6 +198,9 @@ int main(int argc, char** argv) {
           case wp::quorvel::DumpResult::Status::kWritten:
             result += "written;";
             break;
+          case wp::quorvel::DumpResult::Status::kCancelled:
+            result += "cancelled;";
+            break;
           case wp::quorvel::DumpResult::Status::kOpenFailed:
             result += "open failed;";
             break;

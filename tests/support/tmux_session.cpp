@@ -300,6 +300,10 @@ bool TerminalSession::TakeBell() const {
   return new_bell;
 }
 
+bool TerminalSession::MouseReported() const {
+  return Run({"display-message", "-p", "-t", "t", "#{mouse_standard_flag}"}) == "1\n";
+}
+
 int TerminalSession::CommandPid() const {
   return std::atoi(Run({"display-message", "-p", "-t", "t", "#{pane_pid}"}).c_str());
 }

@@ -56,6 +56,8 @@ class TerminalSession {
   bool TakeBell() const;
   // Process id of the command, 0 when unknown.
   int CommandPid() const;
+  // The program asked the terminal to report mouse buttons.
+  bool MouseReported() const;
 
   // Polls the screen until `ready` holds or `limit` passes; `last` gets the
   // screen last read.

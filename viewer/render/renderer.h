@@ -255,6 +255,9 @@ class Renderer {
   bool in_box = false;
   // The text of a header, footer, watermark or comment is being shown.
   bool in_section = false;
+  // A header, footer, watermark or comment was met (shown or not) since
+  // the caller last cleared this.
+  bool section_met = false;
   // Open hidden regions of 0xF1 codes, and open regions of text to skip
   // (0x8D ... 0x8E). Text shows only while both are 0.
   std::int16_t hidden_depth = 0;

@@ -469,6 +469,7 @@ void VariableLengthCode(Renderer& r, StreamWindow& w, std::uint8_t code) {
       if (r.HasRoom()) NoteStart5(r);
       return;
     case kSectionCode:
+      if (subcode < kPageSectionMarkers.size()) r.section_met = true;
       if (subcode < kPageSectionMarkers.size() && r.settings().show_sections) {
         Section5(r, w, subcode, length);
         return;

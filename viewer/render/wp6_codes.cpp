@@ -239,11 +239,13 @@ bool VariableCode(Renderer& r, std::span<std::uint8_t> code, std::size_t size,
       return LineEndGroup(r, subgroup);
     case 0xD4:
       if (subgroup == 0x2B) return TableStart(r, Generation::kWp6);
+      if (subgroup == 0x1D) r.section_met = true;
       if (subgroup == 0x1D && r.settings().show_sections) {
         return Section6(r, code, size, kCommentMarkers, code_offset);
       }
       return true;
     case 0xD6:
+      if (subgroup < kPageSectionMarkers.size()) r.section_met = true;
       if (subgroup < kPageSectionMarkers.size() && r.settings().show_sections) {
         return Section6(r, code, size, kPageSectionMarkers[subgroup], code_offset);
       }

@@ -8,6 +8,7 @@
 
 #include "formats/charset.h"
 #include "runtime/terminal_text.h"
+#include "viewer/shell/keys.h"
 #include "viewer/shell/line_editor.h"
 #include "viewer/shell/widget_surface.h"
 
@@ -181,6 +182,10 @@ enum class BrowseAction {
   kQuit,
   kLeave,
   kSearch,
+  kSearchAgain,
+  kHelp,
+  kHalfUp,
+  kHalfDown,
   kLineUp,
   kLineDown,
   kPageUp,
@@ -204,45 +209,81 @@ constexpr Key Ctrl(char32_t letter) {
   return {KeyCode::kCtrl, letter};
 }
 
-// WordStar's Ctrl keys stand beside the named keys.
+// The browser's own keys; every other key means what it means in the
+// viewer (CommandForKey), so that the movement, search and help keys are
+// the same in both. q leaves for the next file (or the pick list).
 constexpr KeyBinding<BrowseAction> kBrowseKeys[] = {
     {Code(KeyCode::kEscape), BrowseAction::kQuit},
     {Code(KeyCode::kF7), BrowseAction::kQuit},
     {Code(KeyCode::kEndOfInput), BrowseAction::kQuit},
-    {Char(U'q'), BrowseAction::kQuit},
     {Char(U'Q'), BrowseAction::kQuit},
+    {Char(U'q'), BrowseAction::kLeave},
     {Code(KeyCode::kF5), BrowseAction::kLeave},
-    {Char(U'n'), BrowseAction::kLeave},
     {Char(U'N'), BrowseAction::kLeave},
-    {Char(U'p'), BrowseAction::kLeave},
     {Char(U'P'), BrowseAction::kLeave},
     {Char(U's'), BrowseAction::kSearch},
     {Char(U'S'), BrowseAction::kSearch},
-    {Char(U'f'), BrowseAction::kSearch},
     {Char(U'F'), BrowseAction::kSearch},
-    {Code(KeyCode::kUp), BrowseAction::kLineUp},
-    {Ctrl(U'E'), BrowseAction::kLineUp},
-    {Code(KeyCode::kDown), BrowseAction::kLineDown},
     {Ctrl(U'X'), BrowseAction::kLineDown},
-    {Code(KeyCode::kPageUp), BrowseAction::kPageUp},
-    {Ctrl(U'R'), BrowseAction::kPageUp},
-    {Code(KeyCode::kPageDown), BrowseAction::kPageDown},
     {Ctrl(U'C'), BrowseAction::kPageDown},
-    {Code(KeyCode::kHome), BrowseAction::kFirst},
     {Code(KeyCode::kCtrlHome), BrowseAction::kFirst},
-    {Code(KeyCode::kEnd), BrowseAction::kLast},
     {Code(KeyCode::kCtrlEnd), BrowseAction::kLast},
     {Code(KeyCode::kLeft), BrowseAction::kColumnLeft},
     {Ctrl(U'S'), BrowseAction::kColumnLeft},
     {Code(KeyCode::kRight), BrowseAction::kColumnRight},
-    {Ctrl(U'D'), BrowseAction::kColumnRight},
     {Code(KeyCode::kCtrlLeft), BrowseAction::kTenLeft},
     {Code(KeyCode::kCtrlRight), BrowseAction::kTenRight},
     {Code(KeyCode::kResize), BrowseAction::kNothing},
     {Code(KeyCode::kNone), BrowseAction::kNothing},
+    {Code(KeyCode::kWheelUp), BrowseAction::kLineUp},
+    {Code(KeyCode::kWheelDown), BrowseAction::kLineDown},
 };
 
+// The action of a viewer command in the browser, if it has one.
+std::optional<BrowseAction> ActionForCommand(Command command) {
+  switch (command) {
+    case Command::kForward:
+      return BrowseAction::kPageDown;
+    case Command::kBack:
+      return BrowseAction::kPageUp;
+    case Command::kHalfForward:
+      return BrowseAction::kHalfDown;
+    case Command::kHalfBack:
+      return BrowseAction::kHalfUp;
+    case Command::kLineDown:
+      return BrowseAction::kLineDown;
+    case Command::kLineUp:
+      return BrowseAction::kLineUp;
+    case Command::kRestart:
+      return BrowseAction::kFirst;
+    case Command::kToEnd:
+      return BrowseAction::kLast;
+    case Command::kSearchForward:
+    case Command::kSearch:
+    case Command::kFind:
+      return BrowseAction::kSearch;
+    case Command::kRepeatSearch:
+      return BrowseAction::kSearchAgain;
+    case Command::kHelp:
+      return BrowseAction::kHelp;
+    case Command::kRepaint:
+      return BrowseAction::kNothing;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The keys named on the frame's last line, longest first.
+constexpr std::u32string_view kBrowseKeyNames[] = {
+    U" q: next file  Q: quit  /: search  n: again  h: help ",
+    U" q: next  Q: quit  /: search  h: help ",
+    U" q, Q, /, h ",
+};
+constexpr std::string_view kBrowseHelpLine =
+    "In this browser: the keys of the viewer move and search (/ S F, n); q or N goes on to "
+    "the next file or the pick list, Q, Esc or F7 quit.";
 constexpr std::string_view kCannotReadFile = "Cannot read the file";
+constexpr std::string_view kNoPreviousSearchNote = "No previous search";
 constexpr std::string_view kRestNotShown = "(the rest of the file is not shown)";
 
 // The window inside the frame on a terminal of `rows` x `columns`: column
@@ -267,6 +308,10 @@ class Browser {
   void DrawFrame();
   void DrawStatus(std::string_view note);
   void Search();
+  // Looks for the last text searched again from behind its last match.
+  void SearchAgain();
+  void Find(const std::string& wanted, std::size_t line, std::size_t column);
+  void ShowHelp();
   void ClampTop();
   // Carries out `action`; false when the browser is left.
   bool Do(BrowseAction action, BrowseOutcome& outcome);
@@ -299,6 +344,12 @@ void Browser::DrawFrame() {
   for (int r = 2; r < frame.rows; ++r) {
     surface_.Write(r, 1, std::u32string(1, U'\u2551'), attribute);
     surface_.Write(r, frame.columns, std::u32string(1, U'\u2551'), attribute);
+  }
+  for (std::u32string_view keys : kBrowseKeyNames) {
+    if (keys.size() + 2 <= bottom.size()) {
+      std::copy(keys.begin(), keys.end(), bottom.begin() + 1);
+      break;
+    }
   }
   surface_.Write(frame.rows, 1, bottom, attribute);
 }
@@ -375,6 +426,23 @@ void Browser::Search() {
     line = match_line_;
     column = match_column_ + 1;
   }
+  Find(wanted, line, column);
+}
+
+void Browser::SearchAgain() {
+  if (search_.empty()) {
+    note_ = kNoPreviousSearchNote;
+    surface_.Beep();
+    return;
+  }
+  if (has_match_) {
+    Find(search_, match_line_, match_column_ + 1);
+  } else {
+    Find(search_, top_, 0);
+  }
+}
+
+void Browser::Find(const std::string& wanted, std::size_t line, std::size_t column) {
   search_ = wanted;
   DrawStatus(kWorkingMessage);
   surface_.Refresh();
@@ -411,6 +479,19 @@ bool Browser::Do(BrowseAction action, BrowseOutcome& outcome) {
       return false;
     case BrowseAction::kSearch:
       Search();
+      break;
+    case BrowseAction::kSearchAgain:
+      SearchAgain();
+      break;
+    case BrowseAction::kHelp:
+      ShowHelp();
+      break;
+    case BrowseAction::kHalfUp:
+      top_ = top_ > window / 2 ? top_ - std::max<std::size_t>(window / 2, 1) : 0;
+      break;
+    case BrowseAction::kHalfDown:
+      top_ += std::max<std::size_t>(window / 2, 1);
+      ClampTop();
       break;
     case BrowseAction::kLineUp:
       if (top_ > 0) --top_;
@@ -455,6 +536,56 @@ bool Browser::Do(BrowseAction action, BrowseOutcome& outcome) {
   return true;
 }
 
+void Browser::ShowHelp() {
+  const Area inner = Window();
+  std::vector<std::string> lines = WrapWords(kBrowseHelpLine, inner.columns);
+  lines.emplace_back();
+  for (std::string& line : HelpLines(inner.columns)) lines.push_back(std::move(line));
+  const std::uint8_t text = surface_.Resolve(kTextColours[kColourText]);
+  const int count = static_cast<int>(lines.size());
+  const int last_first = std::max(0, count - inner.rows);
+  for (int first = 0;;) {
+    DrawFrame();
+    surface_.ActivateArea(inner, text);
+    surface_.ClearWindow();
+    for (int r = 0; r < inner.rows && first + r < count; ++r) {
+      surface_.Write(r + 1, 1, DecodeUtf8(lines[static_cast<std::size_t>(first + r)]), text);
+    }
+    DrawStatus("Help: q or Esc goes back");
+    const Key key = surface_.ReadKey();
+    if (key.code == KeyCode::kEscape || key.code == KeyCode::kEndOfInput || key.IsLetter('q') ||
+        key.IsLetter('h')) {
+      return;
+    }
+    const std::optional<BrowseAction> action = ActionForCommand(CommandForKey(key));
+    if (!action) continue;
+    switch (*action) {
+      case BrowseAction::kLineDown:
+        first = std::min(first + 1, last_first);
+        break;
+      case BrowseAction::kLineUp:
+        first = std::max(first - 1, 0);
+        break;
+      case BrowseAction::kPageDown:
+      case BrowseAction::kHalfDown:
+        first = std::min(first + inner.rows, last_first);
+        break;
+      case BrowseAction::kPageUp:
+      case BrowseAction::kHalfUp:
+        first = std::max(first - inner.rows, 0);
+        break;
+      case BrowseAction::kFirst:
+        first = 0;
+        break;
+      case BrowseAction::kLast:
+        first = last_first;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 BrowseOutcome Browser::Run() {
   const WidgetSurface::RedrawHandler previous = surface_.SetRedrawHandler([this] { Draw(); });
   BrowseOutcome outcome = BrowseOutcome::kLeft;
@@ -463,7 +594,8 @@ BrowseOutcome Browser::Run() {
     Draw();
     const Key key = surface_.ReadKey();
     note_.clear();
-    const std::optional<BrowseAction> action = ActionFor<BrowseAction>(kBrowseKeys, key);
+    std::optional<BrowseAction> action = ActionFor<BrowseAction>(kBrowseKeys, key);
+    if (!action) action = ActionForCommand(CommandForKey(key));
     if (!action) {
       surface_.Beep();
       continue;

@@ -88,12 +88,14 @@ enum class BrowseOutcome {
   kFailed,  // the file could not be opened: skipped without a message
 };
 
-// Shows `name` in the browser until the user leaves it. Keys: Up/Down
-// (Ctrl-E, Ctrl-X) a line, PgUp/PgDn (Ctrl-R, Ctrl-C) a window, Home and
-// End (Ctrl-Home, Ctrl-End) the first and last line, Left/Right a column,
-// Ctrl-Left/Ctrl-Right ten columns, S/F search (again from behind the last
-// match), N/P/F5 leave, Q/Esc/F7 quit. A match is highlighted; a name too
-// long for the status line loses its middle.
+// Shows `name` in the browser until the user leaves it. Keys: those of the
+// viewer for lines, half windows, windows, the first and last line and
+// search (CommandForKey: Down, j, e, Up, k, y, Space, f, b, d, u, Home, g,
+// End, G, /, n, h ...), besides Ctrl-X a line and Ctrl-C a window,
+// Left/Right (Ctrl-S) a column, Ctrl-Left/Ctrl-Right ten columns, s, S and
+// F search (again from behind the last match); q, N, P and F5 leave, Q,
+// Esc and F7 quit. A match is highlighted; a name too long for the status
+// line loses its middle. The frame's last line names the main keys.
 BrowseOutcome BrowsePlain(WidgetSurface& surface, const std::string& name);
 BrowseOutcome BrowsePlain(Screen& screen, const std::string& name);
 

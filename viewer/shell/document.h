@@ -27,6 +27,7 @@ inline constexpr std::string_view kPipedPasswordProtected =
     "Password protected file in piped input";
 inline constexpr std::string_view kInsufficientMemoryLine = "Insufficient memory";
 inline constexpr std::string_view kNotRegularFile = " is not a regular file";
+inline constexpr std::string_view kBinaryFile = ": binary file, not shown";
 
 // A view of a stream in which offset 0 is stream offset `base`: every
 // offset of a piped document (its document area, its index, its packets)

@@ -21,7 +21,13 @@ namespace wp::quorvel {
 namespace {
 
 // Lines of the usage screen; the key help follows them in UsageText().
-constexpr std::size_t kUsageScreenLines = 13;
+// The usage's first screen: the lines before the key list.
+std::size_t UsageScreenLines(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("     Key Functions", 0) == 0) return i == 0 ? 0 : i - 1;
+  }
+  return lines.size();
+}
 
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> lines;
@@ -69,6 +75,7 @@ ScreenStatus OpenScreen(const Settings& settings, std::unique_ptr<Screen>& scree
   ScreenConfig config;
   config.colour_choice = settings.colour_choice;
   config.fixed_rows = FixedRowsRequested();
+  config.wheel = settings.wheel;
   std::string reason;
   const ScreenStatus status = Screen::Open(config, screen, reason);
   if (status != ScreenStatus::kReady) {
@@ -121,6 +128,17 @@ bool InputDriver::ViewNames(std::vector<std::string> names) {
     if (outcome.kind != ViewOutcome::Kind::kLeft) {
       end_ = outcome;
       return false;
+    }
+    if (state_.previous_file) {
+      // ":p": the file before this one in its list, or this one again.
+      state_.previous_file = false;
+      if (level.next >= 2) {
+        level.next -= 2;
+      } else {
+        level.next -= 1;
+        state_.note = kNoPreviousFile;
+      }
+      continue;
     }
     if (state_.next_spec.empty()) continue;
     const std::string spec = std::move(state_.next_spec);
@@ -263,13 +281,14 @@ int RunInteractive(FileSystem& fs, const Settings& settings, std::span<const std
 
 int ShowHelpScreens(const Settings& settings) {
   const std::vector<std::string> lines = Lines(UsageText());
+  const std::size_t screen_lines = UsageScreenLines(lines);
   {
     std::unique_ptr<Screen> screen;
     if (OpenScreen(settings, screen) != ScreenStatus::kReady) return 1;
     screen->Activate(WindowId::kScreen);
     screen->ClearScreen();
     int row = 1;
-    for (std::size_t i = 0; i < lines.size() && i < kUsageScreenLines; ++i) {
+    for (std::size_t i = 0; i < lines.size() && i < screen_lines; ++i) {
       screen->Write(row++, 1, lines[i]);
     }
     screen->Write(row, 1, kPressAnyKey);
@@ -277,7 +296,7 @@ int ShowHelpScreens(const Settings& settings) {
     screen->ReadKey();
   }
   // The key help stays on the console.
-  for (std::size_t i = kUsageScreenLines; i < lines.size(); ++i) {
+  for (std::size_t i = screen_lines; i < lines.size(); ++i) {
     std::fputs(lines[i].c_str(), stdout);
     std::fputc('\n', stdout);
   }

@@ -31,10 +31,12 @@ constexpr std::string_view kUsageLines[] = {
     "      /P       Display Pick lists for wildcards on command line",
     "      /X(Y/N)  Show headers, footers, watermarks and comments",
     "                where their codes stand.  Default is /XN.",
+    "      /K(Y/N)  Mouse wheel scrolls three lines a notch (/KN:",
+    "                the terminal keeps the wheel).  Default /KY.",
     "",
     "",
     "     Key Functions (WPerf display mode):",
-    "      One screen forward:      PgD, \x11\xd9, or [space]",
+    "      One screen forward:      PgD, \x11\xd9, [space], or f",
     "      To last screen of file:  [End]",
     "      One screen back:         PgU or B",
     "      One line forward (back): Down, j, Ctrl-N (Up, k, Ctrl-P)",
@@ -51,7 +53,10 @@ constexpr std::string_view kUsageLines[] = {
     "      Search (exact match):    S",
     "      Find (ignore case):      F",
     "      Search forward (back):   / (?); next, previous: n, N",
-    "      This list of keys:       h, F1",
+    "      Half screen fwd (back):  d, Ctrl-D (u, Ctrl-U)",
+    "      Page, printed page, %:   :5, :p5, :50%; files :n, :p",
+    "      Headers shown/hidden:    X",
+    "      All keys (less-like):    h, F1",
     "       (WordStarish editing of strings)",
     "       (esc in search string cancels search,find)",
 };
@@ -136,6 +141,9 @@ OptionOutcome ApplyOption(std::string_view option, Settings& settings) {
       return OptionOutcome::kApplied;
     case 'X':
       settings.show_sections = SwitchesOn(option);
+      return OptionOutcome::kApplied;
+    case 'K':
+      settings.wheel = SwitchesOn(option);
       return OptionOutcome::kApplied;
     case 'H':
     case '?':

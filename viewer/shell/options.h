@@ -30,6 +30,8 @@ struct Settings {
   std::optional<std::string> files_from;
   // /X: headers, footers, watermarks and comments shown as marked sections.
   bool show_sections = false;
+  // /K: the mouse wheel scrolls (the terminal reports its notches).
+  bool wheel = true;
 };
 
 // The line width of `settings` for a screen of `columns` columns: /W0

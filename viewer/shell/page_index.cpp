@@ -101,16 +101,18 @@ std::size_t PageIndex::MemoryUsed() const {
 }
 
 CommandSet PermittedCommands(ViewMode mode, bool rewrap) {
-  CommandSet set{Command::kNextFile,       Command::kPickList,     Command::kQuit,
-                 Command::kDump,           Command::kWidth,        Command::kNewSpec,
-                 Command::kHelp,           Command::kGoToPage,     Command::kSearchForward,
-                 Command::kSearchBackward, Command::kRepeatSearch, Command::kRepeatSearchReverse};
+  CommandSet set{Command::kNextFile,       Command::kPickList,       Command::kQuit,
+                 Command::kDump,           Command::kWidth,          Command::kNewSpec,
+                 Command::kHelp,           Command::kGoToPage,       Command::kSearchForward,
+                 Command::kSearchBackward, Command::kRepeatSearch,   Command::kRepeatSearchReverse,
+                 Command::kPreviousFile,   Command::kToggleSections, Command::kRepaint};
   const bool first = mode == ViewMode::kFirstPage;
   const bool middle = mode == ViewMode::kMiddlePage;
   const bool last = mode == ViewMode::kLastPage;
   if (first || middle) {
     set.Add(Command::kForward);
     set.Add(Command::kLineDown);
+    set.Add(Command::kHalfForward);
     set.Add(Command::kToEnd);
     set.Add(Command::kSearch);
     set.Add(Command::kFind);
@@ -118,6 +120,7 @@ CommandSet PermittedCommands(ViewMode mode, bool rewrap) {
   if (middle || last) {
     set.Add(Command::kBack);
     set.Add(Command::kLineUp);
+    set.Add(Command::kHalfBack);
   }
   if (first || middle || last) set.Add(Command::kRestart);
   if (!rewrap) {
@@ -126,20 +129,6 @@ CommandSet PermittedCommands(ViewMode mode, bool rewrap) {
     set.Add(Command::kScrollHome);
   }
   return set;
-}
-
-std::string_view StatusText(ViewMode mode) {
-  switch (mode) {
-    case ViewMode::kFirstPage:
-      return "PgD, [End], [Home], N(ext), Q(uit), S(earch), F(ind), h: help";
-    case ViewMode::kMiddlePage:
-      return "PgD, [End], PgU, [Home], N(ext), Q(uit), S(earch), F(ind), h: help";
-    case ViewMode::kLastPage:
-      return "PgU, [Home], N(ext), Q(uit), h: help";
-    case ViewMode::kOnlyPage:
-      return "N(ext), Q(uit), h: help";
-  }
-  return {};
 }
 
 }  // namespace wp::quorvel

@@ -104,6 +104,11 @@ enum class Command : std::uint8_t {
   kScrollLeft,
   kScrollRight,
   kScrollHome,
+  kHalfForward,
+  kHalfBack,
+  kPreviousFile,
+  kToggleSections,
+  kRepaint,
 };
 
 // A set of commands, one bit each.
@@ -125,8 +130,5 @@ class CommandSet {
 // The commands permitted in `mode`; the sideways scrolls join every mode
 // when lines are kept as stored (`rewrap` off). kNone is never permitted.
 CommandSet PermittedCommands(ViewMode mode, bool rewrap);
-
-// The status line of a mode.
-std::string_view StatusText(ViewMode mode);
 
 }  // namespace wp::quorvel

@@ -20,20 +20,44 @@ std::string Shown(const PickEntry& entry) {
   return entry.folder ? entry.name + "/" : entry.name;
 }
 
-// Draws the frame, the folder above the list and the pattern below it.
+// The keys named on the list's last line, longest first.
+constexpr std::u32string_view kPickKeyNames[] = {U" Enter: pick  Esc: back ", U" Enter, Esc "};
+
+// Draws the frame, the folder above the list and the pattern and keys
+// below it.
 class PickView {
  public:
   PickView(WidgetSurface& surface, std::string pattern)
-      : surface_(surface), pattern_(std::move(pattern)) {}
+      : surface_(surface), pattern_(std::move(pattern)) {
+    Fit({});
+  }
 
-  int visible_rows() const { return kPickListArea.rows - 2; }
-  int inner_columns() const { return kPickListArea.columns - 2; }
+  int visible_rows() const { return area_.rows - 2; }
+  int inner_columns() const { return area_.columns - 2; }
+
+  // The window for the entries of `folder`; a window that shrinks leaves
+  // blanks where it stood.
+  void Fit(const PickFolder& folder) {
+    int longest = 0;
+    for (const PickEntry& entry : folder.entries) {
+      longest = std::max(longest, TextColumns(Shown(entry)));
+    }
+    const Area area = PickListArea(surface_.rows(), surface_.columns(), longest);
+    if (fitted_ && (area.columns < area_.columns || area.rows < area_.rows)) {
+      const std::uint8_t text = surface_.Resolve(kTextColours[kColourText]);
+      for (int r = 0; r < area_.rows; ++r) {
+        surface_.Fill(area_.top + r, area_.left, area_.columns, text);
+      }
+    }
+    area_ = area;
+    fitted_ = true;
+  }
 
   void Draw(const PickFolder& folder, std::size_t top, std::size_t selected) {
     const std::uint8_t frame = surface_.Resolve(kTextColours[kColourFrame]);
     const std::uint8_t text = surface_.Resolve(kTextColours[kColourText]);
     const std::uint8_t chosen = surface_.Resolve(kHighlightColours);
-    surface_.ActivateArea(kPickListArea, text);
+    surface_.ActivateArea(area_, text);
     DrawFrame(frame, folder.directory);
     for (int r = 0; r < visible_rows(); ++r) {
       const std::size_t index = top + static_cast<std::size_t>(r);
@@ -51,10 +75,10 @@ class PickView {
     const std::uint8_t frame = surface_.Resolve(kTextColours[kColourFrame]);
     const std::uint8_t text = surface_.Resolve(kTextColours[kColourText]);
     const std::uint8_t message = surface_.Resolve(kTextColours[kColourMessage]);
-    surface_.ActivateArea(kPickListArea, text);
+    surface_.ActivateArea(area_, text);
     DrawFrame(frame, {});
     for (int r = 0; r < visible_rows(); ++r) {
-      surface_.Fill(kPickListArea.top + 1 + r, kPickListArea.left + 1, inner_columns(), text);
+      surface_.Fill(area_.top + 1 + r, area_.left + 1, inner_columns(), text);
     }
     surface_.Write(visible_rows() / 2 + 1, 2, DecodeUtf8(ShortenMiddle(reason, inner_columns())),
                    message);
@@ -64,7 +88,7 @@ class PickView {
 
  private:
   void DrawFrame(std::uint8_t attribute, const std::string& directory) {
-    const int width = kPickListArea.columns;
+    const int width = area_.columns;
     std::u32string top(static_cast<std::size_t>(width), U'\u2500');
     std::u32string bottom = top;
     top.front() = U'\u250C';
@@ -76,19 +100,30 @@ class PickView {
       std::copy(title.begin(), title.end(), top.begin() + 1);
     }
     const std::u32string pattern = U" " + DecodeUtf8(pattern_) + U" ";
+    std::size_t used = 1;
     if (pattern.size() <= static_cast<std::size_t>(width - 2)) {
       std::copy(pattern.begin(), pattern.end(), bottom.begin() + 1);
+      used += pattern.size();
+    }
+    // The keys at the right end, where they fit beside the pattern.
+    for (std::u32string_view keys : kPickKeyNames) {
+      if (used + keys.size() + 1 <= static_cast<std::size_t>(width - 1)) {
+        std::copy(keys.begin(), keys.end(), bottom.end() - 1 - static_cast<long>(keys.size()));
+        break;
+      }
     }
     surface_.Write(1, 1, top, attribute);
-    for (int r = 2; r < kPickListArea.rows; ++r) {
+    for (int r = 2; r < area_.rows; ++r) {
       surface_.Write(r, 1, std::u32string(1, U'\u2502'), attribute);
       surface_.Write(r, width, std::u32string(1, U'\u2502'), attribute);
     }
-    surface_.Write(kPickListArea.rows, 1, bottom, attribute);
+    surface_.Write(area_.rows, 1, bottom, attribute);
   }
 
   WidgetSurface& surface_;
   std::string pattern_;
+  Area area_;
+  bool fitted_ = false;
 };
 
 // What the list does for a key; a character key not in the table jumps to
@@ -141,6 +176,14 @@ std::size_t JumpToLetter(const PickFolder& folder, std::size_t from, char32_t le
 
 }  // namespace
 
+Area PickListArea(int rows, int columns, int longest) {
+  const int height = std::max(3, std::min(kPickListArea.rows, rows - 2));
+  const int top = std::max(1, std::min(kPickListArea.top, rows - height));
+  const int width = std::max(std::min(std::max(longest + 2, kPickListArea.columns), columns), 3);
+  const int left = std::max(1, std::min(kPickListArea.left, (columns - width) / 2 + 1));
+  return {top, left, height, width};
+}
+
 PickFolder ListPickFolder(FileSystem& fs, const std::string& directory, std::string_view pattern) {
   PickFolder folder;
   folder.directory = WithSlash(directory);
@@ -185,6 +228,7 @@ PickResult PickList(WidgetSurface& surface, FileSystem& fs, std::string_view spe
 
   PickView view(surface, pattern);
   PickFolder folder = ListPickFolder(fs, directory, pattern);
+  view.Fit(folder);
   switch (folder.status) {
     case PickFolder::Status::kReady:
       break;
@@ -196,7 +240,7 @@ PickResult PickList(WidgetSurface& surface, FileSystem& fs, std::string_view spe
       return {};
   }
 
-  const std::size_t page = static_cast<std::size_t>(view.visible_rows());
+  std::size_t page = static_cast<std::size_t>(view.visible_rows());
   std::size_t selected = folder.first_file < folder.entries.size() ? folder.first_file : 0;
   std::size_t top = 0;
   surface.HideCursor();
@@ -205,6 +249,11 @@ PickResult PickList(WidgetSurface& surface, FileSystem& fs, std::string_view spe
     if (selected >= top + page) top = selected - page + 1;
     view.Draw(folder, top, selected);
     const Key key = surface.ReadKey();
+    if (key.code == KeyCode::kResize) {
+      // The caller repainted the screen: the window fits its new size.
+      view.Fit(folder);
+      page = static_cast<std::size_t>(view.visible_rows());
+    }
     const std::size_t last = folder.entries.size() - 1;
     const std::optional<PickAction> action = ActionFor<PickAction>(kPickKeys, key);
     if (!action) {
@@ -253,6 +302,8 @@ PickResult PickList(WidgetSurface& surface, FileSystem& fs, std::string_view spe
           break;
         }
         folder = std::move(next);
+        view.Fit(folder);
+        page = static_cast<std::size_t>(view.visible_rows());
         selected = folder.first_file < folder.entries.size() ? folder.first_file : 0;
         // Back in the parent, the folder just left is selected.
         if (entry.name == "..") {

@@ -14,8 +14,13 @@
 
 namespace wp::quorvel {
 
-// The pick list's window on the screen, frame included.
+// The pick list's window on an 80 x 25 screen with short names, frame
+// included.
 inline constexpr Area kPickListArea{5, 25, 16, 31};
+// The window on a screen of `rows` x `columns` for names up to `longest`
+// columns: as wide as the longest name (at least as kPickListArea, at most
+// the screen), as tall as kPickListArea where the screen has the rows.
+Area PickListArea(int rows, int columns, int longest);
 
 inline constexpr std::string_view kNoFilesMessage = "No matching files";
 inline constexpr std::string_view kCannotReadMessage = "Cannot read folder";
@@ -52,8 +57,8 @@ struct PickResult {
 // to the next entry that begins with it, Enter picks a file or opens a
 // folder, Backspace goes to the parent folder, Esc escapes. The list
 // scrolls; the chosen entry is highlighted, and names too long for the
-// window lose their middle. A folder with nothing to show or an unreadable
-// one shows its reason in the window for 750 ms and the list fails. The
+// window lose their middle. Its last line names the pattern and the keys. A folder with nothing to
+// show or an unreadable one shows its reason in the window for 750 ms and the list fails. The
 // screen under the window is not restored: the caller redraws.
 PickResult PickList(WidgetSurface& surface, FileSystem& fs, std::string_view spec);
 PickResult PickList(Screen& screen, FileSystem& fs, std::string_view spec);

@@ -27,7 +27,6 @@ namespace wp::quorvel {
 namespace {
 
 constexpr std::string_view kInputIsOutput = ": input file is output file";
-constexpr std::string_view kBinaryFile = ": binary file, not shown";
 
 // One line of the run; the names in it are shown safely on a terminal.
 void WriteLine(std::FILE* out, std::string_view text) {

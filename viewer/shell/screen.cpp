@@ -288,7 +288,13 @@ ScreenStatus Screen::Open(const ScreenConfig& config, std::unique_ptr<Screen>& s
   ::intrflush(stdscr, FALSE);
   ::keypad(stdscr, TRUE);
   ::meta(stdscr, TRUE);
-  ::set_escdelay(100);
+  // ncurses waits this long for the rest of a key's sequence after Esc;
+  // whether Esc stands alone or begins Alt-F is decided by the caller.
+  ::set_escdelay(std::min(100, EscapeDelay()));
+  if (config.wheel) {
+    ::mousemask(BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    ::mouseinterval(0);
+  }
   // Ctrl-S and Ctrl-Q are editing keys, not flow control.
   struct termios modes {};
   if (::tcgetattr(g_input_fd, &modes) == 0) {
@@ -332,6 +338,16 @@ Screen::~Screen() {
   }
   SetSignalRestore(nullptr);
   session_.reset();
+}
+
+int EscapeDelay() {
+  constexpr int kDefault = 1000;
+  const char* value = std::getenv("ESCDELAY");
+  if (value == nullptr || *value == '\0') return kDefault;
+  char* end = nullptr;
+  const long delay = std::strtol(value, &end, 10);
+  if (*end != '\0' || delay < 0) return kDefault;
+  return static_cast<int>(std::min(delay, 60000L));
 }
 
 void SuspendScreen() {
@@ -672,6 +688,13 @@ Key Screen::Translate(int result, unsigned int code) {
       return CodeKey(KeyCode::kInsert);
     case KEY_ENTER:
       return CodeKey(KeyCode::kEnter);
+    case KEY_MOUSE: {
+      MEVENT event{};
+      if (::getmouse(&event) != OK) return {};
+      if ((event.bstate & BUTTON4_PRESSED) != 0) return CodeKey(KeyCode::kWheelUp);
+      if ((event.bstate & BUTTON5_PRESSED) != 0) return CodeKey(KeyCode::kWheelDown);
+      return {};
+    }
     default:
       break;
   }

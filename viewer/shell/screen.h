@@ -141,6 +141,8 @@ enum class KeyCode : std::uint8_t {
   kF7,
   kFunction,    // another function key: `ch` is its number
   kAltF,        // Esc followed by f or F
+  kWheelUp,     // the mouse wheel turned one notch away from the user
+  kWheelDown,   // and one notch towards the user
   kResize,      // the terminal changed size; the screen has been redrawn
   kEndOfInput,  // the keyboard is gone: leave as after Esc
 };
@@ -230,7 +232,15 @@ enum class WindowId : std::uint8_t { kScreen, kTitle, kText, kStatus, kOther };
 struct ScreenConfig {
   std::uint8_t colour_choice = kColourAutomatic;
   bool fixed_rows = false;  // BRENVIK
+  // The terminal reports the mouse wheel (its buttons only, so that the
+  // terminal's own selection with the mouse goes on working).
+  bool wheel = true;
 };
+
+// How long Esc waits for a key that makes it part of a combination (Esc f
+// is Alt-F) before it counts alone: ESCDELAY in milliseconds, as for
+// ncurses, or 1000 when it is unset or not a number.
+int EscapeDelay();
 
 enum class ScreenStatus : std::uint8_t {
   kReady,

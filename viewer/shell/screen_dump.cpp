@@ -86,7 +86,7 @@ DumpResult DumpScreen(ViewSurface& surface, FileSystem& fs, std::string& dump_na
   std::string entry = dump_name;
   if (!ReadString(surface, PromptPlace{1, 1, 60}, kFileNamePrompt, entry, kDumpNameMax) ||
       entry.empty()) {
-    return {};
+    return {DumpResult::Status::kCancelled, 0};
   }
   dump_name = ExpandPath(entry);
   bool append = false;
@@ -99,12 +99,13 @@ DumpResult DumpScreen(ViewSurface& surface, FileSystem& fs, std::string& dump_na
       case Answer::kNo:
         break;
       case Answer::kEscaped:
-        return {};
+        return {DumpResult::Status::kCancelled, 0};
     }
   }
   const DumpResult result = WriteScreenDump(page, dump_name, append);
   switch (result.status) {
     case DumpResult::Status::kWritten:
+    case DumpResult::Status::kCancelled:
       break;
     case DumpResult::Status::kOpenFailed:
       surface.Beep();

@@ -20,7 +20,7 @@ inline constexpr std::string_view kErrorWriting = "Error writing file ";
 inline constexpr std::size_t kDumpNameMax = 255;
 
 struct DumpResult {
-  enum class Status { kWritten, kOpenFailed, kWriteFailed } status = Status::kWritten;
+  enum class Status { kWritten, kCancelled, kOpenFailed, kWriteFailed } status = Status::kWritten;
   int error = 0;
 };
 

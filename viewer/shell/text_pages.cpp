@@ -28,6 +28,7 @@ void TextPages::Begin(DocumentSource& source) {
   renderer_next_ = 0;
   failed_ = false;
   ends_inside_text_ = false;
+  sections_met_ = false;
   failure_ = {};
   next_document_offset_ = 0;
 }
@@ -40,10 +41,12 @@ bool TextPages::Fail(const Failure& failure) {
 
 bool TextPages::Step(ScreenPage* page, RowSink* rows, bool record) {
   if (record) index_.Record(renderer_);
+  renderer_.section_met = false;
   const Result<RenderStatus> status = page != nullptr ? source_->NextPage(renderer_, *page, record)
                                                       : source_->NextRows(renderer_, *rows, record);
   ++renderer_next_;
   if (!status.ok()) return Fail(status.failure());
+  if (renderer_.section_met) sections_met_ = true;
   // A code running beyond the reading window, or pages that stopped
   // moving on, end what can be shown.
   if (record && *status != RenderStatus::kPage) {

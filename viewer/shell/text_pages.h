@@ -65,6 +65,9 @@ class TextPages {
   bool ends_inside_text() const { return ends_inside_text_; }
   bool failed() const { return failed_; }
   const Failure& failure() const { return failure_; }
+  // A header, footer, watermark or comment code has been met on a page
+  // rendered since Begin.
+  bool sections_met() const { return sections_met_; }
   // Piped input: the furthest offset where the next document may begin.
   std::uint64_t next_document_offset() const { return next_document_offset_; }
   // A scratch page for callers that render pages they do not keep.
@@ -95,6 +98,7 @@ class TextPages {
   std::int64_t renderer_next_ = 0;  // the page the renderer stands before
   bool failed_ = false;
   bool ends_inside_text_ = false;
+  bool sections_met_ = false;
   Failure failure_;
   std::uint64_t next_document_offset_ = 0;
 };

@@ -10,7 +10,9 @@
 #include "viewer/render/summary_page.h"
 #include "viewer/shell/document.h"
 #include "viewer/shell/input_selection.h"
+#include "viewer/shell/keys.h"
 #include "viewer/shell/line_editor.h"
+#include "viewer/shell/page_printer.h"
 #include "viewer/shell/screen_dump.h"
 
 namespace wp::quorvel {
@@ -27,34 +29,11 @@ constexpr int kMaxPageAsked = 9999999;
 constexpr std::string_view kSummaryTitle = "SUMMARY for ";
 constexpr std::string_view kFileTitle = "File: ";
 
-// The keys of the help screen, one line each.
-constexpr std::string_view kHelpLines[] = {
-    "Keys of quorvel",
-    "",
-    "  Down, j, Ctrl-N, mouse wheel        one line forward",
-    "  Up, k, Ctrl-P, mouse wheel          one line back",
-    "  PgDn, Space, Enter                  one screen forward",
-    "  PgUp, b                             one screen back",
-    "  Home, g                             the start of the document",
-    "  End, G                              the end of the document",
-    "  :, Ctrl-G                           go to a page by its number",
-    "  /  ?                                search forward, backward (any case)",
-    "  n  N                                the next match, the one before",
-    "  S                                   search, exactly as typed",
-    "  F                                   find, letters in either case",
-    "  Left, Right, Ctrl-Left              scroll sideways (lines as stored)",
-    "  W                                   line width",
-    "  D                                   dump the screen to a file",
-    "  N                                   the next file (after / or ?: the",
-    "                                      match before; / and Enter end it)",
-    "  P, F5                               pick list of the last wildcard",
-    "  Alt-F                               view another file specification",
-    "  h, F1                               this help",
-    "  Q, Esc, F7                          quit",
-    "",
-    "In this help: Up, Down, PgUp, PgDn scroll; q or Esc goes back.",
-};
-constexpr std::string_view kHelpStatus = "Up, Down, PgUp, PgDn: scroll   q, Esc: back";
+constexpr std::string_view kHelpStatus = "arrows, PgUp, PgDn: scroll; q: back";
+// Lines a notch of the mouse wheel moves.
+constexpr int kWheelLines = 3;
+// Characters of the text that marks a place over a new layout.
+constexpr std::size_t kAnchorLength = 40;
 constexpr std::string_view kHelpTitle = "Help";
 
 bool IsLastMode(ViewMode mode) {
@@ -62,74 +41,6 @@ bool IsLastMode(ViewMode mode) {
 }
 
 }  // namespace
-
-Command CommandForKey(const Key& key) {
-  struct CharCommand {
-    char32_t ch;
-    Command command;
-  };
-  // Letters whose case matters come first; the rest are taken in either.
-  static constexpr CharCommand kExact[] = {
-      {U'n', Command::kRepeatSearch},  {U'N', Command::kRepeatSearchReverse},
-      {U'g', Command::kRestart},       {U'G', Command::kToEnd},
-      {U'j', Command::kLineDown},      {U'k', Command::kLineUp},
-      {U'/', Command::kSearchForward}, {U'?', Command::kSearchBackward},
-      {U':', Command::kGoToPage},      {U'h', Command::kHelp},
-  };
-  static constexpr CharCommand kChars[] = {
-      {U' ', Command::kForward}, {U'b', Command::kBack},  {U'p', Command::kPickList},
-      {U'q', Command::kQuit},    {U'd', Command::kDump},  {U's', Command::kSearch},
-      {U'f', Command::kFind},    {U'w', Command::kWidth},
-  };
-  struct CodeCommand {
-    KeyCode code;
-    Command command;
-  };
-  static constexpr CodeCommand kCodes[] = {
-      {KeyCode::kEnter, Command::kForward},
-      {KeyCode::kPageDown, Command::kForward},
-      {KeyCode::kPageUp, Command::kBack},
-      {KeyCode::kEscape, Command::kQuit},
-      {KeyCode::kF7, Command::kQuit},
-      {KeyCode::kEndOfInput, Command::kQuit},
-      {KeyCode::kAltF, Command::kNewSpec},
-      {KeyCode::kF5, Command::kPickList},
-      {KeyCode::kHome, Command::kRestart},
-      {KeyCode::kEnd, Command::kToEnd},
-      {KeyCode::kLeft, Command::kScrollLeft},
-      {KeyCode::kRight, Command::kScrollRight},
-      {KeyCode::kCtrlLeft, Command::kScrollHome},
-      {KeyCode::kDown, Command::kLineDown},
-      {KeyCode::kUp, Command::kLineUp},
-  };
-  if (key.code == KeyCode::kCtrl) {
-    switch (key.ch) {
-      case U'N':
-        return Command::kLineDown;
-      case U'P':
-        return Command::kLineUp;
-      case U'G':
-        return Command::kGoToPage;
-      default:
-        return Command::kNone;
-    }
-  }
-  if (key.code == KeyCode::kFunction && key.ch == 1) return Command::kHelp;
-  if (key.code == KeyCode::kChar) {
-    for (const CharCommand& c : kExact) {
-      if (c.ch == key.ch) return c.command;
-    }
-    const char32_t folded = FoldCase(key.ch);
-    for (const CharCommand& c : kChars) {
-      if (c.ch == folded) return c.command;
-    }
-    return Command::kNone;
-  }
-  for (const CodeCommand& c : kCodes) {
-    if (c.code == key.code) return c.command;
-  }
-  return Command::kNone;
-}
 
 bool FileSpecPrompt(ViewSurface& surface, FileSystem& fs, std::string& spec, int row, int column) {
   std::string entry = spec;
@@ -243,9 +154,13 @@ bool Viewer::StartDocument(DocumentSource& source, ViewOutcome& outcome) {
   row_ = 0;
   hscroll_ = 1;
   marking_ = Marking::kNone;
-  status_note_.clear();
+  status_note_ = std::move(state_.note);
+  state_.note.clear();
+  state_.previous_file = false;
   next_document_offset_ = 0;
   cut_reported_ = false;
+  has_sections_ = false;
+  anchor_ = {};
 
   const Result<DocumentSource::Opening> opening = source.Open();
   if (!opening.ok()) {
@@ -258,10 +173,16 @@ bool Viewer::StartDocument(DocumentSource& source, ViewOutcome& outcome) {
       break;
     case DocumentSource::Opening::kNotDocument: {
       if (source.piped()) return false;
-      Message(source.name() + std::string(kNotWpDocument), true);
-      if (surface_.Browse(source.name()) == BrowseOutcome::kQuit) {
-        outcome.kind = ViewOutcome::Kind::kQuit;
-        return false;
+      // A binary file is named and passed by, as when printing.
+      bool unreadable = false;
+      if (!LooksLikeText(source.reader(), unreadable)) {
+        Message(source.name() + std::string(kBinaryFile), true);
+      } else {
+        Message(source.name() + std::string(kNotWpDocument), true);
+        if (surface_.Browse(source.name()) == BrowseOutcome::kQuit) {
+          outcome.kind = ViewOutcome::Kind::kQuit;
+          return false;
+        }
       }
       // After browsing, the pick list of the last wildcard comes up again
       // when pick lists are on.
@@ -473,12 +394,15 @@ void Viewer::ShowPlace() {
 
 void Viewer::ShowStatusLine() {
   std::string text;
-  if (!status_note_.empty()) {
+  note_shown_ = !status_note_.empty();
+  if (note_shown_) {
     text = status_note_;
     status_note_.clear();
   } else {
     if (state_.settings.pick_lists && !state_.last_wildcard.empty()) text = kPickListMarker;
-    text += StatusText(mode_);
+    const int room =
+        std::min(geometry_.columns, static_cast<int>(kStatusMax)) - static_cast<int>(text.size());
+    text += StatusLine(mode_, has_sections_ || pages_.sections_met(), room);
   }
   if (text.size() > kStatusMax) text.resize(kStatusMax);
   surface_.ShowStatus(text);
@@ -542,10 +466,28 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
     while (!first_text_line.empty() && first_text_line.back() == U' ') first_text_line.pop_back();
     first_text_line.resize(std::min<std::size_t>(first_text_line.size(), 12));
   }
+  // While the reader stays where the last new layout put them, its anchor
+  // holds: sizes tried one after another come back to the same line.
+  Anchor anchor;
+  if (!on_summary) {
+    const bool kept = anchor_.valid && top_ == anchor_place_.page && row_ == anchor_place_.row;
+    anchor = kept ? anchor_ : TakeAnchor();
+    if (Failed()) return false;
+  }
+  anchor_ = {};
+  // A new layout renders its pages anew: headers met so far stay known.
+  has_sections_ = has_sections_ || pages_.sections_met();
   if (!LayOut(source)) return false;
   top_ = 0;
   row_ = 0;
   if (on_summary) return PageAt(0) != nullptr || !Failed();
+  if (Place found; anchor.valid && FindAnchor(anchor, found)) {
+    MoveTo(found);
+    anchor_ = anchor;
+    anchor_place_ = place();
+    return !Failed();
+  }
+  if (Failed()) return false;
   if (!width_changed && line_width_ == old_width) {
     // The same lines, on pages of another height.
     const Place p = PlaceOfLine(text_line);
@@ -575,6 +517,73 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
   return !Failed();
 }
 
+namespace {
+
+// The characters of a row that are not blanks.
+void AppendWithoutBlanks(std::u32string_view row, std::u32string& out) {
+  for (const char32_t c : row) {
+    if (c != U' ' && c != 0) out.push_back(c);
+  }
+}
+
+}  // namespace
+
+Viewer::Anchor Viewer::TakeAnchor() {
+  Anchor anchor;
+  std::u32string text;
+  std::size_t at = std::u32string::npos;
+  const int rows = geometry_.text_rows();
+  for (std::int64_t p = first_text(); at == std::u32string::npos || text.size() < at + kAnchorLength; ++p) {
+    const ScreenPage* page = PageAt(p);
+    if (page == nullptr) break;
+    for (int r = 0; r < rows; ++r) {
+      if (p == top_ && r == row_) at = text.size();
+      AppendWithoutBlanks(ReadRow(*page, r + 1), text);
+    }
+  }
+  if (Failed() || at == std::u32string::npos || at >= text.size()) return anchor;
+  anchor.text = text.substr(at, kAnchorLength);
+  for (std::size_t f = text.find(anchor.text); f < at; f = text.find(anchor.text, f + 1)) {
+    ++anchor.occurrence;
+  }
+  anchor.valid = true;
+  return anchor;
+}
+
+bool Viewer::FindAnchor(const Anchor& anchor, Place& found) {
+  std::u32string text;
+  // Where each row begins in `text`.
+  struct RowStart {
+    std::size_t at;
+    Place place;
+  };
+  std::vector<RowStart> starts;
+  int seen = 0;
+  std::size_t from = 0;
+  const int rows = geometry_.text_rows();
+  for (std::int64_t p = first_text();; ++p) {
+    const ScreenPage* page = PageAt(p);
+    if (page == nullptr) return false;
+    for (int r = 0; r < rows; ++r) {
+      starts.push_back({text.size(), {p, r}});
+      AppendWithoutBlanks(ReadRow(*page, r + 1), text);
+    }
+    for (std::size_t f = text.find(anchor.text, from); f != std::u32string::npos;
+         f = text.find(anchor.text, f + 1)) {
+      from = f + 1;
+      if (seen++ < anchor.occurrence) continue;
+      // The row that holds the anchor's first character.
+      const auto row = std::upper_bound(
+          starts.begin(), starts.end(), f,
+          [](std::size_t value, const RowStart& start) { return value < start.at; });
+      found = std::prev(row)->place;
+      return true;
+    }
+    if (text.size() >= anchor.text.size())
+      from = std::max(from, text.size() - anchor.text.size() + 1);
+  }
+}
+
 // ---------------------------------------------------------------- the loop
 
 Viewer::LoopEnd Viewer::PageLoop(DocumentSource& source, ViewOutcome& outcome) {
@@ -593,16 +602,46 @@ Viewer::LoopEnd Viewer::PageLoop(DocumentSource& source, ViewOutcome& outcome) {
 
     // The command step.
     for (;;) {
-      const Key key = surface_.ReadKey();
+      Key key = surface_.ReadKey();
+      if (key.code == KeyCode::kEscape) {
+        // Esc closes a message and nothing more. Alone it quits; with a
+        // key after it within the delay it is Alt and that key (Esc f is
+        // Alt-F), however slowly the two were typed.
+        if (note_shown_ || message_shown_) break;
+        const Key next = surface_.ReadKeyWithin(EscapeDelay());
+        if (next.code == KeyCode::kNone) {
+          key = CodeKey(KeyCode::kEscape);
+        } else if (next.IsLetter('F')) {
+          key = CodeKey(KeyCode::kAltF);
+        } else if (next.code == KeyCode::kEscape || next.code == KeyCode::kEndOfInput ||
+                   next.code == KeyCode::kResize) {
+          key = next;
+        } else {
+          // Another Alt combination means nothing here.
+          surface_.Beep();
+          continue;
+        }
+      }
       if (key.code == KeyCode::kResize) {
         const ScreenGeometry size = surface_.geometry();
         if (size.rows != geometry_.rows || size.columns != geometry_.columns) break;
         continue;
       }
       if (key.code == KeyCode::kNone) continue;
+      if (key.code == KeyCode::kWheelDown || key.code == KeyCode::kWheelUp) {
+        // The wheel moves where it can and never beeps.
+        const Place before = place();
+        MoveLines(key.code == KeyCode::kWheelDown ? kWheelLines : -kWheelLines);
+        if (place().page != before.page || place().row != before.row) break;
+        continue;
+      }
       Command command = CommandForKey(key);
-      if ((command == Command::kRepeatSearch || command == Command::kRepeatSearchReverse) &&
-          marking_ != Marking::kMatches) {
+      if (command == Command::kRepeatSearch && marking_ == Marking::kNone) {
+        status_note_ = kNoPreviousSearch;
+        ShowStatusLine();
+        continue;
+      }
+      if (command == Command::kRepeatSearchReverse && marking_ != Marking::kMatches) {
         command = Command::kNextFile;
       }
       if (!PermittedCommands(mode_, state_.settings.rewrap).Has(command)) {
@@ -636,6 +675,23 @@ Viewer::Step Viewer::Perform(Command command, DocumentSource& source, LoopEnd& e
     case Command::kLineUp:
       MoveTo(Lines(place(), -1));
       return Step::kShow;
+    case Command::kHalfForward:
+      MoveLines(std::max(1, geometry_.text_rows() / 2));
+      return Step::kShow;
+    case Command::kHalfBack:
+      MoveLines(-std::max(1, geometry_.text_rows() / 2));
+      return Step::kShow;
+    case Command::kRepaint:
+      return Step::kShow;
+    case Command::kToggleSections:
+      state_.settings.show_sections = !state_.settings.show_sections;
+      if (!Relayout(source, true)) return Step::kShow;
+      status_note_ = state_.settings.show_sections ? kSectionsShown : kSectionsHidden;
+      return Step::kShow;
+    case Command::kPreviousFile:
+      state_.previous_file = true;
+      end = LoopEnd::kNextFile;
+      return Step::kEndLoop;
     case Command::kRestart:
       MoveTo({});
       return Step::kShow;
@@ -644,7 +700,7 @@ Viewer::Step Viewer::Perform(Command command, DocumentSource& source, LoopEnd& e
       MoveTo({LastPage(), 0});
       return Step::kShow;
     case Command::kGoToPage:
-      return GoToPage();
+      return GoToPage(source, end);
     case Command::kQuit:
       end = LoopEnd::kQuit;
       return Step::kEndLoop;
@@ -653,7 +709,15 @@ Viewer::Step Viewer::Perform(Command command, DocumentSource& source, LoopEnd& e
       // open its message stays in the text window until a page is shown; a
       // failed write keeps its message on the status line until the next key.
       const DumpResult dumped = DumpScreen(surface_, fs_, state_.dump_name, *view_);
+      if (dumped.status == DumpResult::Status::kWritten) {
+        const int room = std::min(geometry_.columns, static_cast<int>(kStatusMax)) -
+                         static_cast<int>(kScreenWritten.size());
+        status_note_ = std::string(kScreenWritten) +
+                       EscapeForTerminal(ShortenMiddle(state_.dump_name, std::max(room, 8)));
+      }
       if (dumped.status != DumpResult::Status::kWriteFailed) ShowStatusLine();
+      // A failed write says so on the status line until the next key.
+      if (dumped.status == DumpResult::Status::kWriteFailed) note_shown_ = true;
       return Step::kNextKey;
     }
     case Command::kSearch:
@@ -663,6 +727,10 @@ Viewer::Step Viewer::Perform(Command command, DocumentSource& source, LoopEnd& e
     case Command::kSearchBackward:
       return LessSearch(true, command == Command::kSearchForward);
     case Command::kRepeatSearch:
+      // After S or F: on from the line below the screen.
+      if (marking_ == Marking::kRows) {
+        return ContinueSearch(LineOf(place()) + geometry_.text_rows());
+      }
       return LessSearch(false, forward_);
     case Command::kRepeatSearchReverse:
       return LessSearch(false, !forward_);
@@ -793,8 +861,12 @@ Viewer::Step Viewer::ContinueSearch(long long from_line) {
 Viewer::Step Viewer::LessSearch(bool ask, bool forward) {
   if (ask) {
     surface_.ClearStatus();
-    std::string text = state_.search_text;
-    if (!ReadString(surface_, PromptPlace{1, 1, 60}, forward ? "/" : "?", text, kSearchTextMax)) {
+    // The prompt starts empty, as in less: Enter on nothing ends the
+    // search, so that N is the next file again.
+    std::string text;
+    const int field = std::clamp(geometry_.columns - 2, 1, 60);
+    if (!ReadString(surface_, PromptPlace{1, 1, field}, forward ? "/" : "?", text,
+                    kSearchTextMax)) {
       ShowStatusLine();
       return Step::kNextKey;
     }
@@ -824,35 +896,94 @@ Viewer::Step Viewer::LessSearch(bool ask, bool forward) {
   return Step::kShow;
 }
 
-Viewer::Step Viewer::GoToPage() {
+Viewer::Step Viewer::GoToPage(DocumentSource& source, LoopEnd& end) {
   surface_.ClearStatus();
-  // The field takes up to seven digits; pages count in 64 bits.
-  const std::int64_t shown = top_ < first_text() ? 1 : top_ - first_text() + 1;
-  int value = static_cast<int>(std::min<std::int64_t>(shown, kMaxPageAsked));
-  if (!ReadInteger(surface_, PromptPlace{1, 1, 7}, kGoToPagePrompt, value, 0, kMaxPageAsked)) {
+  std::string entry;
+  if (!ReadString(surface_, PromptPlace{1, 1, 12}, kGoToPagePrompt, entry, 40)) {
     ShowStatusLine();
     return Step::kNextKey;
   }
+  const ColonCommand colon = ParseColon(entry);
+  switch (colon.kind) {
+    case ColonCommand::Kind::kNothing:
+      ShowStatusLine();
+      return Step::kNextKey;
+    case ColonCommand::Kind::kBad:
+      status_note_ = std::string(kBadPage) + EscapeForTerminal(entry);
+      return Step::kShow;
+    case ColonCommand::Kind::kNextFile:
+      return Perform(state_.settings.pick_lists && !state_.last_wildcard.empty()
+                         ? Command::kPickList
+                         : Command::kNextFile,
+                     source, end);
+    case ColonCommand::Kind::kPreviousFile:
+      if (source.piped()) {
+        status_note_ = kNoPreviousFile;
+        return Step::kShow;
+      }
+      return Perform(Command::kPreviousFile, source, end);
+    case ColonCommand::Kind::kQuit:
+      return Perform(Command::kQuit, source, end);
+    case ColonCommand::Kind::kPercent: {
+      if (!pages_.index().complete()) Message(kRepositioning, false);
+      const std::int64_t last = LastPage();
+      if (Failed()) return Step::kShow;
+      const long long lines = LineOf({last, 0}) + geometry_.text_rows();
+      MoveTo(PlaceOfLine(lines * colon.number / 100));
+      return Step::kShow;
+    }
+    case ColonCommand::Kind::kPrintedPage: {
+      const std::optional<std::int64_t> page = PrintedPage(colon.label);
+      if (!page) {
+        if (!Failed()) status_note_ = std::string(kNoPrintedPage) + colon.label;
+        return Step::kShow;
+      }
+      MoveTo({*page, 0});
+      return Step::kShow;
+    }
+    case ColonCommand::Kind::kScreenPage:
+      break;
+  }
+  const long long value = std::min<long long>(colon.number, 9999999);
   if (value == 0) {
     MoveTo({});
     return Step::kShow;
   }
   const PageIndex& index = pages_.index();
   if (!index.complete() && value - 1 >= index.known()) Message(kRepositioning, false);
-  MoveTo({first_text() + std::int64_t{value} - 1, 0});
+  MoveTo({first_text() + static_cast<std::int64_t>(value) - 1, 0});
   if (top_ - first_text() + 1 < value) {
     status_note_ = "The document has " + std::to_string(index.known()) + " pages";
   }
   return Step::kShow;
 }
 
+std::optional<std::int64_t> Viewer::PrintedPage(const std::string& label) {
+  bool told = false;
+  for (std::int64_t p = first_text();; ++p) {
+    const PageIndex& index = pages_.index();
+    if (!told && !index.complete() && p - first_text() >= index.known()) {
+      Message(kRepositioning, false);
+      told = true;
+    }
+    const ScreenPage* page = PageAt(p);
+    if (page == nullptr) return std::nullopt;
+    if (LabelHoldsPage(page->label(), label)) return p;
+  }
+}
+
+void Viewer::MoveLines(long long delta) {
+  MoveTo(Lines(place(), delta));
+}
+
 void Viewer::ShowHelp() {
   const int rows = geometry_.text_rows();
-  const int count = static_cast<int>(std::size(kHelpLines));
+  const std::vector<std::string> lines = HelpLines(geometry_.columns);
+  const int count = static_cast<int>(lines.size());
   ScreenPage page(std::max(count, rows), geometry_.columns,
                   surface_.Resolve(kTextColours[kColourText]));
   int row = 1;
-  for (std::string_view line : kHelpLines) WriteRow(page, DecodeUtf8(line), row);
+  for (const std::string& line : lines) WriteRow(page, DecodeUtf8(line), row);
   int first = 0;
   const int last_first = std::max(0, count - rows);
   for (;;) {
@@ -883,6 +1014,12 @@ void Viewer::ShowHelp() {
       case KeyCode::kPageUp:
         first = std::max(first - rows, 0);
         break;
+      case KeyCode::kWheelDown:
+        first = std::min(first + kWheelLines, last_first);
+        break;
+      case KeyCode::kWheelUp:
+        first = std::max(first - kWheelLines, 0);
+        break;
       case KeyCode::kHome:
         first = 0;
         break;
@@ -890,9 +1027,11 @@ void Viewer::ShowHelp() {
         first = last_first;
         break;
       case KeyCode::kChar:
-        if (key.IsLetter('q') || key.ch == U'h') return;
-        if (key.ch == U' ' || key.ch == U'j') first = std::min(first + 1, last_first);
-        if (key.ch == U'b' || key.ch == U'k') first = std::max(first - 1, 0);
+        if (key.IsLetter('q') || key.IsLetter('h')) return;
+        if (key.ch == U'j' || key.ch == U'e') first = std::min(first + 1, last_first);
+        if (key.ch == U'k' || key.ch == U'y') first = std::max(first - 1, 0);
+        if (key.ch == U' ' || key.ch == U'f') first = std::min(first + rows, last_first);
+        if (key.ch == U'b') first = std::max(first - rows, 0);
         break;
       default:
         break;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "viewer/render/screen_page.h"
 #include "viewer/shell/document.h"
 #include "viewer/shell/document_source.h"
+#include "viewer/shell/keys.h"
 #include "viewer/shell/options.h"
 #include "viewer/shell/page_index.h"
 #include "viewer/shell/search.h"
@@ -37,7 +39,14 @@ inline constexpr std::string_view kViewAllQuestion = "View all matching files? (
 inline constexpr std::string_view kPickListMarker = "F5,  ";
 inline constexpr std::string_view kPatternNotFound = "Pattern not found";
 inline constexpr std::string_view kNotFound = "Not found";
-inline constexpr std::string_view kGoToPagePrompt = "Go to page: ";
+inline constexpr std::string_view kGoToPagePrompt = ":";
+inline constexpr std::string_view kNoPreviousSearch = "No previous search";
+inline constexpr std::string_view kNoPreviousFile = "No previous file";
+inline constexpr std::string_view kScreenWritten = "Screen written to ";
+inline constexpr std::string_view kSectionsShown = "Headers, footers and comments shown";
+inline constexpr std::string_view kSectionsHidden = "Headers, footers and comments hidden";
+inline constexpr std::string_view kNoPrintedPage = "No printed page ";
+inline constexpr std::string_view kBadPage = "Not a page: ";
 inline constexpr std::string_view kNoSuchFile = ": no such file";
 inline constexpr std::string_view kNoMatchingFile = ": no file matches";
 // Characters of a file specification typed at a prompt (its field shows 60).
@@ -60,6 +69,10 @@ struct ViewerState {
   // Lines about documents that could not be shown whole, printed once the
   // terminal is given back (the run then ends with status 1).
   std::vector<std::string> problems;
+  // The user asked for the file before this one (":p").
+  bool previous_file = false;
+  // A line for the status line of the next document shown.
+  std::string note;
 };
 
 // How viewing a document ended.
@@ -82,9 +95,6 @@ struct PipedDocument {
   SummaryDate date;
   std::uint64_t start = 0;  // stream offset of its signature
 };
-
-// The keys of the viewing loop.
-Command CommandForKey(const Key& key);
 
 // "FileSpec: " at (row, column) of the active window with `spec` offered.
 // False when the user escapes or leaves the field empty. Otherwise true;
@@ -164,16 +174,33 @@ class Viewer {
   // whose row passes `test`; nothing when none does or the input failed.
   std::optional<long long> FindLine(long long from, bool forward, const RowTest& test);
   Step LessSearch(bool ask, bool forward);
-  Step GoToPage();
+  Step GoToPage(DocumentSource& source, LoopEnd& end);
   Step Width(DocumentSource& source);
   void ShowHelp();
   // The pick list of `spec`: true with the pick in state_.next_spec.
   bool PickInto(const std::string& spec);
   // Alt-F: true when the document is left for state_.next_spec.
   bool NewSpec();
-  // The terminal's size or the line width changed: the document is laid
-  // out again and the reader kept on the line that was first.
+  // The terminal's size, the line width or the sections shown changed:
+  // the document is laid out again and the reader kept at the word that
+  // began the first line.
   bool Relayout(DocumentSource& source, bool width_changed);
+  // A place in the text that survives a new layout: the text (without
+  // blanks) that begins at the first line shown, and how often the same
+  // text came before it.
+  struct Anchor {
+    bool valid = false;
+    std::u32string text;
+    int occurrence = 0;
+  };
+  Anchor TakeAnchor();
+  // The line where `anchor` begins in the layout in force; false when it
+  // is not found.
+  bool FindAnchor(const Anchor& anchor, Place& found);
+  // The first screen page that shows printed page `label`.
+  std::optional<std::int64_t> PrintedPage(const std::string& label);
+  // Half a screen, or three lines for a wheel notch.
+  void MoveLines(long long delta);
 
   void FitPages();
   RenderSettings Settings() const;
@@ -234,6 +261,12 @@ class Viewer {
   bool message_shown_ = false;
   std::string message_;
   std::string status_note_;  // shown on the status line instead of the mode
+  bool note_shown_ = false;  // the status line shows a note now
+  // The document has headers, footers or comments (seen while rendering).
+  bool has_sections_ = false;
+  // The place kept over the last new layout, while the reader stays there.
+  Anchor anchor_;
+  Place anchor_place_;
 };
 
 }  // namespace wp::quorvel

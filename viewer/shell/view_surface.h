@@ -44,6 +44,8 @@ class ViewSurface : public PromptSurface {
   // Clears the text window and writes `text` at screen row 12, column 12.
   virtual void ShowMessage(std::string_view text, bool pause) = 0;
   virtual void Pause(int milliseconds) = 0;
+  // The next key if one comes within `milliseconds`, else KeyCode::kNone.
+  virtual Key ReadKeyWithin(int milliseconds) = 0;
 
   virtual PickResult PickList(std::string_view spec) = 0;
   virtual BrowseOutcome Browse(const std::string& name) = 0;
@@ -87,6 +89,7 @@ class ScreenSurface : public ViewSurface {
   }
   void ShowMessage(std::string_view text, bool pause) override { screen_.ShowMessage(text, pause); }
   void Pause(int milliseconds) override { screen_.Pause(milliseconds); }
+  Key ReadKeyWithin(int milliseconds) override { return screen_.ReadKeyWithin(milliseconds); }
   PickResult PickList(std::string_view spec) override {
     return quorvel::PickList(screen_, fs_, spec);
   }
