@@ -176,6 +176,8 @@ struct DocumentWriter::State {
   std::uint8_t style = 0;
   std::array<int, 4> attribute_depth{};  // bold, italic, underline, strike
   int skip_depth = 0;
+  bool hidden_text = false;
+  bool after_soft_hyphen = false;
   bool in_note_number = false;  // 6.0: the note's number is being read
   std::uint16_t note_packet = 0;
   int packet_depth = 0;
@@ -190,7 +192,7 @@ struct DocumentWriter::State {
   bool markdown() const { return format == WriterFormat::kMarkdown; }
 
   bool Hidden() const {
-    if (skip_depth > 0) return true;
+    if (skip_depth > 0 || hidden_text) return true;
     return std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return f.hidden; });
   }
 
@@ -409,12 +411,15 @@ struct DocumentWriter::State {
     // Written even inside a region that is not shown: only called when
     // the section is.
     const int saved_skip = skip_depth;
+    const bool saved_hidden = hidden_text;
     skip_depth = 0;
+    hidden_text = false;
     const bool saved_number = in_note_number;
     in_note_number = false;
     AddMarkdownText(marker);
     FlushParagraph(index);
     in_note_number = saved_number;
+    hidden_text = saved_hidden;
     skip_depth = saved_skip;
     style = saved_style;
     frames[index].paragraph = std::move(saved);
@@ -675,14 +680,17 @@ struct DocumentWriter::State {
     if (!shown_packets.insert(packet).second) return;
     ++packet_depth;
     const int saved_skip = skip_depth;
+    const bool saved_hidden = hidden_text;
     const std::uint8_t saved_style = style;
     const auto saved_depth = attribute_depth;
     skip_depth = 0;
+    hidden_text = false;
     style = 0;
     attribute_depth = {};
     packets->Feed(packet, sink);
     attribute_depth = saved_depth;
     style = saved_style;
+    hidden_text = saved_hidden;
     skip_depth = saved_skip;
     --packet_depth;
   }
@@ -737,6 +745,9 @@ struct DocumentWriter::State {
   }
 
   void Event(const DocumentEvent& e, EventSink& self) {
+    // A word broken at a soft hyphen is whole again where its line ends.
+    const bool joins = after_soft_hyphen;
+    after_soft_hyphen = e.kind == EventKind::kHyphen && (e.flags & flag::kHard) == 0;
     switch (e.kind) {
       case EventKind::kText:
         AddChar(e.ch);
@@ -759,7 +770,7 @@ struct DocumentWriter::State {
         return;
       }
       case EventKind::kSoftLineEnd:
-        if ((e.flags & flag::kJoins) == 0) AddSpace();
+        if ((e.flags & flag::kJoins) == 0 && !joins) AddSpace();
         return;
       case EventKind::kSoftPageEnd:
         if ((e.flags & flag::kSoftReturnFollows) == 0) AddSpace();
@@ -847,14 +858,19 @@ struct DocumentWriter::State {
       case EventKind::kMerge:
         Merge(e);
         return;
-      // Hidden text is not shown, as on the printed pages.
+      // Hidden text is not shown, as on the printed pages, and the codes
+      // inside it count for nothing.
       case EventKind::kHiddenStart:
-      case EventKind::kSkipStart:
-        ++skip_depth;
+        hidden_text = true;
         return;
       case EventKind::kHiddenEnd:
+        hidden_text = false;
+        return;
+      case EventKind::kSkipStart:
+        if (!hidden_text) ++skip_depth;
+        return;
       case EventKind::kSkipEnd:
-        skip_depth = std::max(0, skip_depth - 1);
+        if (!hidden_text) skip_depth = std::max(0, skip_depth - 1);
         return;
       default:
         return;
