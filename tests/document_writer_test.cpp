@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/export_readers.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -129,13 +130,7 @@ std::optional<std::string> Filter(const std::string& command, const std::string&
   wptest::TempDir dir;
   const std::string in = dir / "in";
   std::ofstream(in, std::ios::binary) << input;
-  std::FILE* pipe = ::popen((command + " < " + in).c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  if (::pclose(pipe) != 0) return std::nullopt;
-  return out;
+  return wptest::CommandOutput(command + " < " + in);
 }
 
 bool Have(const std::string& command) {

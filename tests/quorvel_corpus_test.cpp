@@ -318,44 +318,46 @@ bool HaveHtml5lib() {
   return Output("/usr/bin/python3 -c 'import html5lib' 2>/dev/null").has_value();
 }
 
-TEST(QuorvelCorpus, MarkdownOfEveryDocumentReadsAsCommonMark) {
-  const std::vector<std::string> files = CorpusFiles();
-  WPTEST_NEEDS_CORPUS();
-  if (!Output("command -v cmark-gfm")) GTEST_SKIP() << "cmark-gfm is not installed";
+// Runs quorvel with -X and --format=`format` on each document of the
+// corpus and gives its name and output to `check`; the count of documents.
+template <class Check>
+int ForEachConverted(const std::string& format, Check check) {
   int documents = 0;
-  for (const std::string& name : files) {
+  for (const std::string& name : CorpusFiles()) {
     const std::string path = wptest::CorpusPath(name);
     if (!IsReadableDocument(path)) continue;
     RunOptions options;
     options.timeout_seconds = kSecondsPerFile;
-    const RunResult r = RunProgram("quorvel", {"--format=markdown", "-X", path}, options);
-    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.console;
-    const auto html = OutputOf(kCmark, r.out);
-    ASSERT_TRUE(html.has_value()) << name;
-    // Every table and note written is read as one.
-    EXPECT_EQ(Count(*html, "<table>"), Count("\n" + r.out, "\n| ---")) << name;
-    EXPECT_EQ(Count(*html, "<li id=\"fn-"), Count("\n" + r.out, "\n[^")) << name;
+    const RunResult r = RunProgram("quorvel", {"--format=" + format, "-X", path}, options);
+    EXPECT_EQ(r.exit_status, 0) << name << ": " << r.console;
+    check(name, r.out);
     ++documents;
   }
+  return documents;
+}
+
+TEST(QuorvelCorpus, MarkdownOfEveryDocumentReadsAsCommonMark) {
+  WPTEST_NEEDS_CORPUS();
+  if (!Output("command -v cmark-gfm")) GTEST_SKIP() << "cmark-gfm is not installed";
+  const int documents =
+      ForEachConverted("markdown", [](const std::string& name, const std::string& markdown) {
+        const auto html = OutputOf(kCmark, markdown);
+        ASSERT_TRUE(html.has_value()) << name;
+        // Every table and note written is read as one.
+        EXPECT_EQ(Count(*html, "<table>"), Count("\n" + markdown, "\n| ---")) << name;
+        EXPECT_EQ(Count(*html, "<li id=\"fn-"), Count("\n" + markdown, "\n[^")) << name;
+      });
   EXPECT_GT(documents, 0);
 }
 
 TEST(QuorvelCorpus, HtmlOfEveryDocumentIsWellFormed) {
-  const std::vector<std::string> files = CorpusFiles();
   WPTEST_NEEDS_CORPUS();
   if (!HaveHtml5lib()) GTEST_SKIP() << "html5lib is not installed (python3-html5lib)";
-  int documents = 0;
-  for (const std::string& name : files) {
-    const std::string path = wptest::CorpusPath(name);
-    if (!IsReadableDocument(path)) continue;
-    RunOptions options;
-    options.timeout_seconds = kSecondsPerFile;
-    const RunResult r = RunProgram("quorvel", {"--format=html", "-X", path}, options);
-    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.console;
-    EXPECT_TRUE(HtmlBodyText(r.out, true).has_value())
-        << name << ": " << *HtmlBodyText(r.out, true);
-    ++documents;
-  }
+  const int documents =
+      ForEachConverted("html", [](const std::string& name, const std::string& html) {
+        EXPECT_TRUE(HtmlBodyText(html, true).has_value())
+            << name << ": " << HtmlBodyText(html, false).value_or("");
+      });
   EXPECT_GT(documents, 0);
 }
 

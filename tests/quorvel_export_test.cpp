@@ -230,6 +230,7 @@ TEST(QuorvelExport, MistakesAreRefused) {
       {"FolderWithoutHtml",
        {"--format=markdown", "-o", dir / "x", dir / "a.wpd"},
        "-o DIR is for --format=html\n"},
+      {"FolderWithText", {"-o", dir / "x", dir / "a.wpd"}, "-o DIR is for --format=html\n"},
       {"FolderMissing", {"--format=html", dir / "a.wpd", "-o"}, "Error in param: -o\n"},
       {"FolderIsAFile",
        {"--format=html", "-o", dir / "a.wpd", dir / "b.wpd"},

@@ -73,6 +73,20 @@ void AppendHtmlChar(std::string& out, char32_t c) {
 
 // Characters Markdown may read as syntax wherever they stand.
 constexpr std::string_view kMarkdownSyntax = "\\`*_[]<>|~&#";
+constexpr std::array<bool, 128> kMarkdownSyntaxTable = [] {
+  std::array<bool, 128> table{};
+  for (char c : kMarkdownSyntax) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+// ASCII letters and digits: written as they are in either format.
+constexpr std::array<bool, 128> kPlain = [] {
+  std::array<bool, 128> table{};
+  for (int c = 0; c < 128; ++c) {
+    table[static_cast<std::size_t>(c)] =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  }
+  return table;
+}();
 // Characters that open a block at the start of a line.
 constexpr std::string_view kMarkdownLineStart = "-+=>";
 
@@ -176,6 +190,7 @@ struct DocumentWriter::State {
   std::uint8_t style = 0;
   std::array<int, 4> attribute_depth{};  // bold, italic, underline, strike
   int skip_depth = 0;
+  int hidden_frames = 0;  // sections open that are not shown
   bool hidden_text = false;
   bool after_soft_hyphen = false;
   bool in_note_number = false;  // 6.0: the note's number is being read
@@ -191,10 +206,7 @@ struct DocumentWriter::State {
 
   bool markdown() const { return format == WriterFormat::kMarkdown; }
 
-  bool Hidden() const {
-    if (skip_depth > 0 || hidden_text) return true;
-    return std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return f.hidden; });
-  }
+  bool Hidden() const { return skip_depth > 0 || hidden_text || hidden_frames > 0; }
 
   // --- inline text ----------------------------------------------------
 
@@ -207,13 +219,18 @@ struct DocumentWriter::State {
 
   void AddChar(char32_t c) {
     if (Hidden() || in_note_number) return;
-    c = Showable(c);
     Paragraph& p = frames.back().paragraph;
     std::string& text = SegmentText(p);
+    // Letters and digits need nothing more once a paragraph has begun.
+    if (c < 0x80 && kPlain[c] && !p.at_start && !p.digits_only) {
+      text.push_back(static_cast<char>(c));
+      return;
+    }
+    c = Showable(c);
     if (markdown()) {
       const bool ascii = c < 0x80;
       const char a = ascii ? static_cast<char>(c) : '\0';
-      bool escape = ascii && kMarkdownSyntax.find(a) != std::string_view::npos;
+      bool escape = ascii && kMarkdownSyntaxTable[c];
       if (ascii && p.at_start && kMarkdownLineStart.find(a) != std::string_view::npos) {
         escape = true;
       }
@@ -223,6 +240,7 @@ struct DocumentWriter::State {
       p.digits_only = (p.at_start || p.digits_only) && a >= '0' && a <= '9';
     } else {
       AppendHtmlChar(text, c);
+      p.digits_only = false;
     }
     p.at_start = false;
   }
@@ -233,6 +251,7 @@ struct DocumentWriter::State {
     std::string& text = SegmentText(p);
     if (c == U' ' && !text.empty() && text.back() == ' ') return;
     AppendUtf8(text, c);
+    if (!p.at_start) p.digits_only = false;
   }
 
   // Text the writer makes (a note reference, a merge code), written as is.
@@ -303,6 +322,12 @@ struct DocumentWriter::State {
   // for the markers to count.
   std::string RenderInline(const Paragraph& p) const {
     const std::uint8_t shown = markdown() ? (kBold | kItalic | kStrike) : 0x0F;
+    if (p.segments.size() == 1 && (p.segments[0].style & shown) == 0) {
+      const std::string& only = p.segments[0].text;
+      const std::size_t begin = only.find_first_not_of(' ');
+      if (begin == std::string::npos) return {};
+      return only.substr(begin, only.find_last_not_of(' ') + 1 - begin);
+    }
     std::string text;
     std::vector<std::uint8_t> open;
     std::string pending;
@@ -599,6 +624,7 @@ struct DocumentWriter::State {
     FlushParagraph(index);
     EndTable(index);
     if (f.kind == FrameKind::kBody) return;
+    if (f.hidden) --hidden_frames;
     if (f.kind == FrameKind::kNote) {
       notes[f.note] = std::move(f.blocks);
     } else if (!f.hidden) {
@@ -639,6 +665,7 @@ struct DocumentWriter::State {
     Frame f;
     f.kind = FrameKind::kSection;
     f.hidden = !shown;
+    if (!shown) ++hidden_frames;
     f.end_mark = end_mark;
     f.end_tag = end_tag;
     frames.push_back(std::move(f));

@@ -99,7 +99,9 @@ class PacketFeeder final : public PacketEvents {
 // each page end.
 class PageCounter final : public EventSink {
  public:
-  explicit PageCounter(EventSink* next) : next_(next) {}
+  // `drain`, when given, takes `out` once it holds kDrainSize bytes.
+  PageCounter(EventSink* next, std::string& out, const std::function<void(std::string&)>& drain)
+      : next_(next), out_(out), drain_(drain) {}
   void Event(const DocumentEvent& e) override {
     using enum EventKind;
     const bool ends_page = e.kind == kSoftPageEnd || e.kind == kHardPageEnd ||
@@ -107,12 +109,17 @@ class PageCounter final : public EventSink {
                              e.kind == kTableRow || e.kind == kTableEnd) &&
                             (e.flags & event_flag::kEndsPage) != 0);
     if (ends_page) ++page_ends_;
-    if (next_ != nullptr) next_->Event(e);
+    if (next_ == nullptr) return;
+    next_->Event(e);
+    if (drain_ && out_.size() >= kDrainSize) drain_(out_);
   }
   std::uint64_t pages() const { return page_ends_ + 1; }
 
  private:
+  static constexpr std::size_t kDrainSize = 1 << 16;
   EventSink* next_;
+  std::string& out_;
+  const std::function<void(std::string&)>& drain_;
   std::uint64_t page_ends_ = 0;
 };
 
@@ -154,7 +161,8 @@ bool FeedText(const DocumentSource& source, EventSink& sink) {
 }  // namespace
 
 ExportedDocument ExportDocument(const DocumentSource& source, ExportMarkup markup,
-                                const ExportInfo& info) {
+                                const ExportInfo& info,
+                                const std::function<void(std::string&)>& drain) {
   ExportedDocument result;
   WriterDocument document;
   document.title = info.title;
@@ -167,9 +175,10 @@ ExportedDocument ExportDocument(const DocumentSource& source, ExportMarkup marku
     writer.emplace(markup == ExportMarkup::kHtml ? WriterFormat::kHtml : WriterFormat::kMarkdown,
                    document, document.wp6 ? &packets : nullptr, result.out);
   }
-  PageCounter counter(writer ? &*writer : nullptr);
+  PageCounter counter(writer ? &*writer : nullptr, result.out, drain);
   result.read = FeedText(source, counter);
   if (writer) writer->Finish();
+  if (drain) drain(result.out);
   result.pages = counter.pages();
   return result;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "formats/byte_stream.h"
@@ -29,9 +30,12 @@ struct ExportInfo {
 };
 
 // The document of `source` (opened, ready, its text there) written as
-// `markup`.
+// `markup`. With `drain`, the text written so far is handed to it now and
+// then (and taken out of the result), so that a large document need not
+// be held whole.
 ExportedDocument ExportDocument(const DocumentSource& source, ExportMarkup markup,
-                                const ExportInfo& info);
+                                const ExportInfo& info,
+                                const std::function<void(std::string&)>& drain = {});
 
 // Reads `size` bytes at `offset` (fewer at the end of the input); false
 // when the reader fails.

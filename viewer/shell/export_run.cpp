@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -156,7 +157,9 @@ class ExportRun {
     if (!path.empty() && path.back() != '/') path.push_back('/');
     return path + std::string(file);
   }
-  std::string Markdown(DocumentSource& source, const NamedFields& fields, bool& read);
+  // Writes the document as `markup` to standard output; false when a read
+  // failed.
+  bool ToOutput(DocumentSource& source, ExportMarkup markup, const NamedFields& fields);
   void Html(DocumentSource& source, const NamedFields& fields);
   void JsonLine(DocumentSource& source, const NamedFields& fields);
   void ErrorRecord(const std::string& name, const std::string& error);
@@ -234,24 +237,27 @@ bool ExportRun::WriteFile(const std::string& path, const std::string& text) {
   return true;
 }
 
-std::string ExportRun::Markdown(DocumentSource& source, const NamedFields& fields, bool& read) {
-  ExportedDocument exported =
-      ExportDocument(source, ExportMarkup::kMarkdown, InfoOf(source, fields));
-  read = exported.read;
-  return std::move(exported.out);
+bool ExportRun::ToOutput(DocumentSource& source, ExportMarkup markup, const NamedFields& fields) {
+  const std::function<void(std::string&)> drain = [this](std::string& text) {
+    sink_.buffer() += text;
+    text.clear();
+    sink_.Commit();
+  };
+  return ExportDocument(source, markup, InfoOf(source, fields), drain).read;
 }
 
 void ExportRun::Html(DocumentSource& source, const NamedFields& fields) {
+  if (!settings_.output_dir) {
+    if (!ToOutput(source, ExportMarkup::kHtml, fields)) {
+      End(IoFailure(source.name(), source.reader().last_error()));
+    }
+    OutputFailed();
+    return;
+  }
   ExportedDocument exported = ExportDocument(source, ExportMarkup::kHtml, InfoOf(source, fields));
   std::string& out = exported.out;
   if (!exported.read) {
     End(IoFailure(source.name(), source.reader().last_error()));
-    return;
-  }
-  if (!settings_.output_dir) {
-    sink_.buffer() += out;
-    sink_.Commit();
-    OutputFailed();
     return;
   }
   std::string page = PageNameOf(source.name());
@@ -340,10 +346,9 @@ void ExportRun::Document(DocumentSource& source, bool headings) {
     out += "==> " + MarkdownEscaped(CleanName(source.name())) + " <==\n\n";
   }
   printed_ = true;
-  bool read = false;
-  out += Markdown(source, fields, read);
-  sink_.Commit();
-  if (!read) End(IoFailure(source.name(), source.reader().last_error()));
+  if (!ToOutput(source, ExportMarkup::kMarkdown, fields)) {
+    End(IoFailure(source.name(), source.reader().last_error()));
+  }
   OutputFailed();
 }
 
@@ -388,10 +393,6 @@ int RunExport(FileSystem& fs, const Settings& settings, std::span<const std::str
   }
   if (settings.format == OutputFormat::kHtml && !settings.output_dir && names.size() > 1) {
     WriteLine("--format=html writes one document to standard output: use -o DIR for several");
-    return 1;
-  }
-  if (settings.output_dir && settings.format != OutputFormat::kHtml) {
-    WriteLine("-o DIR is for --format=html");
     return 1;
   }
   if (!run.PrepareFolder()) return run.status();

@@ -454,6 +454,10 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
 
   const bool listed = settings.files_from.has_value();
   const bool piped = specs.empty() && !listed && StandardInputIsPiped();
+  if (settings.output_dir && settings.format != OutputFormat::kHtml) {
+    WriteLine(stderr, "-o DIR is for --format=html");
+    return 1;
+  }
   // A document format is written wherever standard output goes.
   if (settings.format != OutputFormat::kText && (piped || listed || !specs.empty())) {
     return RunExport(fs, settings, specs, piped);
