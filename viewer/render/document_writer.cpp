@@ -193,6 +193,9 @@ struct DocumentWriter::State {
   int hidden_frames = 0;  // sections open that are not shown
   bool hidden_text = false;
   bool after_soft_hyphen = false;
+  // The text the last letter or digit went to, while the next may go there
+  // too (see Event).
+  std::string* plain_text = nullptr;
   bool in_note_number = false;  // 6.0: the note's number is being read
   std::uint16_t note_packet = 0;
   int packet_depth = 0;
@@ -221,9 +224,11 @@ struct DocumentWriter::State {
     if (Hidden() || in_note_number) return;
     Paragraph& p = frames.back().paragraph;
     std::string& text = SegmentText(p);
-    // Letters and digits need nothing more once a paragraph has begun.
+    // Letters and digits need nothing more once a paragraph has begun;
+    // the ones that follow go straight to the same text (Event).
     if (c < 0x80 && kPlain[c] && !p.at_start && !p.digits_only) {
       text.push_back(static_cast<char>(c));
+      plain_text = &text;
       return;
     }
     c = Showable(c);
@@ -409,6 +414,7 @@ struct DocumentWriter::State {
   }
 
   void FlushParagraph(std::size_t index) {
+    plain_text = nullptr;
     Frame& f = frames[index];
     if (!f.paragraph.empty()) {
       Block b;
@@ -429,6 +435,7 @@ struct DocumentWriter::State {
 
   // A marker line of Markdown output, escaped as text.
   void MarkerBlock(std::size_t index, std::string_view marker) {
+    plain_text = nullptr;
     Paragraph saved = std::move(frames[index].paragraph);
     frames[index].paragraph.Clear();
     const std::uint8_t saved_style = style;
@@ -530,6 +537,7 @@ struct DocumentWriter::State {
 
   // Ends the cell on top: its blocks go to the table below it.
   void EndCell() {
+    plain_text = nullptr;
     const std::size_t index = frames.size() - 1;
     FlushParagraph(index);
     EndTable(index);
@@ -567,6 +575,7 @@ struct DocumentWriter::State {
   }
 
   void PushCell(const DocumentEvent& e) {
+    plain_text = nullptr;
     Frame cell;
     cell.kind = FrameKind::kCell;
     cell.column_span = std::clamp(e.value, 1, kMaxColumnSpan);
@@ -615,6 +624,7 @@ struct DocumentWriter::State {
 
   // Closes the frame on top, whatever it is.
   void PopFrame() {
+    plain_text = nullptr;
     const std::size_t index = frames.size() - 1;
     Frame& f = frames[index];
     if (f.kind == FrameKind::kCell) {
@@ -645,6 +655,7 @@ struct DocumentWriter::State {
   }
 
   void NoteReference() {
+    plain_text = nullptr;
     const std::size_t number = notes.size() + 1;
     const std::string n = std::to_string(number);
     if (markdown()) {
@@ -662,6 +673,7 @@ struct DocumentWriter::State {
 
   void PushSection(bool shown, std::string_view start_mark, std::string_view end_mark,
                    std::string start_tag, std::string_view end_tag) {
+    plain_text = nullptr;
     Frame f;
     f.kind = FrameKind::kSection;
     f.hidden = !shown;
@@ -693,6 +705,7 @@ struct DocumentWriter::State {
   }
 
   void PushBox(bool caption) {
+    plain_text = nullptr;
     Frame f;
     f.kind = FrameKind::kBox;
     f.caption = caption;
@@ -715,6 +728,7 @@ struct DocumentWriter::State {
     style = 0;
     attribute_depth = {};
     packets->Feed(packet, sink);
+    plain_text = nullptr;
     attribute_depth = saved_depth;
     style = saved_style;
     hidden_text = saved_hidden;
@@ -772,6 +786,19 @@ struct DocumentWriter::State {
   }
 
   void Event(const DocumentEvent& e, EventSink& self) {
+    if (e.kind == EventKind::kText && plain_text != nullptr && e.ch < 0x80 && kPlain[e.ch]) {
+      plain_text->push_back(static_cast<char>(e.ch));
+      after_soft_hyphen = false;
+      return;
+    }
+    plain_text = nullptr;
+    AnyEvent(e, self);
+    // Only a character keeps the text it went to: anything else may change
+    // the style, the frame or what is shown.
+    if (e.kind != EventKind::kText) plain_text = nullptr;
+  }
+
+  void AnyEvent(const DocumentEvent& e, EventSink& self) {
     // A word broken at a soft hyphen is whole again where its line ends.
     const bool joins = after_soft_hyphen;
     after_soft_hyphen = e.kind == EventKind::kHyphen && (e.flags & flag::kHard) == 0;
