@@ -9,7 +9,7 @@ build=$(cd "${1:-build}" && pwd)
 export WPUTILS_BENCH_RESULTS="$build/bench-results"
 rm -rf "$WPUTILS_BENCH_RESULTS"
 mkdir -p "$WPUTILS_BENCH_RESULTS"
-for bench in rewrite_big_document kestrand_tree veltrak_big garnelot_summaries quorvel_big; do
+for bench in rewrite_big_document kestrand_tree veltrak_big garnelot_summaries quorvel_big quorvel_formats; do
   echo "== $bench"
   bash "$here/$bench.sh" "$build"
 done

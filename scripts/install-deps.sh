@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake g++ clang clang-format make libgtest-dev libncurses-dev tmux less libwpd-tools bc time mandoc
           dpkg-dev file lintian
-          nlohmann-json3-dev jq python3 parallel)
+          nlohmann-json3-dev jq python3 parallel cmark-gfm python3-html5lib)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -2,10 +2,14 @@
 // is printed without a crash or a hang, and of the words that libwpd's
 // wpd2text finds in a document, quorvel's output with headers, footers,
 // watermarks and comments (-X) holds at least 99 %; so it does of the words
-// that hold a letter beyond ASCII.
+// that hold a letter beyond ASCII. The document formats: the Markdown of
+// every document reads as CommonMark, the HTML parses strictly, the JSON
+// Lines records carry the printed text, and the Markdown and HTML keep
+// every word the printed text keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <iomanip>
@@ -18,6 +22,7 @@
 #include "formats/file_header.h"
 #include "formats/wp_unicode.h"
 #include "tests/support/corpus.h"
+#include "tests/support/export_readers.h"
 #include "tests/support/run_program.h"
 #include "viewer/shell/screen.h"
 
@@ -274,6 +279,158 @@ TEST(QuorvelCorpus, RecallOfTheWordsWithLettersBeyondAscii) {
   // The corpus has hundreds of such words; none found would mean the
   // comparison itself went wrong.
   EXPECT_GT(words, 100u);
+}
+
+// --- the document formats ---------------------------------------------------
+
+// Standard output of `command` reading `input`; nothing when it failed.
+std::optional<std::string> OutputOf(const std::string& command, const std::string& input) {
+  const wptest::TempDir dir;
+  const std::string path = dir / "input";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return std::nullopt;
+  std::fwrite(input.data(), 1, input.size(), file);
+  std::fclose(file);
+  return Output(command + " < " + Quoted(path));
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+constexpr const char* kCmark = "cmark-gfm --unsafe -e table -e strikethrough -e footnotes";
+// The text a browser shows of an HTML page's body, by html5lib; with
+// `strict`, nothing unless the page parses without an error.
+std::optional<std::string> HtmlBodyText(const std::string& html, bool strict) {
+  const std::string script = std::string(
+                                 "import sys, html5lib\n"
+                                 "p = html5lib.HTMLParser(strict=") +
+                             (strict ? "True" : "False") +
+                             ", namespaceHTMLElements=False)\n"
+                             "d = p.parse(sys.stdin.buffer.read().decode('utf-8'))\n"
+                             "sys.stdout.write(' '.join(d.find('body').itertext()))\n";
+  return OutputOf("/usr/bin/python3 -c " + Quoted(script) + " 2>&1", html);
+}
+
+bool HaveHtml5lib() {
+  return Output("/usr/bin/python3 -c 'import html5lib' 2>/dev/null").has_value();
+}
+
+// Runs quorvel with -X and --format=`format` on each document of the
+// corpus and gives its name and output to `check`; the count of documents.
+template <class Check>
+int ForEachConverted(const std::string& format, Check check) {
+  int documents = 0;
+  for (const std::string& name : CorpusFiles()) {
+    const std::string path = wptest::CorpusPath(name);
+    if (!IsReadableDocument(path)) continue;
+    RunOptions options;
+    options.timeout_seconds = kSecondsPerFile;
+    const RunResult r = RunProgram("quorvel", {"--format=" + format, "-X", path}, options);
+    EXPECT_EQ(r.exit_status, 0) << name << ": " << r.console;
+    check(name, r.out);
+    ++documents;
+  }
+  return documents;
+}
+
+TEST(QuorvelCorpus, MarkdownOfEveryDocumentReadsAsCommonMark) {
+  WPTEST_NEEDS_CORPUS();
+  if (!Output("command -v cmark-gfm")) GTEST_SKIP() << "cmark-gfm is not installed";
+  const int documents =
+      ForEachConverted("markdown", [](const std::string& name, const std::string& markdown) {
+        const auto html = OutputOf(kCmark, markdown);
+        ASSERT_TRUE(html.has_value()) << name;
+        // Every table and note written is read as one.
+        EXPECT_EQ(Count(*html, "<table>"), Count("\n" + markdown, "\n| ---")) << name;
+        EXPECT_EQ(Count(*html, "<li id=\"fn-"), Count("\n" + markdown, "\n[^")) << name;
+      });
+  EXPECT_GT(documents, 0);
+}
+
+TEST(QuorvelCorpus, HtmlOfEveryDocumentIsWellFormed) {
+  WPTEST_NEEDS_CORPUS();
+  if (!HaveHtml5lib()) GTEST_SKIP() << "html5lib is not installed (python3-html5lib)";
+  const int documents =
+      ForEachConverted("html", [](const std::string& name, const std::string& html) {
+        EXPECT_TRUE(HtmlBodyText(html, true).has_value())
+            << name << ": " << HtmlBodyText(html, false).value_or("");
+      });
+  EXPECT_GT(documents, 0);
+}
+
+TEST(QuorvelCorpus, JsonLinesTextIsThePrintedText) {
+  const std::vector<std::string> files = CorpusFiles();
+  WPTEST_NEEDS_CORPUS();
+  std::vector<std::string> args = {"--format=jsonl", "--with-markdown"};
+  for (const std::string& name : files) {
+    if (IsReadableDocument(wptest::CorpusPath(name))) args.push_back(wptest::CorpusPath(name));
+  }
+  RunOptions options;
+  options.timeout_seconds = kSecondsPerFile * 4;
+  const RunResult r = RunProgram("quorvel", args, options);
+  EXPECT_EQ(r.exit_status, 0) << r.console;
+  const wptest::TempDir dir;
+  const std::string lines = dir / "out.jsonl";
+  std::FILE* file = std::fopen(lines.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(r.out.data(), 1, r.out.size(), file);
+  std::fclose(file);
+  const auto records = wptest::ReadJsonLines(lines);
+  ASSERT_TRUE(records.has_value());
+  ASSERT_EQ(records->size(), args.size() - 2);
+  for (std::size_t k = 0; k < records->size(); ++k) {
+    const wptest::JsonRecord& record = (*records)[k];
+    const std::string& path = args[k + 2];
+    EXPECT_EQ(record.at("name"), path);
+    EXPECT_EQ(record.at("text"), RunProgram("quorvel", {path}).out) << path;
+    EXPECT_EQ(record.at("markdown"), RunProgram("quorvel", {"--format=markdown", path}).out)
+        << path;
+  }
+}
+
+// The Markdown (as cmark-gfm's plain text) and the HTML (as a browser's
+// text) hold every word of wpd2text's that the printed text holds.
+TEST(QuorvelCorpus, MarkdownAndHtmlKeepTheWordsOfThePrintedText) {
+  const std::vector<std::string> files = CorpusFiles();
+  WPTEST_NEEDS_CORPUS();
+  if (!Output("command -v wpd2text") || !Output("command -v cmark-gfm") || !HaveHtml5lib()) {
+    GTEST_SKIP() << "needs wpd2text, cmark-gfm and html5lib";
+  }
+  std::size_t expected_words = 0;
+  std::array<std::size_t, 3> found{};  // text, Markdown, HTML
+  for (const std::string& name : files) {
+    const std::string path = wptest::CorpusPath(name);
+    if (!IsReadableDocument(path)) continue;
+    const auto peer = Output("timeout 60 wpd2text " + Quoted(path) + " 2>/dev/null");
+    if (!peer) continue;
+    const std::set<std::string> expected = WordsOf(*peer);
+    if (expected.empty()) continue;
+    const std::string text = RunProgram("quorvel", {"-X", path}).out;
+    const std::string markdown = RunProgram("quorvel", {"--format=markdown", "-X", path}).out;
+    const std::string html = RunProgram("quorvel", {"--format=html", "-X", path}).out;
+    const std::string outputs[3] = {
+        text, OutputOf(std::string(kCmark) + " --to plaintext", markdown).value_or(""),
+        HtmlBodyText(html, false).value_or("")};
+    std::array<double, 3> recall{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      static const char* const kLabels[] = {"recall text ", "recall markdown ", "recall html "};
+      const Recall got = CompareWords(kLabels[k], name, expected, WordsOf(outputs[k]));
+      recall[k] = got.ratio;
+      found[k] += static_cast<std::size_t>(got.ratio * static_cast<double>(expected.size()) + 0.5);
+      if (k > 0) {
+        EXPECT_GE(got.ratio, recall[0]) << name << "; missing:" << got.missing;
+      }
+    }
+    expected_words += expected.size();
+  }
+  ASSERT_GT(expected_words, 0u);
+  std::cout << "corpus recall: text " << static_cast<double>(found[0]) / expected_words
+            << ", markdown " << static_cast<double>(found[1]) / expected_words << ", html "
+            << static_cast<double>(found[2]) / expected_words << " of " << expected_words
+            << " words\n";
 }
 
 }  // namespace

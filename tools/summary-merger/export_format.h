@@ -13,6 +13,7 @@
 #include "formats/bytes.h"
 #include "formats/summary.h"
 #include "runtime/export_text.h"
+#include "runtime/summary_fields.h"
 #include "tools/summary-merger/merge_format.h"
 #include "tools/summary-merger/output_format.h"
 
@@ -43,13 +44,9 @@ struct ExportRecord {
   std::optional<std::string> path_bytes;
 };
 
-// 1993-05-07; nothing for a day the calendar lacks (a 13th month, a
-// February 30, February 29 outside a leap year, a year 0).
-std::optional<std::string> IsoDate(unsigned year, unsigned month, unsigned day);
-// The date (and time, when it holds one) of a 5.1 creation-date text such
-// as "11-03-91 04:12p": 1991-11-03T16:12; nothing when the text is not of
-// that form or names a day the calendar lacks.
-std::optional<std::string> IsoDateOfWp5Text(std::string_view text);
+// Dates of summary fields, in ISO 8601 (runtime/summary_fields.h).
+using wp::IsoDate;
+using wp::IsoDateOfWp5Text;
 
 // The fixed facts: names split as in the merge file, made valid UTF-8.
 ExportRecord StartExportRecord(const RecordFacts& facts, std::int64_t mtime);

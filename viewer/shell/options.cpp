@@ -33,6 +33,11 @@ constexpr std::string_view kUsageLines[] = {
     "                where their codes stand.  Default is /XN.",
     "      /K(Y/N)  Mouse wheel scrolls three lines a notch (/KN:",
     "                the terminal keeps the wheel).  Default /KY.",
+    "      --format=F  Write documents as F: text (the printed",
+    "                pages, default), markdown, html or jsonl",
+    "      -o DIR   HTML: one page per document and index.html in DIR",
+    "      --overwrite      HTML: replace pages that exist in DIR",
+    "      --with-markdown  JSON Lines: add each document's Markdown",
     "",
     "",
     "     Key Functions (WPerf display mode):",
@@ -119,8 +124,41 @@ int LineWidthFor(const Settings& settings, int columns) {
   return std::max(kNarrowest, columns - kMargin);
 }
 
+namespace {
+
+OptionOutcome ApplyLongOption(std::string_view option, Settings& settings) {
+  constexpr std::string_view kFormat = "--format=";
+  if (option.starts_with(kFormat)) {
+    const std::string_view name = option.substr(kFormat.size());
+    if (name == "text") {
+      settings.format = OutputFormat::kText;
+    } else if (name == "markdown") {
+      settings.format = OutputFormat::kMarkdown;
+    } else if (name == "html") {
+      settings.format = OutputFormat::kHtml;
+    } else if (name == "jsonl") {
+      settings.format = OutputFormat::kJsonLines;
+    } else {
+      return OptionOutcome::kBadParam;
+    }
+    return OptionOutcome::kApplied;
+  }
+  if (option == "--with-markdown") {
+    settings.with_markdown = true;
+    return OptionOutcome::kApplied;
+  }
+  if (option == "--overwrite") {
+    settings.overwrite = true;
+    return OptionOutcome::kApplied;
+  }
+  return OptionOutcome::kBadParam;
+}
+
+}  // namespace
+
 OptionOutcome ApplyOption(std::string_view option, Settings& settings) {
   if (option.size() < 2) return OptionOutcome::kBadParam;
+  if (option.starts_with("--")) return ApplyLongOption(option, settings);
   char letter = option[1];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   switch (letter) {
@@ -163,9 +201,16 @@ bool IsOptionArgument(FileSystem& fs, std::string_view argument) {
 
 OptionsResult ApplyCommandLine(FileSystem& fs, std::span<const std::string> args,
                                Settings& settings, std::vector<std::string>& specs) {
-  for (const std::string& arg : args) {
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const std::string& arg = args[k];
     if (!IsOptionArgument(fs, arg)) {
       specs.push_back(arg);
+      continue;
+    }
+    if (arg == "-o") {
+      // The folder for HTML pages: the next argument, whatever it is.
+      if (k + 1 == args.size() || args[k + 1].empty()) return {OptionOutcome::kBadParam, arg};
+      settings.output_dir = args[++k];
       continue;
     }
     if (auto list = FilesFromOption(arg)) {

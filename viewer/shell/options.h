@@ -21,6 +21,9 @@ inline constexpr std::string_view kConfigTooLong = ": configuration file too lon
 inline constexpr std::string_view kConfigName = "QUORVEL.CFG";
 inline constexpr std::string_view kBadParam = "Error in param: ";
 
+// What print mode writes: the text pages, or a document format.
+enum class OutputFormat : std::uint8_t { kText, kMarkdown, kHtml, kJsonLines };
+
 struct Settings {
   bool rewrap = true;
   std::uint8_t colour_choice = 0;  // 0 automatic, 1 colour, 2 mono
@@ -32,6 +35,14 @@ struct Settings {
   bool show_sections = false;
   // /K: the mouse wheel scrolls (the terminal reports its notches).
   bool wheel = true;
+  // --format=FORMAT (also a QUORVEL.CFG line).
+  OutputFormat format = OutputFormat::kText;
+  // --with-markdown: JSON Lines records carry the Markdown too.
+  bool with_markdown = false;
+  // -o DIR: HTML pages (and their index.html) go to this folder.
+  std::optional<std::string> output_dir;
+  // --overwrite: pages in the folder may replace files of their names.
+  bool overwrite = false;
 };
 
 // The line width of `settings` for a screen of `columns` columns: /W0
@@ -45,7 +56,9 @@ enum class OptionOutcome {
 };
 
 // Applies one option ("/RN", "-w65", ...). The letter is the second
-// character, whatever the first is.
+// character, whatever the first is. The long options --format=FORMAT
+// (text, markdown, html, jsonl), --with-markdown and --overwrite are taken
+// too.
 OptionOutcome ApplyOption(std::string_view option, Settings& settings);
 
 // Whether a command-line argument is an option. "-" always opens one. Since

@@ -17,6 +17,7 @@ bool IsBlankCell(char32_t c) {
 }  // namespace
 
 bool OutputSink::Flush() {
+  if (fd_ < 0) return true;
   std::size_t done = 0;
   while (error_ == 0 && done < buffer_.size()) {
     const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);

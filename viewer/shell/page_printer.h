@@ -14,7 +14,8 @@
 namespace wp::quorvel {
 
 // Buffered writes to a file descriptor. The first failing write is kept
-// and every later one is dropped.
+// and every later one is dropped. With fd -1 nothing is written: the text
+// stays in the buffer for its owner to take.
 class OutputSink {
  public:
   explicit OutputSink(int fd) : fd_(fd) { buffer_.reserve(kFlushSize); }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/file.h"
@@ -18,6 +19,7 @@
 #include "viewer/render/summary_page.h"
 #include "viewer/shell/document.h"
 #include "viewer/shell/document_source.h"
+#include "viewer/shell/export_run.h"
 #include "viewer/shell/input_driver.h"
 #include "viewer/shell/input_selection.h"
 #include "viewer/shell/options.h"
@@ -76,13 +78,15 @@ std::string PipedDocumentName(int number, bool several) {
 // Everything one printing run keeps from document to document.
 class Printer {
  public:
-  Printer(const Settings& settings, RunState& state)
+  // Printing to `fd`; -1 keeps the text in the output buffer instead
+  // (TakeText).
+  Printer(const Settings& settings, RunState& state, int fd = STDOUT_FILENO)
       : state_(state),
         render_settings_(MakeRenderSettings(kPrintRows, kPrintColumns, settings.rewrap,
                                             LineWidthFor(settings, kPrintColumns))),
         renderer_(messages_),
         page_(render_settings_.screen_rows, render_settings_.page_width),
-        sink_(STDOUT_FILENO),
+        sink_(fd),
         printer_(sink_) {
     render_settings_.show_sections = settings.show_sections;
     renderer_.Configure(render_settings_);
@@ -99,6 +103,10 @@ class Printer {
   void PrintFile(const std::string& name, bool headings);
   // The piped stream: every document in it.
   void PrintPiped();
+  // An opened document printed alone, without a heading; true when whole.
+  bool PrintOpened(DocumentSource& source) { return PrintDocument(source, {}); }
+  // What was printed since the last call, when the printer keeps it.
+  std::string TakeText() { return std::exchange(sink_.buffer(), std::string()); }
   // Flushes the output; a failure ends the run with its error number (a
   // reader that went away, such as a pager that was left, ends it quietly).
   void Finish();
@@ -428,6 +436,26 @@ int OptionStop(const OptionsResult& result, const Settings& settings) {
 
 }  // namespace
 
+struct TextCapture::Impl {
+  RunState state;
+  std::unique_ptr<Printer> printer;
+};
+
+TextCapture::TextCapture(const Settings& settings) : impl_(std::make_unique<Impl>()) {
+  impl_->printer = std::make_unique<Printer>(settings, impl_->state, -1);
+}
+
+TextCapture::~TextCapture() = default;
+
+bool TextCapture::Print(DocumentSource& source, std::string& text, std::string& problem) {
+  impl_->state = RunState();
+  const bool whole = impl_->printer->PrintOpened(source);
+  text = impl_->printer->TakeText();
+  if (!whole)
+    problem = source.text_missing() ? source.Problem() : CannotShowPastHere(source.name());
+  return whole && !impl_->state.stop;
+}
+
 int Run(FileSystem& fs, std::span<const std::string> args) {
   Settings settings;
   const ConfigReadResult config = ReadConfiguration(fs, settings);
@@ -449,6 +477,14 @@ int Run(FileSystem& fs, std::span<const std::string> args) {
 
   const bool listed = settings.files_from.has_value();
   const bool piped = specs.empty() && !listed && StandardInputIsPiped();
+  if (settings.output_dir && settings.format != OutputFormat::kHtml) {
+    WriteLine(stderr, "-o DIR is for --format=html");
+    return 1;
+  }
+  // A document format is written wherever standard output goes.
+  if (settings.format != OutputFormat::kText && (piped || listed || !specs.empty())) {
+    return RunExport(fs, settings, specs, piped);
+  }
   // On a terminal the viewer takes over the screen; otherwise it prints.
   if (StandardOutputIsTerminal()) {
     if (listed) {
