@@ -14,10 +14,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -145,6 +147,34 @@ class StoppableRun {
   bool waited_ = false;
 };
 
+// Writes a large document of `prefix` to `input` and starts `program` on
+// it, stopped while its new file is being written. The poll that sees the
+// new file and the stop that follows are two steps: a run that got past
+// its rename between them is let finish and started again on a fresh
+// input, a few times; nothing when no try caught it in time.
+std::unique_ptr<StoppableRun> StartAndStopWhileWriting(const TempDir& dir, const std::string& input,
+                                                       const Bytes& prefix,
+                                                       const std::string& program,
+                                                       const std::vector<std::string>& args) {
+  constexpr int kTries = 5;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (!wptest::WriteLongDocument(input, prefix, kLargeBytes)) return nullptr;
+    auto run = std::make_unique<StoppableRun>(dir, program, args);
+    if (run->StopWhen([&] { return HasTemporary(dir.path()); }) && HasTemporary(dir.path())) {
+      return run;
+    }
+    run->ContinueAndWait();
+    // What the finished run left (backups, outputs) goes before the next try.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ignored)) {
+      if (entry.path().filename().string().rfind("run-", 0) != 0) {
+        std::filesystem::remove_all(entry.path(), ignored);
+      }
+    }
+  }
+  return nullptr;
+}
+
 enum class Change {
   kOverwrite,   // another document written into the same file
   kEditorSave,  // another document saved beside it and renamed over the name
@@ -233,14 +263,13 @@ TEST_P(RewriteRace, WhatTheOtherProgramLeftStays) {
   const RaceCase& c = GetParam();
   TempDir dir;
   const std::string input = dir / "doc.wpd";
-  ASSERT_TRUE(wptest::WriteLongDocument(input, Prefix(c.macro), kLargeBytes));
-  StoppableRun run(dir, c.program, Arguments(dir, input, c.args));
-  ASSERT_TRUE(run.StopWhen([&] { return HasTemporary(dir.path()); }))
-      << "the run ended before its new file was seen: " << run.Output();
+  std::unique_ptr<StoppableRun> run = StartAndStopWhileWriting(
+      dir, input, Prefix(c.macro), c.program, Arguments(dir, input, c.args));
+  ASSERT_TRUE(run) << "the run was never stopped while its new file was written";
   const Bytes left = ChangeFile(input, c.change);
-  EXPECT_EQ(run.ContinueAndWait(), 1) << run.Output();
+  EXPECT_EQ(run->ContinueAndWait(), 1) << run->Output();
 
-  EXPECT_NE(run.Output().find(input + c.line), std::string::npos) << run.Output();
+  EXPECT_NE(run->Output().find(input + c.line), std::string::npos) << run->Output();
   EXPECT_EQ(wptest::ReadFile(input), left);
   for (const std::string& name : c.absent) EXPECT_FALSE(Exists(dir / name)) << name;
   EXPECT_FALSE(HasTemporary(dir.path()));
@@ -272,10 +301,9 @@ void PrintTo(const LockedCase& c, std::ostream* os) {
 class FirstRunHoldsLock : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(wptest::WriteLongDocument(input_, Prefix(false), kLargeBytes));
+    first_ = StartAndStopWhileWriting(dir_, input_, Prefix(false), "tolpan", {input_});
+    ASSERT_TRUE(first_) << "the run was never stopped while its new file was written";
     before_ = wptest::ReadFile(input_);
-    first_ = std::make_unique<StoppableRun>(dir_, "tolpan", std::vector<std::string>{input_});
-    ASSERT_TRUE(first_->StopWhen([&] { return HasTemporary(dir_.path()); })) << first_->Output();
   }
 
   TempDir dir_;
