@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/note_box_builder.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
@@ -123,6 +124,48 @@ TEST(QuorvelPrint, PagesFlowWithoutAnEmptyLineAtTheScreenSeams) {
   // Three screen pages of 23 rows, printed as one flow; the empty row the
   // document's end leaves behind line 50 is dropped.
   EXPECT_EQ(r.out, NumberedLines("line", 50));
+}
+
+// A file cut inside a code of its text says so and fails; one cut between
+// characters cannot tell and prints what it holds.
+TEST(QuorvelPrint, AFileCutInsideACodeOfItsTextSaysSo) {
+  const Bytes tab6 = wptest::Wp6Variable(0xE0, 0x11, Bytes(6, 0));
+  const Bytes doc6 = Doc6Bytes(
+      wptest::Concat({wptest::Wp6Text("first words\n"), tab6, wptest::Wp6Text("last words")}));
+  wptest::Wp5Builder b5;
+  b5.Document(wptest::Concat(
+      {ToBytes("first words\n"), wptest::Wp5Note(0, ToBytes("the note")), ToBytes("last words")}));
+  const Bytes doc5 = b5.Build();
+  const auto cut = [](const Bytes& file, std::size_t dropped) {
+    return Bytes(file.begin(), file.end() - static_cast<std::ptrdiff_t>(dropped));
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool inside_a_code;
+  };
+  const std::size_t last = std::string("last words").size();
+  const Case cases[] = {
+      {"6.0 inside a code", cut(doc6, last + 3), true},
+      {"6.0 inside its size word", cut(doc6, last + tab6.size() - 2), true},
+      {"6.0 between characters", cut(doc6, 3), false},
+      {"5.x inside a note", cut(doc5, last + 4), true},
+      {"5.x between characters", cut(doc5, 3), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "cut.wpd", c.file);
+    const RunResult r = RunProgram("quorvel", {dir / "cut.wpd"});
+    EXPECT_EQ(r.out.rfind("first words\n", 0), 0u) << r.out;
+    if (c.inside_a_code) {
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_EQ(r.console, dir / "cut.wpd" + ": the file ends inside its text\n");
+    } else {
+      EXPECT_EQ(r.exit_status, 0);
+      EXPECT_EQ(r.console, "");
+    }
+  }
 }
 
 // The line that heads each file's output when a run prints several.

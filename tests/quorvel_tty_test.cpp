@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/index_area.h"
+#include "tests/support/note_box_builder.h"
+#include "tests/support/render_harness.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/viewer_documents.h"
+#include "tests/support/wp_builder.h"
 
 namespace {
 
@@ -554,6 +558,53 @@ TEST_F(QuorvelTerminal, LinesScreensSearchAndHelpAtEachSize) {
     session_->Keys("q");
     ExpectQuitWithBanner();
   }
+}
+
+// A footnote shows its text each time its page is drawn, however the
+// reader came back to it, and search finds the words of notes.
+TEST_F(QuorvelTerminal, AFootnoteShowsItsTextEveryTimeItsPageIsDrawn) {
+  wptest::Wp6Builder b;
+  const auto note = [&](std::string_view text) {
+    return static_cast<std::uint16_t>(
+        b.Add(wp::kPacketEmbeddedText, wptest::Wp6TextPacketData(wptest::Wp6Text(text))));
+  };
+  const std::uint16_t first = note("on academic freedom");
+  const std::uint16_t second = note("more academic work");
+  wp::Bytes text;
+  for (int n = 1; n <= 400; ++n) {
+    text = wptest::Concat({text, wptest::Wp6Text(NumberedLine(n))});
+    // On the fifth screen of 22 rows, and far after it.
+    if (n == 95 || n == 350) {
+      text = wptest::Concat({text, wptest::Wp6NoteStart(0, n == 95 ? first : second),
+                             wptest::Wp6Text(n == 95 ? "1" : "2"), wptest::Wp6NoteEnd(1)});
+    }
+    text = wptest::Concat({text, wptest::Wp6Text("\n")});
+  }
+  b.Document(text);
+  Write("letter.wpd", b.Build());
+  Start("quorvel letter.wpd", 80, 24);
+  WaitRow(2, NumberedLine(1));
+  session_->Keys("Space Space Space Space");
+  Wait("on academic freedom");
+  const std::string fifth = session_->Screen();
+  session_->Keys("Space Space Space Space Space Space");
+  WaitRow(2, NumberedLine(217));  // the note took four rows
+  session_->Keys("b b b b b b");
+  Wait("**Footnote 1");
+  EXPECT_EQ(session_->Screen(), fifth);
+  session_->Keys("G");
+  WaitStatus(kLast, 24);
+  session_->Keys("g");
+  WaitStatus(kFirst, 24);
+  session_->Keys("/");
+  Wait("/");
+  session_->Type("academic");
+  session_->Keys("Enter");
+  WaitRow(2, "on academic freedom");
+  session_->Keys("n");
+  WaitRow(2, "more academic work");
+  session_->Keys("q");
+  ExpectQuitWithBanner();
 }
 
 TEST_F(QuorvelTerminal, LongNameInTheTitleAndAltFWithoutAFileStays) {

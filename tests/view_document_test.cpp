@@ -13,7 +13,9 @@
 #include "formats/byte_stream.h"
 #include "runtime/file_sets.h"
 #include "runtime/file_system.h"
+#include "tests/support/render_harness.h"
 #include "tests/support/run_program.h"
+#include "tests/support/text_codes.h"
 #include "tests/support/viewer_documents.h"
 #include "tests/support/wp_builder.h"
 #include "viewer/shell/input_driver.h"
@@ -177,6 +179,27 @@ TEST_F(ViewDocumentTest, PagingKeysAndRefusedKeys) {
       Status(kMiddle), PageOf(1),      Status(kFirst), "beep"};
   EXPECT_EQ(surface_.Only({"page", "status", "beep"}), expected);
   EXPECT_EQ(surface_.log[0], TitleOf(path) + "|P. 1, 0%");
+}
+
+TEST_F(ViewDocumentTest, AFileCutInsideACodeOfItsTextSaysSoAtItsEnd) {
+  Bytes text;
+  for (int n = 1; n <= 60; ++n) {
+    const Bytes line = wptest::Wp6Text(wptest::NumberedLine(n) + "\n");
+    text.insert(text.end(), line.begin(), line.end());
+  }
+  const Bytes tab = wptest::Wp6Variable(0xE0, 0x11, Bytes(6, 0));
+  text.insert(text.end(), tab.begin(), tab.end() - 3);
+  wptest::Wp6Builder b;
+  b.Document(text);
+  const std::string path = Write("cut.wpd", b.Build());
+  const std::string line = path + ": the file ends inside its text";
+  surface_.Press({CodeKey(KeyCode::kPageDown), CodeKey(KeyCode::kEnd), CodeKey(KeyCode::kHome),
+                  CodeKey(KeyCode::kEnd), CharKey('q')});
+  View(path);
+  EXPECT_EQ(surface_.Only({"status"}),
+            (std::vector<std::string>{Status(kFirst), Status(kMiddle), Status(line), Status(kFirst),
+                                      Status(kLast)}));
+  EXPECT_EQ(state_.problems, std::vector<std::string>{line});
 }
 
 TEST_F(ViewDocumentTest, OneScreenDocumentRefusesPaging) {

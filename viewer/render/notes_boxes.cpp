@@ -113,11 +113,15 @@ enum class PacketRead : std::uint8_t { kLoaded, kNotLoaded, kOverBudget };
 // Reads the text packet `number` into the loaded packet's data and sets the
 // position of its text; `extra` bytes are to follow it in the same block.
 // The packet is not marked loaded.
-PacketRead ReadTextPacket(Renderer& r, std::uint16_t number, std::size_t extra) {
+PacketRead ReadTextPacket(Renderer& r, std::uint16_t number, std::size_t extra,
+                          std::uint64_t code_offset) {
   LoadedPacket& packet = r.notes.packet;
   const IndexEntry* entry = Entry(r, number);
   if (entry == nullptr) return PacketRead::kNotLoaded;
-  if (r.notes.shown_packets.test(number)) {
+  std::vector<std::uint64_t>& shown_by = r.notes.shown_by;
+  if (shown_by.empty()) shown_by.assign(std::size_t{1} << 16, kNotShown);
+  std::uint64_t& shown = shown_by[number];
+  if (shown != kNotShown && shown != code_offset) {
     // Shown before: a short line stands for the text this time.
     packet.data.assign(kTextShownBefore.begin(), kTextShownBefore.end());
     packet.pos = 1;
@@ -142,17 +146,18 @@ PacketRead ReadTextPacket(Renderer& r, std::uint16_t number, std::size_t extra) 
   }
   packet.pos = (GetLe32(packet.data, kTextStartAt) & 0xFFFF) + 1;
   packet.text_size = stored;
-  r.notes.shown_packets.set(number);
+  shown = code_offset;
   return PacketRead::kLoaded;
 }
 
 // Starts showing a section's text from packet `number` (0: none to read)
 // followed by `end_marker`.
-void LoadSection(Renderer& r, std::uint16_t number, std::string_view end_marker) {
+void LoadSection(Renderer& r, std::uint16_t number, std::string_view end_marker,
+                 std::uint64_t code_offset) {
   LoadedPacket& packet = r.notes.packet;
   ReleasePacket(r);
   const auto text = number == 0 ? std::nullopt : TextPacket(r, number);
-  if (!text || ReadTextPacket(r, *text, 0) != PacketRead::kLoaded) {
+  if (!text || ReadTextPacket(r, *text, 0, code_offset) != PacketRead::kLoaded) {
     // Only the markers: the text cannot be read.
     packet.data.clear();
     packet.pos = 1;
@@ -207,11 +212,15 @@ ItemSource NextItemSource(Renderer& r) {
   return ItemSource{std::span<std::uint8_t>(w.bytes.data(), w.length), &w.pos};
 }
 
-void LoadPacket(Renderer& r, std::uint16_t number) {
+void ForgetShownPackets(NotesBoxesState& notes) {
+  std::fill(notes.shown_by.begin(), notes.shown_by.end(), kNotShown);
+}
+
+void LoadPacket(Renderer& r, std::uint16_t number, std::uint64_t code_offset) {
   LoadedPacket& packet = r.notes.packet;
   if (packet.loaded) return;
   const bool note = r.in_note;
-  switch (ReadTextPacket(r, number, note ? kNoteEndMark.size() : 0)) {
+  switch (ReadTextPacket(r, number, note ? kNoteEndMark.size() : 0, code_offset)) {
     case PacketRead::kLoaded:
       break;
     case PacketRead::kOverBudget:
@@ -234,7 +243,7 @@ void LoadPacket(Renderer& r, std::uint16_t number) {
 }
 
 bool Section6(Renderer& r, std::span<const std::uint8_t> code, std::size_t size,
-              const SectionMarkers& markers) {
+              const SectionMarkers& markers, std::uint64_t code_offset) {
   // The code's packet numbers: a count at offset 5 and the first number at
   // offset 6, present when bit 7 of the flags byte at offset 4 is set.
   const std::size_t held = std::min(size, code.size());
@@ -244,7 +253,7 @@ bool Section6(Renderer& r, std::span<const std::uint8_t> code, std::size_t size,
   r.EndLineIfAny();
   if (!r.HasRoom()) return false;
   WriteMarker(r, markers.start);
-  LoadSection(r, number, markers.end);
+  LoadSection(r, number, markers.end, code_offset);
   return true;
 }
 
@@ -277,6 +286,7 @@ std::optional<std::uint16_t> HasText(Renderer& r, std::span<const std::uint8_t> 
 }
 
 void BoxAnchor6(Renderer& r, std::span<std::uint8_t> code, std::size_t& position) {
+  const std::uint64_t code_offset = r.window().StreamOffset(position);
   if (code.size() < 4) {
     position += 1;
     return;
@@ -298,7 +308,7 @@ void BoxAnchor6(Renderer& r, std::span<std::uint8_t> code, std::size_t& position
     if (const auto text = HasText(r, code)) {
       r.SetLine(kBoxTextAfterCaption);
       code[1] = kAfterText;
-      LoadPacket(r, *text);
+      LoadPacket(r, *text, code_offset);
       return;
     }
     r.SetLine(kBoxNoText);
@@ -316,13 +326,13 @@ void BoxAnchor6(Renderer& r, std::span<std::uint8_t> code, std::size_t& position
   }
   if (const auto caption = HasCaption(r, code)) {
     code[1] = kAfterCaption;
-    LoadPacket(r, *caption);
+    LoadPacket(r, *caption, code_offset);
     r.SetLine(kBoxCaptionFollows);
     return;
   }
   if (const auto text = HasText(r, code)) {
     code[1] = kAfterText;
-    LoadPacket(r, *text);
+    LoadPacket(r, *text, code_offset);
     r.SetLine(kBoxTextFollows);
     return;
   }

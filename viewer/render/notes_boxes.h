@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,18 +64,25 @@ inline constexpr std::array<SectionMarkers, 6> kPageSectionMarkers = {{
 }};
 inline constexpr SectionMarkers kCommentMarkers{"**Comment", "**CommentEnd"};
 
-// What a note, box or section shows in place of a packet's text that this
-// document has shown already: one packet named by thousands of codes must
-// not make a small file print its text thousands of times.
+// What a note, box or section shows in place of a packet's text that
+// another code of this document shows: one packet named by thousands of
+// codes must not make a small file print its text thousands of times. The
+// code that shows the text is the first in the document to name the packet
+// (the same code every time its page is rendered, whichever page was
+// rendered before); every other code naming it shows this line.
 inline constexpr std::string_view kTextShownBefore =
     "(text\x80"
     "shown\x80"
     "before)";
 
+// A packet that no code of the document has shown yet.
+inline constexpr std::uint64_t kNotShown = UINT64_MAX;
+
 struct NotesBoxesState {
   LoadedPacket packet;
-  // The packets whose text the document has shown, by number.
-  std::bitset<65536> shown_packets;
+  // By packet number: the stream offset of the code that shows the
+  // packet's text, kNotShown while none has. Sized on the first document.
+  std::vector<std::uint64_t> shown_by;
   // A packet larger than this is not loaded: "Insufficient memory for ...".
   std::size_t packet_budget = kPacketMemoryBudget;
 };
@@ -93,13 +99,17 @@ struct ItemSource {
 // item comes from the stream window.
 ItemSource NextItemSource(Renderer& renderer);
 
+// Forgets which codes showed which packets: a new document.
+void ForgetShownPackets(NotesBoxesState& notes);
+
 // Loads packet `number` of the document's index as the second text source
-// (a note when the renderer is in a note, else a box). Nothing happens when
+// (a note when the renderer is in a note, else a box), for the code at
+// stream offset `code_offset`. Nothing happens when
 // a packet is loaded already; a packet that does not exist, cannot be read
 // whole, is too short to say where its text begins or exceeds the memory
 // budget is not loaded (the last with its "Insufficient memory for ..."
 // message), and a note whose packet did not load has ended.
-void LoadPacket(Renderer& renderer, std::uint16_t number);
+void LoadPacket(Renderer& renderer, std::uint16_t number, std::uint64_t code_offset);
 
 // The 6.0 header, footer, watermark or comment code `code` (as far as the
 // source holds it, `size` its own size): when it names a packet, the start
@@ -110,7 +120,7 @@ void LoadPacket(Renderer& renderer, std::uint16_t number);
 // packet's text. False when the page had no room for the start marker and
 // the code must be met again.
 bool Section6(Renderer& renderer, std::span<const std::uint8_t> code, std::size_t size,
-              const SectionMarkers& markers);
+              const SectionMarkers& markers, std::uint64_t code_offset);
 
 // Drops the loaded packet, if any (a new document, or the start again).
 void ReleasePacket(Renderer& renderer);

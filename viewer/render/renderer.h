@@ -124,6 +124,9 @@ class Renderer {
 
   // The document ended on the page rendered last.
   bool EndReached() const { return end_reached_; }
+  // A code met since the document was started runs past the end of the
+  // file: the file was cut inside its text.
+  bool EndsInsideCode() const { return ends_inside_code_; }
 
   // ---- Page starts ----
 
@@ -142,7 +145,7 @@ class Renderer {
     bool hanging_indent = false;
     bool centre_next_line = false;
     // Nothing the page needs lies outside the stream: no packet loaded, not
-    // inside a note or a box, no end marker pending. Only such a start can
+    // inside a note, a box or a section, no end marker pending. Only such a start can
     // be taken up again by ResumeAt.
     bool resumable = false;
   };
@@ -259,6 +262,8 @@ class Renderer {
   void PutCharAndWrap(char32_t ch);
   void WrapLine();
   bool DocumentExhausted() const;
+  // The window holds the last bytes of the file and an item is left.
+  bool AtFileEnd() const;
 
   MessageSink& sink_;
   RenderSettings settings_;
@@ -266,6 +271,7 @@ class Renderer {
   StreamWindow window_;
   bool end_reached_ = false;
   bool read_failed_ = false;
+  bool ends_inside_code_ = false;
 
   ScreenPage* page_ = nullptr;
   LineBuffer line_;

@@ -226,7 +226,8 @@ bool MarkerLine(Renderer& r, std::string_view text) {
 // The variable-length code 0xD0-0xE2 at the start of `code` (the bytes the
 // source holds of it, at least 4; its size word may claim more). False
 // when it must be met again on the next page.
-bool VariableCode(Renderer& r, std::span<std::uint8_t> code, std::size_t size) {
+bool VariableCode(Renderer& r, std::span<std::uint8_t> code, std::size_t size,
+                  std::uint64_t code_offset) {
   const std::uint8_t subgroup = code[1];
   // A data field is read only when both the code's size and the source
   // hold it.
@@ -239,12 +240,12 @@ bool VariableCode(Renderer& r, std::span<std::uint8_t> code, std::size_t size) {
     case 0xD4:
       if (subgroup == 0x2B) return TableStart(r, Generation::kWp6);
       if (subgroup == 0x1D && r.settings().show_sections) {
-        return Section6(r, code, size, kCommentMarkers);
+        return Section6(r, code, size, kCommentMarkers, code_offset);
       }
       return true;
     case 0xD6:
       if (subgroup < kPageSectionMarkers.size() && r.settings().show_sections) {
-        return Section6(r, code, size, kPageSectionMarkers[subgroup]);
+        return Section6(r, code, size, kPageSectionMarkers[subgroup], code_offset);
       }
       return true;
     case 0xD7:
@@ -386,11 +387,14 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
     return;
   }
   const bool note_end = code == 0xD7 && (subgroup == 1 || subgroup == 3);
-  if (!VariableCode(r, held, size)) return;
+  // Packets are loaded only by codes of the stream (a code inside a
+  // packet's text finds one loaded): the code's stream offset names it.
+  const std::uint64_t code_offset = r.window().StreamOffset(position);
+  if (!VariableCode(r, held, size, code_offset)) return;
   position += advance;
   if (note_end) {
     r.in_note = true;
-    LoadPacket(r, r.note_packet);
+    LoadPacket(r, r.note_packet, code_offset);
   }
 }
 

@@ -146,6 +146,12 @@ std::string DocumentProblem(const PreparedDocument& doc, std::string_view name, 
   return line;
 }
 
+std::string EndsInsideText(std::string_view name) {
+  std::string line(name);
+  line += ": the file ends inside its text";
+  return line;
+}
+
 std::string CannotShowPastHere(std::string_view name) {
   std::string line(name);
   line += " cannot be shown past this point: a code runs beyond the reading window";

@@ -132,6 +132,10 @@ std::string DocumentProblem(const PreparedDocument& doc, std::string_view name, 
 // runs beyond the reading window or the pages stopped moving on.
 std::string CannotShowPastHere(std::string_view name);
 
+// The line for a document whose file ends inside a code of its text: what
+// followed the cut is lost.
+std::string EndsInsideText(std::string_view name);
+
 // Opening a file named for viewing or printing. Only a regular file is
 // read: a named pipe, a device or a socket could block the program or never
 // end, and cannot be positioned as a document must be.

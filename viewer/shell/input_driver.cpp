@@ -252,6 +252,7 @@ int RunInteractive(FileSystem& fs, const Settings& settings, std::span<const std
         end = driver.end();
       }
       missing = driver.missing();
+      missing.insert(missing.end(), state.problems.begin(), state.problems.end());
     }
     screen->DisposeWindows();
   }

@@ -68,8 +68,8 @@ void PageIndex::Record(const Renderer& renderer) {
   entries_.push_back(entry);
 }
 
-std::optional<int> PageIndex::Resume(Renderer& renderer, int page) const {
-  int from = std::clamp(page, 0, known() - 1);
+std::optional<std::int64_t> PageIndex::Resume(Renderer& renderer, std::int64_t page) const {
+  std::int64_t from = std::clamp<std::int64_t>(page, 0, known() - 1);
   std::u32string carried;
   for (;; --from) {
     const Entry& entry = entries_[static_cast<std::size_t>(from)];
@@ -84,15 +84,15 @@ std::optional<int> PageIndex::Resume(Renderer& renderer, int page) const {
   }
 }
 
-std::uint64_t PageIndex::Offset(int page) const {
+std::uint64_t PageIndex::Offset(std::int64_t page) const {
   return entries_[static_cast<std::size_t>(page)].offset;
 }
 
-int PageIndex::PageAtOffset(std::uint64_t offset) const {
+std::int64_t PageIndex::PageAtOffset(std::uint64_t offset) const {
   const auto after = std::upper_bound(
       entries_.begin(), entries_.end(), offset,
       [](std::uint64_t value, const Entry& entry) { return value < entry.offset; });
-  return std::max(0, static_cast<int>(after - entries_.begin()) - 1);
+  return std::max<std::int64_t>(0, (after - entries_.begin()) - 1);
 }
 
 std::size_t PageIndex::MemoryUsed() const {

@@ -28,7 +28,7 @@ class PageIndex {
   void Clear();
 
   // Pages whose start is known (pages 0 to known() - 1).
-  int known() const { return static_cast<int>(entries_.size()); }
+  std::int64_t known() const { return static_cast<std::int64_t>(entries_.size()); }
   // The page on which the text ends has been rendered: known() is the
   // number of pages of the document.
   bool complete() const { return complete_; }
@@ -43,12 +43,12 @@ class PageIndex {
   // cannot be taken up again, of the nearest page before it that can;
   // returns that page, from which pages are rendered forward to reach
   // `page`. Nothing when the input failed.
-  std::optional<int> Resume(Renderer& renderer, int page) const;
+  std::optional<std::int64_t> Resume(Renderer& renderer, std::int64_t page) const;
 
   // The stream offset at which `page` begins.
-  std::uint64_t Offset(int page) const;
+  std::uint64_t Offset(std::int64_t page) const;
   // The last known page beginning at or before stream offset `offset`.
-  int PageAtOffset(std::uint64_t offset) const;
+  std::int64_t PageAtOffset(std::uint64_t offset) const;
 
   // Bytes the index takes for its pages.
   std::size_t MemoryUsed() const;

@@ -200,7 +200,12 @@ bool Printer::PrintDocument(DocumentSource& source, std::string_view heading) {
     }
     PrintPage(page_, true);
     if (OutputFailed()) return false;
-    if (*status == RenderStatus::kDocumentEnded) break;
+    if (*status == RenderStatus::kDocumentEnded) {
+      if (!renderer_.EndsInsideCode()) break;
+      WriteLine(stderr, EndsInsideText(source.name()));
+      printer_.EndFile();
+      return false;
+    }
     if (*status == RenderStatus::kWindowOverrun) {
       WriteLine(stderr, CannotShowPastHere(source.name()));
       printer_.EndFile();

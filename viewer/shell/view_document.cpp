@@ -22,6 +22,8 @@ constexpr int kMaxScroll = 30000;
 constexpr std::size_t kStatusMax = 80;
 // Rendered text pages kept at hand: the screen shows parts of two.
 constexpr std::size_t kCachedPages = 4;
+// The highest page number the go-to prompt takes.
+constexpr int kMaxPageAsked = 9999999;
 constexpr std::string_view kSummaryTitle = "SUMMARY for ";
 constexpr std::string_view kFileTitle = "File: ";
 
@@ -146,7 +148,12 @@ bool WantsPickList(ViewSurface& surface) {
 }
 
 Viewer::Viewer(ViewSurface& surface, FileSystem& fs, ViewerState& state)
-    : surface_(surface), fs_(fs), state_(state), messages_(*this), renderer_(messages_) {
+    : surface_(surface),
+      fs_(fs),
+      state_(state),
+      messages_(*this),
+      renderer_(messages_),
+      pages_(renderer_) {
   FitPages();
 }
 
@@ -155,15 +162,8 @@ Viewer::~Viewer() {
 }
 
 RenderSettings Viewer::Settings() const {
-  const int width = LineWidthFor(state_.settings, geometry_.columns);
-  RenderSettings settings =
-      MakeRenderSettings(geometry_.rows, geometry_.columns, state_.settings.rewrap, width);
-  // The page is as tall as the terminal's text area, whatever its height.
-  settings.screen_rows = geometry_.rows;
-  settings.text_rows = geometry_.text_rows();
-  settings.text_attribute = surface_.Resolve(kTextColours[kColourText]);
-  settings.show_sections = state_.settings.show_sections;
-  return settings;
+  return ScreenRenderSettings(geometry_, state_.settings,
+                              surface_.Resolve(kTextColours[kColourText]));
 }
 
 void Viewer::FitPages() {
@@ -175,11 +175,8 @@ void Viewer::FitPages() {
     return std::make_unique<ScreenPage>(settings.screen_rows, settings.page_width,
                                         settings.text_attribute);
   };
-  cache_.clear();
-  cache_.resize(kCachedPages);
-  for (CachedPage& slot : cache_) slot.page = make();
+  pages_.Fit(settings.screen_rows, settings.page_width, settings.text_attribute, kCachedPages);
   summary_ = make();
-  scratch_ = make();
   view_ = make();
 }
 
@@ -227,8 +224,9 @@ ViewOutcome Viewer::View(DocumentSource& source) {
   switch (end) {
     case LoopEnd::kNextFile:
       if (source.piped()) {
-        outcome.next_document_offset = std::max(
-            next_document_offset_, source.NextDocumentOffset(renderer_, renderer_.EndReached()));
+        outcome.next_document_offset =
+            std::max({next_document_offset_, pages_.next_document_offset(),
+                      source.NextDocumentOffset(renderer_, renderer_.EndReached())});
       }
       break;
     case LoopEnd::kQuit:
@@ -247,6 +245,7 @@ bool Viewer::StartDocument(DocumentSource& source, ViewOutcome& outcome) {
   marking_ = Marking::kNone;
   status_note_.clear();
   next_document_offset_ = 0;
+  cut_reported_ = false;
 
   const Result<DocumentSource::Opening> opening = source.Open();
   if (!opening.ok()) {
@@ -284,7 +283,7 @@ bool Viewer::StartDocument(DocumentSource& source, ViewOutcome& outcome) {
   if (source.text_missing()) Message(source.Problem(), true);
   if (!LayOut(source) || PageAt(0) == nullptr) {
     outcome.kind = ViewOutcome::Kind::kFailed;
-    outcome.failure = failure_;
+    outcome.failure = failure();
     return false;
   }
   return true;
@@ -295,9 +294,7 @@ bool Viewer::LayOut(DocumentSource& source) {
   const RenderSettings settings = Settings();
   line_width_ = settings.line_width;
   renderer_.Configure(settings);
-  index_.Clear();
-  for (CachedPage& slot : cache_) slot.number = -1;
-  renderer_next_ = 0;
+  pages_.Begin(source);
   failed_ = false;
 
   const SummaryPageLayout layout{settings.line_width, settings.text_rows, settings.text_attribute};
@@ -318,90 +315,21 @@ bool Viewer::Fail(const Failure& failure) {
   return false;
 }
 
-bool Viewer::Fail() {
-  return Fail(IoFailure(source_->name(), source_->reader().last_error()));
-}
-
-bool Viewer::RenderNext(ScreenPage& page, bool record) {
-  if (record) index_.Record(renderer_);
-  const Result<RenderStatus> status = source_->NextPage(renderer_, page, record);
-  ++renderer_next_;
-  if (!status.ok()) return Fail(status.failure());
-  // A code running beyond the reading window, or pages that stopped
-  // moving on, end what can be shown.
-  if (record && *status != RenderStatus::kPage) index_.MarkComplete();
-  if (record && source_->piped()) {
-    next_document_offset_ = std::max(
-        next_document_offset_, source_->NextDocumentOffset(renderer_, renderer_.EndReached()));
-  }
-  return true;
-}
-
-bool Viewer::RenderText(int t, ScreenPage& page) {
-  if (failed_ || t < 0) return false;
-  if (index_.complete() && t >= index_.known()) return false;
-  if (t < index_.known()) {
-    if (renderer_next_ != t) {
-      const std::optional<int> from = index_.Resume(renderer_, t);
-      if (!from) return Fail();
-      renderer_next_ = *from;
-    }
-    while (renderer_next_ < t) {
-      if (!RenderNext(*scratch_, false)) return false;
-    }
-    return RenderNext(page, false);
-  }
-  // Beyond the pages known: the renderer is brought to the start of the
-  // first unknown page, and pages are rendered and recorded up to `t`.
-  if (renderer_next_ != index_.known()) {
-    const std::optional<int> from = index_.Resume(renderer_, index_.known() - 1);
-    if (!from) return Fail();
-    renderer_next_ = *from;
-    while (renderer_next_ < index_.known()) {
-      if (!RenderNext(*scratch_, false)) return false;
-    }
-  }
-  for (;;) {
-    const int number = renderer_next_;
-    if (!RenderNext(number == t ? page : *scratch_, true)) return false;
-    if (number == t) return true;
-    if (index_.complete()) return false;
-  }
-}
-
-const ScreenPage* Viewer::PageAt(int number) {
+const ScreenPage* Viewer::PageAt(std::int64_t number) {
   if (number < 0) return nullptr;
   if (number < first_text()) return summary_.get();
-  const int t = number - first_text();
-  for (CachedPage& slot : cache_) {
-    if (slot.number == t) {
-      slot.used = ++use_clock_;
-      return slot.page.get();
-    }
-  }
-  CachedPage* oldest = &cache_.front();
-  for (CachedPage& slot : cache_) {
-    if (slot.used < oldest->used) oldest = &slot;
-  }
-  oldest->number = -1;
-  if (!RenderText(t, *oldest->page)) return nullptr;
-  oldest->number = t;
-  oldest->used = ++use_clock_;
-  return oldest->page.get();
+  return pages_.At(number - first_text());
 }
 
-bool Viewer::IsLast(int number) {
+bool Viewer::IsLast(std::int64_t number) {
   if (number < first_text()) return false;
-  const int t = number - first_text();
-  if (index_.complete() && t >= index_.known() - 1) return true;
-  return PageAt(number + 1) == nullptr && !failed_;
+  const std::int64_t t = number - first_text();
+  if (pages_.index().complete() && t >= pages_.index().known() - 1) return true;
+  return PageAt(number + 1) == nullptr && !Failed();
 }
 
-int Viewer::LastPage() {
-  while (!index_.complete() && !failed_) {
-    if (!RenderText(index_.known(), *scratch_)) break;
-  }
-  return first_text() + std::max(index_.known(), 1) - 1;
+std::int64_t Viewer::LastPage() {
+  return first_text() + pages_.Last();
 }
 
 // ---------------------------------------------------------------- places
@@ -413,7 +341,7 @@ long long Viewer::LineOf(Place p) const {
 Viewer::Place Viewer::PlaceOfLine(long long line) const {
   const int rows = geometry_.text_rows();
   if (line < 0) return {};
-  return {static_cast<int>(line / rows), static_cast<int>(line % rows)};
+  return {line / rows, static_cast<int>(line % rows)};
 }
 
 Viewer::Place Viewer::Lines(Place from, long long delta) {
@@ -423,7 +351,7 @@ Viewer::Place Viewer::Lines(Place from, long long delta) {
 bool Viewer::MoveTo(Place p) {
   if (p.page < 0) p = {};
   if (PageAt(p.page) == nullptr) {
-    if (failed_) return false;
+    if (Failed()) return false;
     p = {LastPage(), 0};
   } else if (p.row > 0 && IsLast(p.page)) {
     // The last page stands at the top at most.
@@ -482,14 +410,15 @@ void Viewer::ComposeView() {
 
 std::string Viewer::TitleLabel() {
   if (top_ < first_text()) return {};
-  const int t = top_ - first_text();
+  const std::int64_t t = top_ - first_text();
+  const PageIndex& index = pages_.index();
   std::string label = "P. " + std::to_string(t + 1);
-  if (index_.complete()) {
-    label += " of " + std::to_string(index_.known());
-  } else if (t < index_.known()) {
+  if (index.complete()) {
+    label += " of " + std::to_string(index.known());
+  } else if (t < index.known()) {
     const std::uint64_t start = renderer_.source().text_start;
     const std::uint64_t end = std::max(source_->stream_size(), start + 1);
-    const std::uint64_t at = std::clamp(index_.Offset(t), start, end);
+    const std::uint64_t at = std::clamp(index.Offset(t), start, end);
     label += ", " + std::to_string((at - start) * 100 / (end - start)) + "%";
   }
   // The document's own page numbers, where they differ.
@@ -526,6 +455,12 @@ std::string Viewer::TitleText(std::string_view label) const {
 
 void Viewer::ShowPlace() {
   mode_ = ComputeMode();
+  if (IsLastMode(mode_) && pages_.ends_inside_text() && !cut_reported_) {
+    // Said once, on the status line and again after the run.
+    cut_reported_ = true;
+    status_note_ = EndsInsideText(source_->name());
+    state_.problems.push_back(status_note_);
+  }
   ComposeView();
   const std::string label = TitleLabel();
   surface_.ShowTitle(TitleText(label), label);
@@ -592,10 +527,11 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
   const bool on_summary = top_ < first_text();
   const long long text_line =
       on_summary ? 0 : static_cast<long long>(top_ - first_text()) * old_rows + row_;
+  const PageIndex& index = pages_.index();
   const std::uint64_t offset =
-      on_summary || index_.known() == 0
+      on_summary || index.known() == 0
           ? 0
-          : index_.Offset(std::min(top_ - first_text(), index_.known() - 1));
+          : index.Offset(std::min<std::int64_t>(top_ - first_text(), index.known() - 1));
   // The beginning of the first line shown, to find it among lines of
   // another width.
   std::u32string first_text_line;
@@ -607,7 +543,7 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
   if (!LayOut(source)) return false;
   top_ = 0;
   row_ = 0;
-  if (on_summary) return PageAt(0) != nullptr || !failed_;
+  if (on_summary) return PageAt(0) != nullptr || !Failed();
   if (!width_changed && line_width_ == old_width) {
     // The same lines, on pages of another height.
     const Place p = PlaceOfLine(text_line);
@@ -615,15 +551,12 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
   } else {
     // Lines of another width: the page that holds where the first line
     // shown began.
-    while (!index_.complete() && !failed_ &&
-           (index_.known() == 0 || index_.Offset(index_.known() - 1) <= offset)) {
-      if (!RenderText(index_.known(), *scratch_)) break;
-    }
-    const int page = first_text() + index_.PageAtOffset(offset);
+    pages_.ReachOffset(offset);
+    const std::int64_t page = first_text() + index.PageAtOffset(offset);
     Place found{page, 0};
     // The row that now begins with what began the first line, on the page
     // of its start or the next.
-    for (int p = page; p <= page + 1 && !first_text_line.empty(); ++p) {
+    for (std::int64_t p = page; p <= page + 1 && !first_text_line.empty(); ++p) {
       const ScreenPage* rows = PageAt(p);
       if (rows == nullptr) break;
       bool seen = false;
@@ -637,7 +570,7 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
     }
     MoveTo(found);
   }
-  return !failed_;
+  return !Failed();
 }
 
 // ---------------------------------------------------------------- the loop
@@ -645,7 +578,7 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
 Viewer::LoopEnd Viewer::PageLoop(DocumentSource& source, ViewOutcome& outcome) {
   const auto failed = [&] {
     outcome.kind = ViewOutcome::Kind::kFailed;
-    outcome.failure = failure_;
+    outcome.failure = failure();
     return LoopEnd::kFailed;
   };
   for (;;) {
@@ -654,7 +587,7 @@ Viewer::LoopEnd Viewer::PageLoop(DocumentSource& source, ViewOutcome& outcome) {
       if (!Relayout(source, false)) return failed();
     }
     ShowPlace();
-    if (failed_) return failed();
+    if (Failed()) return failed();
 
     // The command step.
     for (;;) {
@@ -680,7 +613,7 @@ Viewer::LoopEnd Viewer::PageLoop(DocumentSource& source, ViewOutcome& outcome) {
       }
       LoopEnd end = LoopEnd::kNextFile;
       const Step step = Perform(command, source, end);
-      if (failed_) return failed();
+      if (Failed()) return failed();
       if (step == Step::kEndLoop) return end;
       if (step == Step::kShow) break;
     }
@@ -705,7 +638,7 @@ Viewer::Step Viewer::Perform(Command command, DocumentSource& source, LoopEnd& e
       MoveTo({});
       return Step::kShow;
     case Command::kToEnd:
-      if (!index_.complete()) Message(kRepositioning, false);
+      if (!pages_.index().complete()) Message(kRepositioning, false);
       MoveTo({LastPage(), 0});
       return Step::kShow;
     case Command::kGoToPage:
@@ -803,7 +736,7 @@ Viewer::Step Viewer::ContinueSearch(long long from_line) {
       }
       if (found) break;
     }
-    if (failed_) return Step::kShow;
+    if (Failed()) return Step::kShow;
     if (!found) {
       top_ = start.page;
       row_ = start.row;
@@ -875,7 +808,7 @@ Viewer::Step Viewer::LessSearch(bool ask, bool forward) {
       }
     }
   }
-  if (failed_) return Step::kShow;
+  if (Failed()) return Step::kShow;
   if (!found) {
     status_note_ = kPatternNotFound;
     return Step::kShow;
@@ -886,8 +819,10 @@ Viewer::Step Viewer::LessSearch(bool ask, bool forward) {
 
 Viewer::Step Viewer::GoToPage() {
   surface_.ClearStatus();
-  int value = top_ < first_text() ? 1 : top_ - first_text() + 1;
-  if (!ReadInteger(surface_, PromptPlace{1, 1, 7}, kGoToPagePrompt, value, 0, 9999999)) {
+  // The field takes up to seven digits; pages count in 64 bits.
+  const std::int64_t shown = top_ < first_text() ? 1 : top_ - first_text() + 1;
+  int value = static_cast<int>(std::min<std::int64_t>(shown, kMaxPageAsked));
+  if (!ReadInteger(surface_, PromptPlace{1, 1, 7}, kGoToPagePrompt, value, 0, kMaxPageAsked)) {
     ShowStatusLine();
     return Step::kNextKey;
   }
@@ -895,10 +830,11 @@ Viewer::Step Viewer::GoToPage() {
     MoveTo({});
     return Step::kShow;
   }
-  if (!index_.complete() && value - 1 >= index_.known()) Message(kRepositioning, false);
-  MoveTo({first_text() + value - 1, 0});
+  const PageIndex& index = pages_.index();
+  if (!index.complete() && value - 1 >= index.known()) Message(kRepositioning, false);
+  MoveTo({first_text() + std::int64_t{value} - 1, 0});
   if (top_ - first_text() + 1 < value) {
-    status_note_ = "The document has " + std::to_string(index_.known()) + " pages";
+    status_note_ = "The document has " + std::to_string(index.known()) + " pages";
   }
   return Step::kShow;
 }

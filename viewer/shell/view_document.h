@@ -23,6 +23,7 @@
 #include "viewer/shell/options.h"
 #include "viewer/shell/page_index.h"
 #include "viewer/shell/search.h"
+#include "viewer/shell/text_pages.h"
 #include "viewer/shell/view_surface.h"
 
 namespace wp::quorvel {
@@ -56,6 +57,9 @@ struct ViewerState {
   std::string alt_spec = "*.*";  // the specification of the Alt-F prompt
   std::string search_text;
   std::string dump_name;
+  // Lines about documents that could not be shown whole, printed once the
+  // terminal is given back (the run then ends with status 1).
+  std::vector<std::string> problems;
 };
 
 // How viewing a document ended.
@@ -106,7 +110,7 @@ class Viewer {
   ViewOutcome ViewPiped(const PipedDocument& doc);
 
   // The index of the document viewed last (tests and measurements).
-  const PageIndex& index() const { return index_; }
+  const PageIndex& index() const { return pages_.index(); }
 
  private:
   enum class LoopEnd { kNextFile, kQuit, kFailed };
@@ -124,27 +128,22 @@ class Viewer {
   // text pages in order.
   int first_text() const { return has_summary_ ? 1 : 0; }
   // The page `number`, rendered when it is not at hand; null beyond the
-  // end of the document or when the input failed (failed_ set).
-  const ScreenPage* PageAt(int number);
-  // Renders text page `t` into `page`; false when the document ended
-  // before it or the input failed.
-  bool RenderText(int t, ScreenPage& page);
-  // Renders the text page at the renderer's position: the next page of
-  // the index's end when `record`.
-  bool RenderNext(ScreenPage& page, bool record);
+  // end of the document or when the input failed (Failed()).
+  const ScreenPage* PageAt(std::int64_t number);
   // Keeps `failure` as the one that ends the loop; false.
   bool Fail(const Failure& failure);
-  // The same for a read of the document that failed.
-  bool Fail();
+  // The input failed while rendering: failure() says how.
+  bool Failed() const { return failed_ || pages_.failed(); }
+  const Failure& failure() const { return failed_ ? failure_ : pages_.failure(); }
   // The document ends after page `number` (it is known to be the last).
-  bool IsLast(int number);
+  bool IsLast(std::int64_t number);
   // Renders every page to the end of the document; the number of the last.
-  int LastPage();
+  std::int64_t LastPage();
 
   // ---- The reader's place: the first row shown is row `row_` (from 0)
   // of page `top_`.
   struct Place {
-    int page = 0;
+    std::int64_t page = 0;
     int row = 0;
   };
   Place place() const { return {top_, row_}; }
@@ -196,13 +195,6 @@ class Viewer {
     Viewer& viewer_;
   };
 
-  // A rendered text page kept at hand.
-  struct CachedPage {
-    int number = -1;  // text page, -1 for none
-    unsigned used = 0;
-    std::unique_ptr<ScreenPage> page;
-  };
-
   ViewSurface& surface_;
   FileSystem& fs_;
   ViewerState& state_;
@@ -210,24 +202,21 @@ class Viewer {
   Renderer renderer_;
   ScreenGeometry geometry_;  // of the pages
   int line_width_ = 0;       // of the layout
-  PageIndex index_;
-  std::vector<CachedPage> cache_;
-  unsigned use_clock_ = 0;
+  TextPages pages_;
   std::unique_ptr<ScreenPage> summary_;
-  std::unique_ptr<ScreenPage> scratch_;
   std::unique_ptr<ScreenPage> view_;  // what the text window shows
   DocumentSource* source_ = nullptr;
 
   // Per document.
   bool has_summary_ = false;
-  int renderer_next_ = 0;  // the text page the renderer stands before
-  bool failed_ = false;    // the input failed while rendering: `failure_` says how
+  bool failed_ = false;  // the layout failed: `failure_` says how
   Failure failure_;
-  int top_ = 0;
+  std::int64_t top_ = 0;
   int row_ = 0;
   int hscroll_ = 1;
   ViewMode mode_ = ViewMode::kFirstPage;
   std::uint64_t next_document_offset_ = 0;  // piped input: the furthest seen
+  bool cut_reported_ = false;               // the file's end inside its text has been said
 
   // The search whose matches are shown.
   enum class Marking : std::uint8_t { kNone, kRows, kMatches };
