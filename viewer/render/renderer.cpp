@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/bytes.h"
 #include "formats/charset.h"
-#include "formats/text_stream.h"
 
 namespace wp {
 namespace {
@@ -14,36 +12,6 @@ namespace {
 // after its packet). More means the input makes no progress: one byte is
 // then passed so that rendering always ends.
 constexpr int kMaxStalledItems = 8;
-
-// The item at the window's position runs past the last byte of the
-// document: the file was cut inside a code.
-bool ItemRunsPastEnd(const StreamWindow& w, Generation generation) {
-  const ByteSpan bytes = w.Valid();
-  const std::size_t at = w.pos - 1;
-  const std::size_t left = bytes.size() - at;
-  const std::uint8_t code = bytes[at];
-  if (generation == Generation::kWp6) {
-    if (code >= kWp6FirstFixedCode) return Wp6FixedCodeLength(code) > left;
-    if (code < kWp6FirstVariableCode || code > 0xE2) return false;
-    return left < 4 || GetLe16(bytes, at + 2) > left;
-  }
-  switch (ClassifyWp5Byte(code)) {
-    case Wp5ByteClass::kDelimitedCode: {
-      const auto n = static_cast<std::ptrdiff_t>(left - 1);
-      return ScanByte(bytes, at + 1, code, n) == n;
-    }
-    case Wp5ByteClass::kVariableLengthCode:
-      // 0xE0-0xFD and 0xFF are read as single bytes.
-      if (code > 0xDF && code != 0xFE) return false;
-      [[fallthrough]];
-    case Wp5ByteClass::kFixedLengthCode: {
-      const std::optional<std::size_t> length = Wp5ItemLength(bytes, at);
-      return !length || *length > left;
-    }
-    default:
-      return false;
-  }
-}
 
 constexpr std::string_view kTitlePrefix = "File: ";
 constexpr std::string_view kLabelPrefix = "P. ";
@@ -80,7 +48,11 @@ void Renderer::Configure(const RenderSettings& settings) {
 
 bool Renderer::StartDocument(const DocumentSource& source) {
   ReleasePacket(*this);
+  notes.window_box = BoxProgress{};
   ForgetShownPackets(notes);
+  wp5.decoder = DecoderState{};
+  wp5.line_end_owed = false;
+  wp5.caption_lead_owed = false;
   source_ = source;
   first_page_number = PageNumber{};
   current_page_number = PageNumber{};
@@ -109,13 +81,14 @@ Renderer::PageStart Renderer::SavePageStart() const {
   start.note_packet = note_packet;
   start.hanging_indent = hanging_indent;
   start.centre_next_line = centre_next_line;
-  start.resumable = !in_note && !in_box && !in_section && !notes.packet.loaded &&
-                    wp5.pending_end == PendingEnd5::kNone && !read_failed_;
+  start.resumable =
+      !in_note && !in_box && !in_section && !notes.packet.loaded && wp5.Outside() && !read_failed_;
   return start;
 }
 
 bool Renderer::ResumeAt(const PageStart& start, std::u32string_view carried) {
   ReleasePacket(*this);
+  notes.window_box = BoxProgress{};
   current_page_number = start.page_number;
   first_page_number = start.page_number;
   table = start.table;
@@ -163,6 +136,10 @@ bool Renderer::RefillNow() {
   if (source_.reader == nullptr || window_.at_end) return true;
   if (!RefillStreamWindow(*source_.reader, window_)) read_failed_ = true;
   return !read_failed_;
+}
+
+void Renderer::NoteItemPastEnd() {
+  if (AtFileEnd()) ends_inside_code_ = true;
 }
 
 bool Renderer::AtFileEnd() const {
@@ -217,9 +194,6 @@ RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_na
     if (source_.generation == Generation::kWp6) {
       const ItemSource item = NextItemSource(*this);
       position = item.position;
-      if (position == &window_.pos && AtFileEnd() && ItemRunsPastEnd(window_, Generation::kWp6)) {
-        ends_inside_code_ = true;
-      }
       if (position != nullptr) {
         before = *position;
         StepWp6(*this, item.bytes, *item.position);
@@ -227,10 +201,6 @@ RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_na
     } else {
       position = &window_.pos;
       before = window_.pos;
-      if (AtFileEnd() && !in_note && !in_box && !in_section &&
-          ItemRunsPastEnd(window_, Generation::kWp5)) {
-        ends_inside_code_ = true;
-      }
       StepWp5(*this);
     }
     if (position != nullptr && *position == before && row_ <= settings_.text_rows) {

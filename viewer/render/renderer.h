@@ -127,6 +127,9 @@ class Renderer {
   // A code met since the document was started runs past the end of the
   // file: the file was cut inside its text.
   bool EndsInsideCode() const { return ends_inside_code_; }
+  // An item of the stream window runs past the last byte of the document:
+  // when nothing more can come, the file was cut inside a code.
+  void NoteItemPastEnd();
 
   // ---- Page starts ----
 
