@@ -65,6 +65,7 @@ bool Renderer::StartDocument(const DocumentSource& source) {
   hanging_indent = false;
   hidden_depth = 0;
   skip_depth = 0;
+  emphasis_ = 0;
   carry_.length = 0;
   ends_inside_code_ = false;
   return OpenWindowAt(source_.text_start);
@@ -81,6 +82,7 @@ Renderer::PageStart Renderer::SavePageStart() const {
   start.note_packet = note_packet;
   start.hanging_indent = hanging_indent;
   start.centre_next_line = centre_next_line;
+  start.emphasis = emphasis_;
   start.resumable =
       !in_note && !in_box && !in_section && !notes.packet.loaded && wp5.Outside() && !read_failed_;
   return start;
@@ -98,11 +100,13 @@ bool Renderer::ResumeAt(const PageStart& start, std::u32string_view carried) {
   note_packet = start.note_packet;
   hanging_indent = start.hanging_indent;
   centre_next_line = start.centre_next_line;
+  emphasis_ = start.emphasis;
   in_note = false;
   in_box = false;
   in_section = false;
   carry_.length = static_cast<int>(std::min<std::size_t>(carried.size(), kMaxLineLength));
   std::copy_n(carried.begin(), carry_.length, carry_.chars.begin() + 1);
+  std::fill_n(carry_.marks.begin() + 1, carry_.length, std::uint8_t{0});
   return OpenWindowAt(start.offset);
 }
 
@@ -164,14 +168,7 @@ RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_na
   end_reached_ = false;
   row_ = 1;
   line_.length = 0;
-  if (hanging_indent) {
-    std::fill_n(line_.chars.begin() + 1, kIndentWidth, U' ');
-    line_.length = kIndentWidth;
-  }
-  const int room = kMaxLineLength - line_.length;
-  const int carried = std::min(carry_.length, room);
-  std::copy_n(carry_.chars.begin() + 1, carried, line_.chars.begin() + 1 + line_.length);
-  line_.length += carried;
+  StartLine();
   carry_.length = 0;
   column_ = line_.length + 1;
 
@@ -246,13 +243,56 @@ RenderStatus Renderer::RenderPage(ScreenPage& page, std::string_view document_na
 
 // ---- Line primitives ----
 
+void Renderer::StartLine() {
+  if (hanging_indent) {
+    std::fill_n(line_.chars.begin() + 1, kIndentWidth, U' ');
+    std::fill_n(line_.marks.begin() + 1, kIndentWidth, std::uint8_t{0});
+    line_.length = kIndentWidth;
+  }
+  const int carried = std::min(carry_.length, kMaxLineLength - line_.length);
+  std::copy_n(carry_.chars.begin() + 1, carried, line_.chars.begin() + 1 + line_.length);
+  std::copy_n(carry_.marks.begin() + 1, carried, line_.marks.begin() + 1 + line_.length);
+  line_.length += carried;
+}
+
+void Renderer::Emphasis(TextAttribute attribute, bool on) {
+  if (settings_.classic) return;
+  std::uint8_t bit = 0;
+  switch (attribute) {
+    case TextAttribute::kBold:
+      bit = emphasis::kBold;
+      break;
+    case TextAttribute::kUnderline:
+    case TextAttribute::kDoubleUnderline:
+      bit = emphasis::kUnderline;
+      break;
+    case TextAttribute::kItalic:
+      bit = emphasis::kItalic;
+      break;
+    case TextAttribute::kRedline:
+    case TextAttribute::kStrikeout:
+      bit = emphasis::kReverse;
+      break;
+    default:
+      return;
+  }
+  emphasis_ =
+      on ? static_cast<std::uint8_t>(emphasis_ | bit) : static_cast<std::uint8_t>(emphasis_ & ~bit);
+}
+
 void Renderer::StoreChar(char32_t ch) {
-  if (column_ >= 1 && column_ <= kMaxLineLength) line_.chars[column_] = ch;
+  if (column_ >= 1 && column_ <= kMaxLineLength) {
+    line_.chars[column_] = ch;
+    line_.marks[column_] = emphasis_;
+  }
   column_ = std::min(column_ + 1, kMaxLineLength + 1);
 }
 
 void Renderer::PutCharAndWrap(char32_t ch) {
-  if (column_ >= 1 && column_ <= kMaxLineLength) line_.chars[column_] = ch;
+  if (column_ >= 1 && column_ <= kMaxLineLength) {
+    line_.chars[column_] = ch;
+    line_.marks[column_] = emphasis_;
+  }
   if (column_ > settings_.line_width) {
     WrapLine();
   } else {
@@ -285,6 +325,7 @@ void Renderer::WrapLine() {
   }
   carry_.length = std::max(0, last - from + 1);
   std::copy_n(chars.begin() + from, carry_.length, carry_.chars.begin() + 1);
+  std::copy_n(line_.marks.begin() + from, carry_.length, carry_.marks.begin() + 1);
   line_.length = column_;
   EmitLine();
 }
@@ -301,22 +342,21 @@ void Renderer::EmitLine() {
                          line_.chars.begin() + 1 + lead + n);
       std::fill_n(line_.chars.begin() + 1, lead, U' ');
       std::fill(line_.chars.begin() + 1 + lead + n, line_.chars.begin() + 1 + width, U' ');
+      std::copy_backward(line_.marks.begin() + 1, line_.marks.begin() + 1 + n,
+                         line_.marks.begin() + 1 + lead + n);
+      std::fill_n(line_.marks.begin() + 1, lead, std::uint8_t{0});
+      std::fill(line_.marks.begin() + 1 + lead + n, line_.marks.begin() + 1 + width,
+                std::uint8_t{0});
       line_.length = width;
     }
   }
   if (page_ != nullptr) {
-    WriteRow(*page_, line_.View(), row_);
+    WriteRow(*page_, line_.View(), line_.Marks(), row_);
   } else {
     ++row_;
   }
   line_.length = 0;
-  if (hanging_indent) {
-    std::fill_n(line_.chars.begin() + 1, kIndentWidth, U' ');
-    line_.length = kIndentWidth;
-  }
-  const int carried = std::min(carry_.length, kMaxLineLength - line_.length);
-  std::copy_n(carry_.chars.begin() + 1, carried, line_.chars.begin() + 1 + line_.length);
-  line_.length += carried;
+  StartLine();
   if (row_ <= settings_.text_rows) carry_.length = 0;
   column_ = line_.length + 1;
 }
@@ -395,7 +435,11 @@ void Renderer::SetLine(std::string_view ascii) {
 }
 
 void Renderer::AppendLine(std::string_view ascii) {
+  // Markers are plain, whatever text they stand in.
+  const std::uint8_t emphasis = emphasis_;
+  emphasis_ = 0;
   for (const char c : ascii) StoreChar(Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  emphasis_ = emphasis;
   SetLineLength(column_ - 1);
 }
 

@@ -258,6 +258,10 @@ bool Act(Renderer& r, const Items& items, const DocumentEvent& e, DecoderState& 
         }
       }
       return true;
+    case EventKind::kAttributeOn:
+    case EventKind::kAttributeOff:
+      r.Emphasis(e.attribute, e.kind == EventKind::kAttributeOn);
+      return true;
     case EventKind::kColumns:
       if (e.columns == ColumnChange::kOn) {
         s.column_mode = s.column_type;

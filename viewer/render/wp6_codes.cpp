@@ -236,6 +236,10 @@ std::size_t ShownItem(Renderer& r, const Items& items, const DocumentEvent& e,
     case EventKind::kAlign:
       AlignItem(r, e);
       return whole;
+    case EventKind::kAttributeOn:
+    case EventKind::kAttributeOff:
+      r.Emphasis(e.attribute, e.kind == EventKind::kAttributeOn);
+      return whole;
     default:
       return whole;
   }

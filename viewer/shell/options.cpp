@@ -31,6 +31,8 @@ constexpr std::string_view kUsageLines[] = {
     "      /P       Display Pick lists for wildcards on command line",
     "      /X(Y/N)  Show headers, footers, watermarks and comments",
     "                where their codes stand.  Default is /XN.",
+    "      --classic Plain pages: no bold, underline or italic",
+    "                on screen (also a QUORVEL.CFG line).",
     "",
     "",
     "     Key Functions (WPerf display mode):",
@@ -116,6 +118,10 @@ int LineWidthFor(const Settings& settings, int columns) {
 
 OptionOutcome ApplyOption(std::string_view option, Settings& settings) {
   if (option.size() < 2) return OptionOutcome::kBadParam;
+  if (option == "--classic") {
+    settings.classic = true;
+    return OptionOutcome::kApplied;
+  }
   char letter = option[1];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   switch (letter) {

@@ -30,6 +30,8 @@ struct Settings {
   std::optional<std::string> files_from;
   // /X: headers, footers, watermarks and comments shown as marked sections.
   bool show_sections = false;
+  // --classic: the pages as the classic viewer laid them out (no emphasis).
+  bool classic = false;
 };
 
 // The line width of `settings` for a screen of `columns` columns: /W0
@@ -42,8 +44,8 @@ enum class OptionOutcome {
   kBadParam,  // unknown letter, or /W without an integer
 };
 
-// Applies one option ("/RN", "-w65", ...). The letter is the second
-// character, whatever the first is.
+// Applies one option ("/RN", "-w65", "--classic", ...). The letter is the
+// second character, whatever the first is; "--" opens a named option.
 OptionOutcome ApplyOption(std::string_view option, Settings& settings);
 
 // Whether a command-line argument is an option. "-" always opens one. Since
