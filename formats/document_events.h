@@ -215,6 +215,16 @@ struct DecoderState {
 DecodeStatus NextWp5Event(const EventSource& source, DecoderState& state, DocumentEvent& event);
 DecodeStatus NextWp6Event(const EventSource& source, DecoderState& state, DocumentEvent& event);
 
+// How many bytes from `position` of `bytes` are 6.0 plain text: characters
+// that stand for themselves (printable ASCII, kText events of one byte) and
+// soft spaces (kSpace events of one byte). Lets a layout take a run of
+// plain text at once; Wp6PlainChar gives each byte's character (a space
+// for a soft space).
+std::size_t Wp6PlainTextRun(ByteSpan bytes, std::size_t position);
+inline char32_t Wp6PlainChar(std::uint8_t byte) {
+  return byte == 0x80 ? U' ' : static_cast<char32_t>(byte);
+}
+
 // Where the text of a 6.0 text packet (type 8) begins: its 0-based offset,
 // from the low 16 bits of the word at offset 2; nothing when the packet is
 // too short to say or the text would begin past it.

@@ -298,10 +298,23 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
   position += ShownItem(r, items, e, code_offset);
   // Characters that follow go onto the line in the same pass while the
   // page has room.
-  while (e.kind == EventKind::kText && position <= bytes.size() && r.HasRoom() &&
-         items.At(position, e) && e.kind == EventKind::kText) {
-    r.PutChar(e.ch);
-    position += static_cast<std::size_t>(e.length);
+  if (e.kind != EventKind::kText) return;
+  while (position <= bytes.size() && r.HasRoom()) {
+    const std::size_t run = Wp6PlainTextRun(ByteSpan(bytes), position - 1);
+    if (run == 0) {
+      if (!items.At(position, e) || e.kind != EventKind::kText) return;
+      r.PutChar(e.ch);
+      position += static_cast<std::size_t>(e.length);
+      continue;
+    }
+    // Characters that stand for themselves, and spaces while the line has
+    // room for them (a space that finds it full is read as an event).
+    for (std::size_t k = 0; k < run && r.HasRoom(); ++k) {
+      const char32_t ch = Wp6PlainChar(bytes[position - 1]);
+      if (ch == U' ' && r.column() > r.LineWidth()) return;
+      r.PutChar(ch);
+      ++position;
+    }
   }
 }
 
