@@ -50,9 +50,10 @@ DecodeStatus SourceEnd(const EventSource& source, DecoderState& state, DocumentE
   return DecodeStatus::kEvent;
 }
 
-Attribute AttributeOf(std::uint8_t n) {
-  return n <= static_cast<std::uint8_t>(Attribute::kReverseVideo) ? static_cast<Attribute>(n)
-                                                                  : Attribute::kOther;
+TextAttribute AttributeOf(std::uint8_t n) {
+  return n <= static_cast<std::uint8_t>(TextAttribute::kReverseVideo)
+             ? static_cast<TextAttribute>(n)
+             : TextAttribute::kOther;
 }
 
 }  // namespace event_decoding

@@ -73,7 +73,7 @@ enum class EventKind : std::uint8_t {
                   // them (the file ends inside its text)
 };
 
-enum class Attribute : std::uint8_t {
+enum class TextAttribute : std::uint8_t {
   kExtraLarge,
   kVeryLarge,
   kLarge,
@@ -151,7 +151,7 @@ struct DocumentEvent {
   std::int32_t value2 = 0;
   std::uint16_t packet = 0;
   std::uint16_t packet2 = 0;
-  Attribute attribute = Attribute::kOther;
+  TextAttribute attribute = TextAttribute::kOther;
   Align align = Align::kTab;
   Section section = Section::kHeaderA;
   NoteKind note = NoteKind::kFootnote;
@@ -192,6 +192,10 @@ struct DecoderState {
   Container5 container = Container5::kNone;
   std::uint64_t container_end = 0;
   std::uint8_t container_kind = 0;  // box kind or section
+  // 5.x: the container the open one stands in (kNone: none), as above.
+  Container5 outer = Container5::kNone;
+  std::uint64_t outer_end = 0;
+  std::uint8_t outer_kind = 0;
   // 5.x: a box caption being read ends here (0: none).
   std::uint64_t caption_end = 0;
   // 5.x: the end of a container that could not be entered is owed.
@@ -210,6 +214,16 @@ struct DecoderState {
 // calls give it again.
 DecodeStatus NextWp5Event(const EventSource& source, DecoderState& state, DocumentEvent& event);
 DecodeStatus NextWp6Event(const EventSource& source, DecoderState& state, DocumentEvent& event);
+
+// How many bytes from `position` of `bytes` are 6.0 plain text: characters
+// that stand for themselves (printable ASCII, kText events of one byte) and
+// soft spaces (kSpace events of one byte). Lets a layout take a run of
+// plain text at once; Wp6PlainChar gives each byte's character (a space
+// for a soft space).
+std::size_t Wp6PlainTextRun(ByteSpan bytes, std::size_t position);
+inline char32_t Wp6PlainChar(std::uint8_t byte) {
+  return byte == 0x80 ? U' ' : static_cast<char32_t>(byte);
+}
 
 // Where the text of a 6.0 text packet (type 8) begins: its 0-based offset,
 // from the low 16 bits of the word at offset 2; nothing when the packet is

@@ -66,6 +66,6 @@ void BeginByte(DocumentEvent& event, const ByteTable& table, const EventSource& 
                DecoderState& state, const Cursor& c);
 
 // The attribute of number `n` of an attribute code.
-Attribute AttributeOf(std::uint8_t n);
+TextAttribute AttributeOf(std::uint8_t n);
 
 }  // namespace wp::event_decoding

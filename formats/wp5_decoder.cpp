@@ -122,13 +122,23 @@ void FixedLengthCode(const EventSource& s, DecoderState& st, const Cursor& c, Do
 
 // Enters the container at the cursor (a code of length word `length`,
 // wholly given when `whole`) whose text begins at `text_at`: its text
-// follows as events up to the closing bytes. A container met inside
-// another, or one with no text to read, is not entered: its end is owed.
+// follows as events up to the closing bytes. A container met inside one
+// of its own kind or two deep, or one with no text to read, is not
+// entered: its end is owed.
 void Enter(Container5 container, DecoderState& st, std::size_t text_at, std::size_t length,
            bool whole, DocumentEvent& e) {
-  if (st.container != Container5::kNone || !whole || text_at > length) {
+  // One container may stand inside another of a different kind (a box in a
+  // header, a note in a box); no deeper.
+  const bool nested = st.container != Container5::kNone;
+  if ((nested && (st.outer != Container5::kNone || st.container == container)) || !whole ||
+      text_at > length) {
     st.owed_end = container;
     return;
+  }
+  if (nested) {
+    st.outer = st.container;
+    st.outer_end = st.container_end;
+    st.outer_kind = st.container_kind;
   }
   e.flags |= flag::kEntered;
   e.text_begin = e.at + text_at;
@@ -152,7 +162,7 @@ void EnterSection(DecoderState& st, const Cursor& c, std::size_t length, bool wh
   e.kind = EventKind::kSectionStart;
   e.section = static_cast<Section>(ByteAt(c, 1));
   Enter(Container5::kSection, st, kSectionTextAt, length, whole, e);
-  st.container_kind = ByteAt(c, 1);
+  if ((e.flags & flag::kEntered) != 0) st.container_kind = ByteAt(c, 1);
 }
 
 // A box (subcodes 0-4): its caption, when it has one, then its text follow
@@ -323,8 +333,13 @@ DecodeStatus NextWp5Event(const EventSource& s, DecoderState& st, DocumentEvent&
     const std::uint64_t end = std::max(st.position, st.container_end + kClosingBytes);
     e.length = end - st.position;
     st.position = end;
-    st.container = Container5::kNone;
-    st.container_end = 0;
+    // The container it stood in, if any, is open again.
+    st.container = st.outer;
+    st.container_end = st.outer_end;
+    st.container_kind = st.outer_kind;
+    st.outer = Container5::kNone;
+    st.outer_end = 0;
+    st.outer_kind = 0;
     return DecodeStatus::kEvent;
   }
   const Cursor c = event_decoding::CursorAt(s, st);
@@ -344,6 +359,11 @@ DecodeStatus NextWp5Event(const EventSource& s, DecoderState& st, DocumentEvent&
       // more bytes can bring the closing one.
       if (length && *length == 1 && !s.at_end && c.offset > 0) return DecodeStatus::kNeedMore;
       Begin(e, EventKind::kFormat, s, st, c, length ? *length : 1);
+      if (length && *length == 1 && s.at_end) {
+        // No closing byte before the end: the file ends inside the code.
+        e.flags |= flag::kCutShort;
+        st.cut_short = true;
+      }
       return DecodeStatus::kEvent;
     }
     case Wp5ByteClass::kVariableLengthCode:

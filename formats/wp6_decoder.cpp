@@ -256,6 +256,16 @@ void VariableCode(ByteSpan head, ByteSpan held, DocumentEvent& e) {
 
 }  // namespace
 
+std::size_t Wp6PlainTextRun(ByteSpan bytes, std::size_t position) {
+  std::size_t n = 0;
+  while (position + n < bytes.size()) {
+    const std::uint8_t b = bytes[position + n];
+    if (!((b >= 0x21 && b <= 0x7E) || b == 0x80)) break;
+    ++n;
+  }
+  return n;
+}
+
 DecodeStatus NextWp6Event(const EventSource& s, DecoderState& st, DocumentEvent& e) {
   const Cursor c = event_decoding::CursorAt(s, st);
   if (!c.readable) return event_decoding::SourceEnd(s, st, e);

@@ -35,7 +35,7 @@ using wptest::RunResult;
 
 // Arguments every run is given before its settings: what selects the
 // classic layout.
-const std::vector<std::string> kLayoutArguments = {};
+const std::vector<std::string> kLayoutArguments = {"--classic"};
 
 constexpr std::array<int, 3> kWidths = {40, 75, 254};
 constexpr std::size_t kSettings = kWidths.size() * 2 * 2;

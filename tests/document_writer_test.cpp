@@ -42,7 +42,7 @@ Events Text(std::u32string_view text) {
   return events;
 }
 
-DocumentEvent Attribute(EventKind kind, wp::Attribute a) {
+DocumentEvent Attribute(EventKind kind, wp::TextAttribute a) {
   DocumentEvent e = Make(kind);
   e.attribute = a;
   return e;
@@ -62,10 +62,10 @@ DocumentEvent SectionStart(wp::Section s, std::uint16_t packet = 0) {
 
 const DocumentEvent kHardReturn = Make(EventKind::kHardLineEnd, 1);
 const DocumentEvent kSoftReturn = Make(EventKind::kSoftLineEnd);
-const DocumentEvent kBoldOn = Attribute(EventKind::kAttributeOn, wp::Attribute::kBold);
-const DocumentEvent kBoldOff = Attribute(EventKind::kAttributeOff, wp::Attribute::kBold);
-const DocumentEvent kItalicOn = Attribute(EventKind::kAttributeOn, wp::Attribute::kItalic);
-const DocumentEvent kItalicOff = Attribute(EventKind::kAttributeOff, wp::Attribute::kItalic);
+const DocumentEvent kBoldOn = Attribute(EventKind::kAttributeOn, wp::TextAttribute::kBold);
+const DocumentEvent kBoldOff = Attribute(EventKind::kAttributeOff, wp::TextAttribute::kBold);
+const DocumentEvent kItalicOn = Attribute(EventKind::kAttributeOn, wp::TextAttribute::kItalic);
+const DocumentEvent kItalicOff = Attribute(EventKind::kAttributeOff, wp::TextAttribute::kItalic);
 
 Events Join(std::initializer_list<Events> parts) {
   Events all;
@@ -264,9 +264,9 @@ std::vector<MarkdownCase> MarkdownCases() {
        {{"<hr />", 1}},
        {}},
       {"Strikeout",
-       Join({{Attribute(EventKind::kAttributeOn, wp::Attribute::kStrikeout)},
+       Join({{Attribute(EventKind::kAttributeOn, wp::TextAttribute::kStrikeout)},
              Text(U"gone"),
-             {Attribute(EventKind::kAttributeOff, wp::Attribute::kStrikeout)}}),
+             {Attribute(EventKind::kAttributeOff, wp::TextAttribute::kStrikeout)}}),
        {{"<del>gone</del>", 1}},
        {}},
   };
@@ -418,9 +418,9 @@ TEST(DocumentWriter, HtmlAlignmentAndStyles) {
                               {right},
                               Text(U"end"),
                               {kHardReturn},
-                              {Attribute(EventKind::kAttributeOn, wp::Attribute::kUnderline)},
+                              {Attribute(EventKind::kAttributeOn, wp::TextAttribute::kUnderline)},
                               Text(U"u"),
-                              {Attribute(EventKind::kAttributeOff, wp::Attribute::kUnderline)}});
+                              {Attribute(EventKind::kAttributeOff, wp::TextAttribute::kUnderline)}});
   const std::string html = Html(events);
   EXPECT_NE(html.find("<p class=\"center\">mid</p>"), std::string::npos) << html;
   EXPECT_NE(html.find("<p class=\"right\">end</p>"), std::string::npos) << html;

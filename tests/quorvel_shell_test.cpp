@@ -123,6 +123,21 @@ TEST(QuorvelOptions, TheWheelScrollsUnlessKN) {
   EXPECT_FALSE(s.wheel);
 }
 
+TEST(QuorvelOptions, ClassicFromTheCommandLineOrAConfigurationLine) {
+  const std::pair<const char*, OptionOutcome> cases[] = {{"--classic", OptionOutcome::kApplied},
+                                                         {"--classicx", OptionOutcome::kBadParam},
+                                                         {"--clas", OptionOutcome::kBadParam}};
+  for (const auto& [option, outcome] : cases) {
+    Settings s;
+    EXPECT_EQ(ApplyOption(option, s), outcome) << option;
+    EXPECT_EQ(s.classic, outcome == OptionOutcome::kApplied) << option;
+  }
+  Settings s;
+  EXPECT_FALSE(s.classic);
+  ASSERT_EQ(ApplyConfigText("  --classic \r\n", s).outcome, OptionOutcome::kApplied);
+  EXPECT_TRUE(s.classic);
+}
+
 TEST(QuorvelOptions, MonoIsUndoneByMN) {
   Settings s;
   ASSERT_EQ(ApplyOption("/M", s), OptionOutcome::kApplied);

@@ -17,6 +17,7 @@
 #include "tests/support/note_box_builder.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/run_program.h"
+#include "tests/support/text_codes.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/viewer_documents.h"
 #include "tests/support/wp_builder.h"
@@ -942,3 +943,39 @@ TEST_F(QuorvelTerminal, BrowserKeysAndBinaryFiles) {
 }
 
 }  // namespace
+
+// Bold text is drawn bold (SGR 1 in the captured screen) and underlined
+// text underlined, a centred line centred; --classic draws the same text
+// plain.
+TEST_F(QuorvelTerminal, EmphasisAndCentringOnScreen) {
+  constexpr std::uint8_t kBold = 12;
+  constexpr std::uint8_t kUnderline = 14;
+  constexpr std::uint8_t kCentre = 0x40;
+  wptest::Wp6Builder doc;
+  doc.Document(wptest::Concat(
+      {wptest::Wp6Text("plain "), wptest::Wp6Fixed(0xF2, kBold), wptest::Wp6Text("Heavy"),
+       wptest::Wp6Fixed(0xF3, kBold), wptest::Wp6Text(" then "), wptest::Wp6Fixed(0xF2, kUnderline),
+       wptest::Wp6Text("Lined"), wptest::Wp6Fixed(0xF3, kUnderline), wptest::Wp6Text("\n"),
+       wptest::Wp6Variable(0xE0, kCentre), wptest::Wp6Text("Middle\n")}));
+  Write("emph.wpd", doc.Build());
+  // The style of the cells of `word` on row 2.
+  const auto style_of = [&](const std::string& word) {
+    const std::string row = Row(2);
+    const std::size_t at = row.find(word);
+    if (at == std::string::npos) return std::string("missing");
+    return session_->RowStyles(2)[at + 1];
+  };
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "classic" : "default");
+    Start(classic ? "quorvel --classic emph.wpd" : "quorvel emph.wpd", 80, 24);
+    WaitRow(2, "plain Heavy then Lined");
+    EXPECT_EQ(style_of("Heavy").find("bold") != std::string::npos, !classic) << style_of("Heavy");
+    EXPECT_EQ(style_of("Lined").find("underline") != std::string::npos, !classic)
+        << style_of("Lined");
+    EXPECT_EQ(style_of("plain").find("underline"), std::string::npos) << style_of("plain");
+    // Centred in the line width of 75 columns.
+    EXPECT_EQ(Row(3).find("Middle"), static_cast<std::size_t>((75 - 6) / 2)) << Row(3);
+    session_->Keys("q");
+    Wait(kBanner);
+  }
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/byte_stream.h"
+#include "tests/support/note_box_builder.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/text_codes.h"
 #include "tests/support/wp_builder.h"
@@ -399,6 +400,86 @@ TEST(BadInputTest, AFirstReadFailureMeansNoDocument) {
   wp::DocumentSource source;
   const auto doc = wptest::RenderSource(reader, source);
   EXPECT_FALSE(doc.started);
+}
+
+}  // namespace
+
+// Emphasis: bold, underline, italic, redline and strikeout mark the cells
+// of their text (not with the classic layout), follow a centred line and a
+// wrapped word, and leave markers plain.
+namespace {
+
+wp::Bytes Wp5Attribute(bool on, std::uint8_t attribute) {
+  const std::uint8_t code = on ? 0xC3 : 0xC4;
+  return wp::Bytes{code, attribute, code};
+}
+wp::Bytes Wp6Attribute(bool on, std::uint8_t attribute) {
+  return wptest::Wp6Fixed(on ? 0xF2 : 0xF3, attribute);
+}
+
+struct EmphasisCase {
+  const char* name;
+  wp::Generation generation;
+  bool classic;
+  int line_width;
+  std::vector<std::string> rows;
+  std::vector<std::string> marks;
+};
+
+wp::Bytes EmphasisText(wp::Generation generation) {
+  const bool wp5 = generation == wp::Generation::kWp5;
+  const auto attribute = [&](bool on, std::uint8_t a) {
+    return wp5 ? Wp5Attribute(on, a) : Wp6Attribute(on, a);
+  };
+  const auto text = [&](const std::string& s) {
+    return wp5 ? wptest::Wp5Text(s) : wptest::Wp6Text(s);
+  };
+  constexpr std::uint8_t kBold = 12;
+  constexpr std::uint8_t kUnderline = 14;
+  constexpr std::uint8_t kItalic = 8;
+  constexpr std::uint8_t kRedline = 10;
+  return wptest::Concat({text("a "), attribute(true, kBold), text("bb"), attribute(false, kBold),
+                         text(" "), attribute(true, kUnderline), text("cc"),
+                         attribute(false, kUnderline), text(" "), attribute(true, kItalic),
+                         text("d"), attribute(false, kItalic), attribute(true, kRedline), text("e"),
+                         attribute(false, kRedline), text(" "), attribute(true, kBold),
+                         text("ffffffffff"), attribute(false, kBold)});
+}
+
+TEST(RenderEmphasisTest, AttributesMarkTheirCellsUnlessClassic) {
+  const EmphasisCase cases[] = {
+      {"5.x",
+       wp::Generation::kWp5,
+       false,
+       75,
+       {"a bb cc de ffffffffff"},
+       {"001102204801111111111"}},
+      {"6.0",
+       wp::Generation::kWp6,
+       false,
+       75,
+       {"a bb cc de ffffffffff"},
+       {"001102204801111111111"}},
+      {"5.x classic", wp::Generation::kWp5, true, 75, {"a bb cc de ffffffffff"}, {""}},
+      {"6.0 classic", wp::Generation::kWp6, true, 75, {"a bb cc de ffffffffff"}, {""}},
+      // The bold word wrapped onto the next line keeps its marks.
+      {"6.0 wrapped",
+       wp::Generation::kWp6,
+       false,
+       12,
+       {"a bb cc de", "ffffffffff"},
+       {"0011022048", "1111111111"}},
+  };
+  for (const EmphasisCase& c : cases) {
+    wptest::RenderOptions options;
+    options.generation = c.generation;
+    options.line_width = c.line_width;
+    options.classic = c.classic;
+    const auto doc = wptest::RenderStream(EmphasisText(c.generation), options);
+    ASSERT_FALSE(doc.pages.empty()) << c.name;
+    EXPECT_EQ(doc.pages[0].rows, c.rows) << c.name;
+    EXPECT_EQ(doc.pages[0].marks, c.marks) << c.name;
+  }
 }
 
 }  // namespace

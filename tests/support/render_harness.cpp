@@ -28,8 +28,15 @@ RenderedPage ReadPage(const wp::ScreenPage& page, int text_rows, wp::RenderStatu
     // Rows below the text rows must stay blank; show them if they are not.
     if (row > text_rows && text.empty()) continue;
     out.rows.push_back(std::move(text));
+    std::string marks;
+    for (int column = 1; column <= page.width(); ++column) {
+      marks.push_back(static_cast<char>('0' + page.Emphasis(row, column)));
+    }
+    while (!marks.empty() && marks.back() == '0') marks.pop_back();
+    out.marks.push_back(std::move(marks));
   }
   while (!out.rows.empty() && out.rows.back().empty()) out.rows.pop_back();
+  out.marks.resize(out.rows.size());
   return out;
 }
 
@@ -146,6 +153,7 @@ wp::RenderSettings HarnessSettings(const RenderOptions& options) {
   settings.line_width =
       options.line_width.value_or(options.rewrap ? wp::kDefaultLineWidth : wp::kUnwrappedLineWidth);
   settings.show_sections = options.show_sections;
+  settings.classic = options.classic;
   return settings;
 }
 

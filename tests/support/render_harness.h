@@ -28,12 +28,17 @@ struct RenderOptions {
   std::optional<std::size_t> packet_budget;
   // Headers, footers, watermarks and comments shown as marked sections.
   bool show_sections = false;
+  // The classic layout: no emphasis.
+  bool classic = false;
 };
 
 struct RenderedPage {
   // The page's text rows, trailing blanks removed, empty rows after the last
   // text row dropped.
   std::vector<std::string> rows;
+  // By row, the emphasis bits of each cell up to the last marked one, as
+  // digits ('0' plain, '1' bold, '2' underline, '4' italic, '8' reverse).
+  std::vector<std::string> marks;
   std::string title;
   std::string label;
   wp::RenderStatus status = wp::RenderStatus::kPage;

@@ -739,17 +739,17 @@ struct DocumentWriter::State {
   void SetAttribute(const DocumentEvent& e, bool on) {
     int slot = -1;
     switch (e.attribute) {
-      case Attribute::kBold:
+      case TextAttribute::kBold:
         slot = 0;
         break;
-      case Attribute::kItalic:
+      case TextAttribute::kItalic:
         slot = 1;
         break;
-      case Attribute::kUnderline:
-      case Attribute::kDoubleUnderline:
+      case TextAttribute::kUnderline:
+      case TextAttribute::kDoubleUnderline:
         slot = 2;
         break;
-      case Attribute::kStrikeout:
+      case TextAttribute::kStrikeout:
         slot = 3;
         break;
       default:

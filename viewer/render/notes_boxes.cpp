@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "formats/document_events.h"
 #include "formats/index_area.h"
 #include "viewer/render/renderer.h"
 
@@ -21,9 +22,10 @@ constexpr std::string_view kBoxNothingViewable = "**BOX HERE -- Nothing viewable
 constexpr std::string_view kBoxNoText = "**No Viewable Box Text";
 constexpr std::string_view kBoxEnd = "**END BOX";
 
-// Subgroups a box anchor is given once its caption or text has been shown.
-constexpr std::uint8_t kAfterCaption = 10;
-constexpr std::uint8_t kAfterText = 11;
+// Anchors that a document stores as met already after the caption or the
+// text of their box (the anchor's own number).
+constexpr std::int32_t kAfterCaption = 10;
+constexpr std::int32_t kAfterText = 11;
 
 // A text packet says, in the 32-bit word at offset 2, where its text
 // begins.
@@ -33,15 +35,6 @@ constexpr std::size_t kTextPacketHead = 6;
 // of its 4 bytes.
 constexpr std::size_t kReferenceSize = 4;
 constexpr std::size_t kReferenceTargetAt = 2;
-
-// Box anchor layout: the count of packet numbers at offset 5, the numbers
-// from offset 6, and the flag word 20 bytes after the list.
-constexpr std::size_t kPacketCountAt = 5;
-constexpr std::size_t kFlagsAfterList = 20;
-constexpr std::uint16_t kCaptionBit = 0x1000;
-constexpr std::uint16_t kTextBit = 0x2000;
-constexpr std::uint16_t kExtraBit4000 = 0x4000;
-constexpr std::uint16_t kExtraBit8000 = 0x8000;
 
 const IndexEntry* Entry(Renderer& r, std::size_t number) {
   const PacketIndex* index = r.source().index;
@@ -78,29 +71,6 @@ std::optional<std::uint16_t> TextPacket(Renderer& r, std::uint16_t number) {
   const IndexEntry* text = Entry(r, target);
   if (text == nullptr || text->type != kPacketEmbeddedText) return std::nullopt;
   return target;
-}
-
-// The flag word of a box anchor and the length of its packet list, when
-// the anchor holds both and lists at least two packets.
-struct AnchorFlags {
-  std::uint16_t flags = 0;
-  std::size_t count = 0;
-};
-std::optional<AnchorFlags> ReadAnchorFlags(std::span<const std::uint8_t> code) {
-  if (code.size() <= kPacketCountAt) return std::nullopt;
-  const std::size_t n = code[kPacketCountAt];
-  if (n < 2) return std::nullopt;
-  const std::size_t flags_at = kPacketCountAt + 1 + 2 * n + kFlagsAfterList;
-  if (flags_at + 2 > code.size()) return std::nullopt;
-  return AnchorFlags{GetLe16(code, flags_at), n};
-}
-
-// The j-th packet number of the anchor's list (from 1), followed to its
-// text packet; nothing when the list is shorter.
-std::optional<std::uint16_t> ListedTextPacket(Renderer& r, std::span<const std::uint8_t> code,
-                                              const AnchorFlags& anchor, std::size_t j) {
-  if (j > anchor.count) return std::nullopt;
-  return TextPacket(r, GetLe16(code, kPacketCountAt - 1 + 2 * j));
 }
 
 void WriteMarker(Renderer& r, std::string_view marker) {
@@ -242,13 +212,8 @@ void LoadPacket(Renderer& r, std::uint16_t number, std::uint64_t code_offset) {
   packet.skip_depth_before = r.skip_depth;
 }
 
-bool Section6(Renderer& r, std::span<const std::uint8_t> code, std::size_t size,
-              const SectionMarkers& markers, std::uint64_t code_offset) {
-  // The code's packet numbers: a count at offset 5 and the first number at
-  // offset 6, present when bit 7 of the flags byte at offset 4 is set.
-  const std::size_t held = std::min(size, code.size());
-  if (held < 8 || (code[4] & 0x80) == 0 || code[5] == 0) return true;
-  const std::uint16_t number = GetLe16(code, 6);
+bool Section6(Renderer& r, std::uint16_t number, const SectionMarkers& markers,
+              std::uint64_t code_offset) {
   if (number == 0 || r.notes.packet.loaded) return true;
   r.EndLineIfAny();
   if (!r.HasRoom()) return false;
@@ -259,6 +224,7 @@ bool Section6(Renderer& r, std::span<const std::uint8_t> code, std::size_t size,
 
 void ReleasePacket(Renderer& r) {
   LoadedPacket& packet = r.notes.packet;
+  r.notes.packet_box = BoxProgress{};
   packet.loaded = false;
   packet.data.clear();
   packet.size = 0;
@@ -268,46 +234,42 @@ void ReleasePacket(Renderer& r) {
   packet.end_marker = {};
 }
 
-std::optional<std::uint16_t> HasCaption(Renderer& r, std::span<const std::uint8_t> code) {
-  const auto anchor = ReadAnchorFlags(code);
-  if (!anchor || (anchor->flags & kCaptionBit) == 0) return std::nullopt;
-  std::size_t j = 2;
-  for (const std::uint16_t bit : {kTextBit, kExtraBit4000, kExtraBit8000}) {
-    if ((anchor->flags & bit) != 0) ++j;
-  }
-  return ListedTextPacket(r, code, *anchor, j);
-}
-
-std::optional<std::uint16_t> HasText(Renderer& r, std::span<const std::uint8_t> code) {
-  const auto anchor = ReadAnchorFlags(code);
-  if (!anchor || (anchor->flags & kTextBit) == 0) return std::nullopt;
-  const std::size_t j = (anchor->flags & kExtraBit8000) != 0 ? 3 : 2;
-  return ListedTextPacket(r, code, *anchor, j);
-}
-
-void BoxAnchor6(Renderer& r, std::span<std::uint8_t> code, std::size_t& position) {
+void BoxAnchor6(Renderer& r, const DocumentEvent& anchor, bool in_window, std::size_t& position) {
   const std::uint64_t code_offset = r.window().StreamOffset(position);
-  if (code.size() < 4) {
+  if (anchor.length < 4) {
     position += 1;
     return;
   }
-  const std::size_t size = GetLe16(code, 2);
-  const std::size_t advance = size == 0 ? 1 : size;
-  const std::uint8_t subgroup = code[1];
+  const auto advance = static_cast<std::size_t>(anchor.length);
   // Each marker stands on a line of its own; without room the anchor is
   // met again on the next page.
   r.EndLineIfAny();
   if (!r.HasRoom()) return;
-  if (subgroup == kAfterText) {
+  // The window's anchors are known by their stream offset (the window
+  // moves on), a packet's by their position in it.
+  BoxProgress& progress = in_window ? r.notes.window_box : r.notes.packet_box;
+  const std::uint64_t key = in_window ? code_offset : position;
+  const bool met_before = progress.step != BoxStep::kFirst && progress.at == key;
+  const BoxStep step = met_before                      ? progress.step
+                       : anchor.value == kAfterCaption ? BoxStep::kAfterCaption
+                       : anchor.value == kAfterText    ? BoxStep::kAfterText
+                                                       : BoxStep::kFirst;
+  progress = BoxProgress{};
+  // The anchor is met again once the packet loaded here is done.
+  const auto again = [&](BoxStep next) {
+    progress.step = next;
+    progress.at = key;
+  };
+  if (step == BoxStep::kAfterText) {
     WriteMarker(r, kBoxEnd);
     r.in_box = false;
     position += advance;
     return;
   }
-  if (subgroup == kAfterCaption) {
-    if (const auto text = HasText(r, code)) {
+  if (step == BoxStep::kAfterCaption) {
+    if (const auto text = TextPacket(r, anchor.packet2)) {
       r.SetLine(kBoxTextAfterCaption);
-      code[1] = kAfterText;
+      again(BoxStep::kAfterText);
       LoadPacket(r, *text, code_offset);
       return;
     }
@@ -324,14 +286,14 @@ void BoxAnchor6(Renderer& r, std::span<std::uint8_t> code, std::size_t& position
     position += advance;
     return;
   }
-  if (const auto caption = HasCaption(r, code)) {
-    code[1] = kAfterCaption;
+  if (const auto caption = TextPacket(r, anchor.packet)) {
+    again(BoxStep::kAfterCaption);
     LoadPacket(r, *caption, code_offset);
     r.SetLine(kBoxCaptionFollows);
     return;
   }
-  if (const auto text = HasText(r, code)) {
-    code[1] = kAfterText;
+  if (const auto text = TextPacket(r, anchor.packet2)) {
+    again(BoxStep::kAfterText);
     LoadPacket(r, *text, code_offset);
     r.SetLine(kBoxTextFollows);
     return;

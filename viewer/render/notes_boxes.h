@@ -17,6 +17,7 @@
 namespace wp {
 
 class Renderer;
+struct DocumentEvent;
 
 // The most a loaded packet may take: a note or box packet is held in one
 // block of at most 16-bit size, note-end mark included.
@@ -78,8 +79,20 @@ inline constexpr std::string_view kTextShownBefore =
 // A packet that no code of the document has shown yet.
 inline constexpr std::uint64_t kNotShown = UINT64_MAX;
 
+// How far a 6.0 box anchor has led: after its caption or its text, the
+// anchor `at` is met again.
+enum class BoxStep : std::uint8_t { kFirst, kAfterCaption, kAfterText };
+struct BoxProgress {
+  BoxStep step = BoxStep::kFirst;
+  std::uint64_t at = 0;
+};
+
 struct NotesBoxesState {
   LoadedPacket packet;
+  // The anchor of the stream window being shown, and one of the loaded
+  // packet's text.
+  BoxProgress window_box;
+  BoxProgress packet_box;
   // By packet number: the stream offset of the code that shows the
   // packet's text, kNotShown while none has. Sized on the first document.
   std::vector<std::uint64_t> shown_by;
@@ -111,32 +124,24 @@ void ForgetShownPackets(NotesBoxesState& notes);
 // message), and a note whose packet did not load has ended.
 void LoadPacket(Renderer& renderer, std::uint16_t number, std::uint64_t code_offset);
 
-// The 6.0 header, footer, watermark or comment code `code` (as far as the
-// source holds it, `size` its own size): when it names a packet, the start
-// marker is written on a line of its own and the packet's text follows as
-// the second text source, then the end marker. A packet that cannot be read
-// shows the two markers alone. A code that names no packet (one that ends
-// a header, for instance) shows nothing, and so does one met inside another
-// packet's text. False when the page had no room for the start marker and
-// the code must be met again.
-bool Section6(Renderer& renderer, std::span<const std::uint8_t> code, std::size_t size,
-              const SectionMarkers& markers, std::uint64_t code_offset);
+// A 6.0 header, footer, watermark or comment whose text is packet
+// `number` (0: none): the start marker is written on a line of its own and
+// the packet's text follows as the second text source, then the end
+// marker. A packet that cannot be read shows the two markers alone. One
+// that names no packet (one that ends a header, for instance) shows
+// nothing, and so does one met inside another packet's text. False when
+// the page had no room for the start marker and the item must be met again.
+bool Section6(Renderer& renderer, std::uint16_t number, const SectionMarkers& markers,
+              std::uint64_t code_offset);
 
 // Drops the loaded packet, if any (a new document, or the start again).
 void ReleasePacket(Renderer& renderer);
 
-// The type-8 packet of a 6.0 box's caption, or of its text, for the box
-// anchor `code` (0xDF with its packet-number list, as far as the source
-// holds it): found through the anchor's flag word, directly or through a
-// type-27 packet. Nothing when the box has none, the list is too short, or
-// the number leads to no text packet.
-std::optional<std::uint16_t> HasCaption(Renderer& renderer, std::span<const std::uint8_t> code);
-std::optional<std::uint16_t> HasText(Renderer& renderer, std::span<const std::uint8_t> code);
-
-// The 6.0 box anchor (0xDF subgroups 0-2, 10 and 11) at `position` of its
-// source; `code` is the anchor's bytes as far as the source holds them. The
-// anchor's subgroup is changed to 10 or 11 so that it is met again after
-// the box's caption or text.
-void BoxAnchor6(Renderer& renderer, std::span<std::uint8_t> code, std::size_t& position);
+// The 6.0 box anchor `anchor` at `position` of its source (the stream
+// window, or else the loaded packet): it leads through the box's caption
+// and text, each loaded as the second text source, and is met again after
+// each of them.
+void BoxAnchor6(Renderer& renderer, const DocumentEvent& anchor, bool in_window,
+                std::size_t& position);
 
 }  // namespace wp

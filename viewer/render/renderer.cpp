@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/bytes.h"
 #include "formats/charset.h"
-#include "formats/text_stream.h"
 
 namespace wp {
 namespace {
@@ -14,36 +12,6 @@ namespace {
 // after its packet). More means the input makes no progress: one byte is
 // then passed so that rendering always ends.
 constexpr int kMaxStalledItems = 8;
-
-// The item at the window's position runs past the last byte of the
-// document: the file was cut inside a code.
-bool ItemRunsPastEnd(const StreamWindow& w, Generation generation) {
-  const ByteSpan bytes = w.Valid();
-  const std::size_t at = w.pos - 1;
-  const std::size_t left = bytes.size() - at;
-  const std::uint8_t code = bytes[at];
-  if (generation == Generation::kWp6) {
-    if (code >= kWp6FirstFixedCode) return Wp6FixedCodeLength(code) > left;
-    if (code < kWp6FirstVariableCode || code > 0xE2) return false;
-    return left < 4 || GetLe16(bytes, at + 2) > left;
-  }
-  switch (ClassifyWp5Byte(code)) {
-    case Wp5ByteClass::kDelimitedCode: {
-      const auto n = static_cast<std::ptrdiff_t>(left - 1);
-      return ScanByte(bytes, at + 1, code, n) == n;
-    }
-    case Wp5ByteClass::kVariableLengthCode:
-      // 0xE0-0xFD and 0xFF are read as single bytes.
-      if (code > 0xDF && code != 0xFE) return false;
-      [[fallthrough]];
-    case Wp5ByteClass::kFixedLengthCode: {
-      const std::optional<std::size_t> length = Wp5ItemLength(bytes, at);
-      return !length || *length > left;
-    }
-    default:
-      return false;
-  }
-}
 
 constexpr std::string_view kTitlePrefix = "File: ";
 constexpr std::string_view kLabelPrefix = "P. ";
@@ -80,7 +48,11 @@ void Renderer::Configure(const RenderSettings& settings) {
 
 bool Renderer::StartDocument(const DocumentSource& source) {
   ReleasePacket(*this);
+  notes.window_box = BoxProgress{};
   ForgetShownPackets(notes);
+  wp5.decoder = DecoderState{};
+  wp5.line_end_owed = false;
+  wp5.caption_lead_owed = false;
   source_ = source;
   first_page_number = PageNumber{};
   current_page_number = PageNumber{};
@@ -93,6 +65,7 @@ bool Renderer::StartDocument(const DocumentSource& source) {
   hanging_indent = false;
   hidden_depth = 0;
   skip_depth = 0;
+  emphasis_ = 0;
   carry_.length = 0;
   ends_inside_code_ = false;
   return OpenWindowAt(source_.text_start);
@@ -109,13 +82,15 @@ Renderer::PageStart Renderer::SavePageStart() const {
   start.note_packet = note_packet;
   start.hanging_indent = hanging_indent;
   start.centre_next_line = centre_next_line;
-  start.resumable = !in_note && !in_box && !in_section && !notes.packet.loaded &&
-                    wp5.pending_end == PendingEnd5::kNone && !read_failed_;
+  start.emphasis = emphasis_;
+  start.resumable =
+      !in_note && !in_box && !in_section && !notes.packet.loaded && wp5.Outside() && !read_failed_;
   return start;
 }
 
 bool Renderer::ResumeAt(const PageStart& start, std::u32string_view carried) {
   ReleasePacket(*this);
+  notes.window_box = BoxProgress{};
   current_page_number = start.page_number;
   first_page_number = start.page_number;
   table = start.table;
@@ -125,11 +100,13 @@ bool Renderer::ResumeAt(const PageStart& start, std::u32string_view carried) {
   note_packet = start.note_packet;
   hanging_indent = start.hanging_indent;
   centre_next_line = start.centre_next_line;
+  emphasis_ = start.emphasis;
   in_note = false;
   in_box = false;
   in_section = false;
   carry_.length = static_cast<int>(std::min<std::size_t>(carried.size(), kMaxLineLength));
   std::copy_n(carried.begin(), carry_.length, carry_.chars.begin() + 1);
+  std::fill_n(carry_.marks.begin() + 1, carry_.length, std::uint8_t{0});
   return OpenWindowAt(start.offset);
 }
 
@@ -163,6 +140,10 @@ bool Renderer::RefillNow() {
   if (source_.reader == nullptr || window_.at_end) return true;
   if (!RefillStreamWindow(*source_.reader, window_)) read_failed_ = true;
   return !read_failed_;
+}
+
+void Renderer::NoteItemPastEnd() {
+  if (AtFileEnd()) ends_inside_code_ = true;
 }
 
 bool Renderer::AtFileEnd() const {
@@ -214,14 +195,7 @@ RenderStatus Renderer::Render() {
   end_reached_ = false;
   row_ = 1;
   line_.length = 0;
-  if (hanging_indent) {
-    std::fill_n(line_.chars.begin() + 1, kIndentWidth, U' ');
-    line_.length = kIndentWidth;
-  }
-  const int room = kMaxLineLength - line_.length;
-  const int carried = std::min(carry_.length, room);
-  std::copy_n(carry_.chars.begin() + 1, carried, line_.chars.begin() + 1 + line_.length);
-  line_.length += carried;
+  StartLine();
   carry_.length = 0;
   column_ = line_.length + 1;
 
@@ -244,9 +218,6 @@ RenderStatus Renderer::Render() {
     if (source_.generation == Generation::kWp6) {
       const ItemSource item = NextItemSource(*this);
       position = item.position;
-      if (position == &window_.pos && AtFileEnd() && ItemRunsPastEnd(window_, Generation::kWp6)) {
-        ends_inside_code_ = true;
-      }
       if (position != nullptr) {
         before = *position;
         StepWp6(*this, item.bytes, *item.position);
@@ -254,10 +225,6 @@ RenderStatus Renderer::Render() {
     } else {
       position = &window_.pos;
       before = window_.pos;
-      if (AtFileEnd() && !in_note && !in_box && !in_section &&
-          ItemRunsPastEnd(window_, Generation::kWp5)) {
-        ends_inside_code_ = true;
-      }
       StepWp5(*this);
     }
     if (position != nullptr && *position == before && row_ <= settings_.text_rows) {
@@ -288,13 +255,56 @@ RenderStatus Renderer::Render() {
 
 // ---- Line primitives ----
 
+void Renderer::StartLine() {
+  if (hanging_indent) {
+    std::fill_n(line_.chars.begin() + 1, kIndentWidth, U' ');
+    std::fill_n(line_.marks.begin() + 1, kIndentWidth, std::uint8_t{0});
+    line_.length = kIndentWidth;
+  }
+  const int carried = std::min(carry_.length, kMaxLineLength - line_.length);
+  std::copy_n(carry_.chars.begin() + 1, carried, line_.chars.begin() + 1 + line_.length);
+  std::copy_n(carry_.marks.begin() + 1, carried, line_.marks.begin() + 1 + line_.length);
+  line_.length += carried;
+}
+
+void Renderer::Emphasis(TextAttribute attribute, bool on) {
+  if (settings_.classic) return;
+  std::uint8_t bit = 0;
+  switch (attribute) {
+    case TextAttribute::kBold:
+      bit = emphasis::kBold;
+      break;
+    case TextAttribute::kUnderline:
+    case TextAttribute::kDoubleUnderline:
+      bit = emphasis::kUnderline;
+      break;
+    case TextAttribute::kItalic:
+      bit = emphasis::kItalic;
+      break;
+    case TextAttribute::kRedline:
+    case TextAttribute::kStrikeout:
+      bit = emphasis::kReverse;
+      break;
+    default:
+      return;
+  }
+  emphasis_ =
+      on ? static_cast<std::uint8_t>(emphasis_ | bit) : static_cast<std::uint8_t>(emphasis_ & ~bit);
+}
+
 void Renderer::StoreChar(char32_t ch) {
-  if (column_ >= 1 && column_ <= kMaxLineLength) line_.chars[column_] = ch;
+  if (column_ >= 1 && column_ <= kMaxLineLength) {
+    line_.chars[column_] = ch;
+    line_.marks[column_] = emphasis_;
+  }
   column_ = std::min(column_ + 1, kMaxLineLength + 1);
 }
 
 void Renderer::PutCharAndWrap(char32_t ch) {
-  if (column_ >= 1 && column_ <= kMaxLineLength) line_.chars[column_] = ch;
+  if (column_ >= 1 && column_ <= kMaxLineLength) {
+    line_.chars[column_] = ch;
+    line_.marks[column_] = emphasis_;
+  }
   if (column_ > settings_.line_width) {
     WrapLine();
   } else {
@@ -327,6 +337,7 @@ void Renderer::WrapLine() {
   }
   carry_.length = std::max(0, last - from + 1);
   std::copy_n(chars.begin() + from, carry_.length, carry_.chars.begin() + 1);
+  std::copy_n(line_.marks.begin() + from, carry_.length, carry_.marks.begin() + 1);
   line_.length = column_;
   EmitLine();
 }
@@ -343,11 +354,16 @@ void Renderer::EmitLine() {
                          line_.chars.begin() + 1 + lead + n);
       std::fill_n(line_.chars.begin() + 1, lead, U' ');
       std::fill(line_.chars.begin() + 1 + lead + n, line_.chars.begin() + 1 + width, U' ');
+      std::copy_backward(line_.marks.begin() + 1, line_.marks.begin() + 1 + n,
+                         line_.marks.begin() + 1 + lead + n);
+      std::fill_n(line_.marks.begin() + 1, lead, std::uint8_t{0});
+      std::fill(line_.marks.begin() + 1 + lead + n, line_.marks.begin() + 1 + width,
+                std::uint8_t{0});
       line_.length = width;
     }
   }
   if (page_ != nullptr) {
-    WriteRow(*page_, line_.View(), row_);
+    WriteRow(*page_, line_.View(), line_.Marks(), row_);
   } else if (rows_ != nullptr) {
     // As a page of its width would hold the row.
     if (row_ >= 1 && row_ <= settings_.text_rows) {
@@ -358,13 +374,7 @@ void Renderer::EmitLine() {
     ++row_;
   }
   line_.length = 0;
-  if (hanging_indent) {
-    std::fill_n(line_.chars.begin() + 1, kIndentWidth, U' ');
-    line_.length = kIndentWidth;
-  }
-  const int carried = std::min(carry_.length, kMaxLineLength - line_.length);
-  std::copy_n(carry_.chars.begin() + 1, carried, line_.chars.begin() + 1 + line_.length);
-  line_.length += carried;
+  StartLine();
   if (row_ <= settings_.text_rows) carry_.length = 0;
   column_ = line_.length + 1;
 }
@@ -443,7 +453,11 @@ void Renderer::SetLine(std::string_view ascii) {
 }
 
 void Renderer::AppendLine(std::string_view ascii) {
+  // Markers are plain, whatever text they stand in.
+  const std::uint8_t emphasis = emphasis_;
+  emphasis_ = 0;
   for (const char c : ascii) StoreChar(Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  emphasis_ = emphasis;
   SetLineLength(column_ - 1);
 }
 

@@ -48,6 +48,8 @@ struct RenderSettings {
   // Headers, footers, watermarks and comments are shown as marked sections
   // where their codes stand; otherwise they show nothing.
   bool show_sections = false;
+  // The pages exactly as the classic viewer laid them out: no emphasis.
+  bool classic = false;
 };
 
 // Settings for a screen of `screen_rows` x `screen_columns`: rows kept
@@ -102,11 +104,16 @@ struct TableState {
 };
 
 // A line of characters at columns 1..length (index 0 unused).
+// Each character has its emphasis bits beside it.
 struct LineBuffer {
   std::array<char32_t, kMaxLineLength + 1> chars{};
+  std::array<std::uint8_t, kMaxLineLength + 1> marks{};
   int length = 0;
 
   std::u32string_view View() const { return std::u32string_view(chars.data() + 1, length); }
+  std::basic_string_view<std::uint8_t> Marks() const {
+    return std::basic_string_view<std::uint8_t>(marks.data() + 1, length);
+  }
 };
 
 class Renderer {
@@ -139,6 +146,9 @@ class Renderer {
   // A code met since the document was started runs past the end of the
   // file: the file was cut inside its text.
   bool EndsInsideCode() const { return ends_inside_code_; }
+  // An item of the stream window runs past the last byte of the document:
+  // when nothing more can come, the file was cut inside a code.
+  void NoteItemPastEnd();
 
   // ---- Page starts ----
 
@@ -156,6 +166,7 @@ class Renderer {
     std::uint16_t note_packet = 0;
     bool hanging_indent = false;
     bool centre_next_line = false;
+    std::uint8_t emphasis = 0;
     // Nothing the page needs lies outside the stream: no packet loaded, not
     // inside a note, a box or a section, no end marker pending. Only such a start can
     // be taken up again by ResumeAt.
@@ -176,6 +187,7 @@ class Renderer {
   void PutChar(char32_t ch) {
     if (column_ >= 1 && column_ <= settings_.line_width) {
       line_.chars[column_] = ch;
+      line_.marks[column_] = emphasis_;
       ++column_;
     } else {
       PutCharAndWrap(ch);
@@ -236,6 +248,11 @@ class Renderer {
   int LineWidth() const { return settings_.line_width; }
   bool Rewrap() const { return settings_.rewrap; }
 
+  // An attribute of the text begins (`on`) or ends: bold, underline,
+  // italic, redline and strikeout mark the characters that follow, unless
+  // the layout is the classic one.
+  void Emphasis(TextAttribute attribute, bool on);
+
   // ---- State shared with the code handlers ----
 
   StreamWindow& window() { return window_; }
@@ -276,6 +293,8 @@ class Renderer {
  private:
   RenderStatus Render();
   void PutCharAndWrap(char32_t ch);
+  // The line begins with the hanging indent, if any, and the text carried.
+  void StartLine();
   void WrapLine();
   bool DocumentExhausted() const;
   // The window holds the last bytes of the file and an item is left.
@@ -295,6 +314,7 @@ class Renderer {
   LineBuffer carry_;
   int column_ = 1;
   int row_ = 1;
+  std::uint8_t emphasis_ = 0;                      // of the characters put on the line
   std::array<bool, kMaxScreenRows + 2> breaks_{};  // by row, from 1
   int centre_width_ = kDefaultLineWidth;
   std::string title_text_;  // reused for each page's title and label

@@ -28,6 +28,7 @@ ScreenPage::ScreenPage(int rows, int width, std::uint8_t attribute)
   const std::size_t cells = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(width_);
   chars_.assign(cells, U' ');
   attributes_.assign(cells, attribute);
+  emphasis_.assign(cells, 0);
   title_.reserve(4 * kPageTitleLength);
   label_.reserve(4 * kPageLabelLength);
 }
@@ -43,6 +44,7 @@ void ScreenPage::SetLabel(std::string_view label) {
 void ClearPage(ScreenPage& page, std::uint8_t attribute) {
   std::fill(page.chars_.begin(), page.chars_.end(), U' ');
   std::fill(page.attributes_.begin(), page.attributes_.end(), attribute);
+  std::fill(page.emphasis_.begin(), page.emphasis_.end(), std::uint8_t{0});
   page.title_.clear();
   page.label_.clear();
 }
@@ -53,6 +55,21 @@ void WriteRow(ScreenPage& page, std::u32string_view text, int& row) {
     std::copy_n(text.begin(), n, page.chars_.begin() + page.Index(row, 1));
   }
   ++row;
+}
+
+void WriteRow(ScreenPage& page, std::u32string_view text,
+              std::basic_string_view<std::uint8_t> marks, int& row) {
+  if (row >= 1 && row <= page.rows_) {
+    const std::size_t n = std::min(marks.size(), static_cast<std::size_t>(page.width_));
+    std::copy_n(marks.begin(), n, page.emphasis_.begin() + page.Index(row, 1));
+  }
+  WriteRow(page, text, row);
+}
+
+std::basic_string_view<std::uint8_t> ReadMarks(const ScreenPage& page, int row) {
+  if (row < 1 || row > page.rows_) return {};
+  return std::basic_string_view<std::uint8_t>(page.emphasis_.data() + page.Index(row, 1),
+                                              static_cast<std::size_t>(page.width_));
 }
 
 void WriteRowCp437(ScreenPage& page, std::string_view text, int& row) {

@@ -25,6 +25,14 @@ inline constexpr std::size_t kPageLabelLength = 10;
 // The text colour of every page on a colour display (yellow on blue).
 inline constexpr std::uint8_t kDefaultTextAttribute = 0x1E;
 
+// Emphasis of a cell, drawn over its colours: bits of these values.
+namespace emphasis {
+inline constexpr std::uint8_t kBold = 0x01;
+inline constexpr std::uint8_t kUnderline = 0x02;
+inline constexpr std::uint8_t kItalic = 0x04;
+inline constexpr std::uint8_t kReverse = 0x08;  // redline and strikeout
+}  // namespace emphasis
+
 class ScreenPage {
  public:
   // A page of `rows` rows by `width` columns, cleared to blanks. Rows are
@@ -37,6 +45,8 @@ class ScreenPage {
   // Cells of row `row` (from 1). The row must lie within the page.
   char32_t Char(int row, int column) const { return chars_[Index(row, column)]; }
   std::uint8_t Attribute(int row, int column) const { return attributes_[Index(row, column)]; }
+  // The cell's emphasis bits (emphasis::kBold ...), 0 for plain text.
+  std::uint8_t Emphasis(int row, int column) const { return emphasis_[Index(row, column)]; }
 
   // Shown at column 1 of the title line: "File: " and the document name, or
   // "SUMMARY for " and the name; at most 40 characters.
@@ -59,7 +69,10 @@ class ScreenPage {
  private:
   friend void ClearPage(ScreenPage& page, std::uint8_t attribute);
   friend void WriteRow(ScreenPage& page, std::u32string_view text, int& row);
+  friend void WriteRow(ScreenPage& page, std::u32string_view text,
+                       std::basic_string_view<std::uint8_t> marks, int& row);
   friend std::u32string_view ReadRow(const ScreenPage& page, int row);
+  friend std::basic_string_view<std::uint8_t> ReadMarks(const ScreenPage& page, int row);
   friend void MarkRow(ScreenPage& page, int row, std::u32string_view text, std::uint8_t attribute);
 
   std::size_t Index(int row, int column) const {
@@ -71,6 +84,7 @@ class ScreenPage {
   int width_;
   std::vector<char32_t> chars_;
   std::vector<std::uint8_t> attributes_;
+  std::vector<std::uint8_t> emphasis_;
   std::string title_;
   std::string label_;
   PageNumber first_number_;
@@ -87,12 +101,21 @@ void ClearPage(ScreenPage& page, std::uint8_t attribute = kDefaultTextAttribute)
 // (the row number still moves on).
 void WriteRow(ScreenPage& page, std::u32string_view text, int& row);
 
+// The same, with the emphasis of each character from `marks` (as long as
+// `text`); the other rows' cells keep none.
+void WriteRow(ScreenPage& page, std::u32string_view text,
+              std::basic_string_view<std::uint8_t> marks, int& row);
+
 // The same for a text of code page 437 bytes, each shown as its glyph.
 void WriteRowCp437(ScreenPage& page, std::string_view text, int& row);
 
 // The page's characters of `row`, all columns, trailing blanks included. An
 // empty view for a row outside the page. Valid until the page is written.
 std::u32string_view ReadRow(const ScreenPage& page, int row);
+
+// The emphasis bits of the cells of `row`, all columns; empty for a row
+// outside the page.
+std::basic_string_view<std::uint8_t> ReadMarks(const ScreenPage& page, int row);
 
 // Writes `text` into `row` from column 1 with every written cell given
 // `attribute` (found lines of a search).

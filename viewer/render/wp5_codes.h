@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "formats/document_events.h"
+
 namespace wp {
 
 class Renderer;
@@ -12,12 +14,6 @@ class Renderer;
 // Kinds of 5.x box, by the box code's subcode.
 inline constexpr std::array<std::string_view, 5> kBoxNames = {"FIGURE", "TABLE", "TEXT BOX",
                                                               "USER DEF BOX", "EQUATION"};
-
-// A 5.x note or box whose inside could not be brought into the window whole
-// (longer than the window, shorter than its own header, or cut off by the
-// end of the file) is passed without its text; its end marker is then
-// written by the next step.
-enum class PendingEnd5 : std::uint8_t { kNone, kNote, kBox, kSection };
 
 // 5.x state kept beside the line state. The column state and the box kind
 // follow the document and are not reset between documents.
@@ -27,25 +23,24 @@ struct Wp5State {
   std::uint8_t column_mode = 0;     // 0 outside columns, else the type in force
   std::uint16_t column_number = 1;  // the column the text is in, from 1
   std::uint8_t box_type = 0;        // kind of the open box, 0-4
-  PendingEnd5 pending_end = PendingEnd5::kNone;
+  // The second line end of a double line end is still to come.
+  bool line_end_owed = false;
+  // "Caption: " is still to come before the caption of the box just begun.
+  bool caption_lead_owed = false;
   std::string_view section_end;  // end marker of the open header, footer or watermark
+  // Where the decoder stands: the note, box or section it is in.
+  DecoderState decoder;
+
+  // Not inside a note, box or section, and no end of one owed.
+  bool Outside() const {
+    return decoder.container == Container5::kNone && decoder.outer == Container5::kNone &&
+           decoder.owed_end == Container5::kNone && decoder.caption_end == 0;
+  }
 };
 
 // Interprets the item at the window's position and advances the position
 // past it, or leaves it where it is when the item must be met again (a
-// rewritten byte, or a marker that found the page full).
+// marker that found the page full).
 void StepWp5(Renderer& renderer);
-
-// The 5.x note handlers, for a 0xD6 byte met when the page has room: the
-// start of a note (outside a note) plants end marks in the code's closing
-// bytes, writes "**FN:" and moves to the note's text; the end (inside a
-// note) writes "**EFN" and passes the end marks and the spaces after them.
-void NoteStart5(Renderer& renderer);
-void NoteEnd5(Renderer& renderer);
-
-// Moves into the box code at the window's position once its start marker
-// has been written: plants the box's end marks, puts "Caption: " before a
-// caption and a line end after it, and moves to the first text byte.
-void EnterBox5(Renderer& renderer);
 
 }  // namespace wp

@@ -38,6 +38,8 @@ constexpr std::string_view kUsageLines[] = {
     "      -o DIR   HTML: one page per document and index.html in DIR",
     "      --overwrite      HTML: replace pages that exist in DIR",
     "      --with-markdown  JSON Lines: add each document's Markdown",
+    "      --classic Plain pages: no bold, underline or italic",
+    "                on screen (also a QUORVEL.CFG line).",
     "",
     "",
     "     Key Functions (WPerf display mode):",
@@ -158,6 +160,10 @@ OptionOutcome ApplyLongOption(std::string_view option, Settings& settings) {
 
 OptionOutcome ApplyOption(std::string_view option, Settings& settings) {
   if (option.size() < 2) return OptionOutcome::kBadParam;
+  if (option == "--classic") {
+    settings.classic = true;
+    return OptionOutcome::kApplied;
+  }
   if (option.starts_with("--")) return ApplyLongOption(option, settings);
   char letter = option[1];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');

@@ -43,6 +43,8 @@ struct Settings {
   std::optional<std::string> output_dir;
   // --overwrite: pages in the folder may replace files of their names.
   bool overwrite = false;
+  // --classic: the pages as the classic viewer laid them out (no emphasis).
+  bool classic = false;
 };
 
 // The line width of `settings` for a screen of `columns` columns: /W0
@@ -59,6 +61,8 @@ enum class OptionOutcome {
 // character, whatever the first is. The long options --format=FORMAT
 // (text, markdown, html, jsonl), --with-markdown and --overwrite are taken
 // too.
+// Applies one option ("/RN", "-w65", "--classic", ...). The letter is the
+// second character, whatever the first is; "--" opens a named option.
 OptionOutcome ApplyOption(std::string_view option, Settings& settings);
 
 // Whether a command-line argument is an option. "-" always opens one. Since

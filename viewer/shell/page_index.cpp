@@ -19,8 +19,9 @@ bool SameValues(const Renderer::PageStart& a, const Renderer::PageStart& b) {
   const auto values = [](const Renderer::PageStart& s) {
     return std::tie(s.page_number.value, s.page_number.style, s.table.row, s.table.column,
                     s.table.just_started, s.wp5.column_type, s.wp5.column_count, s.wp5.column_mode,
-                    s.wp5.column_number, s.wp5.box_type, s.wp5.pending_end, s.hidden_depth,
-                    s.skip_depth, s.note_packet, s.hanging_indent, s.centre_next_line, s.resumable);
+                    s.wp5.column_number, s.wp5.box_type, s.wp5.line_end_owed, s.hidden_depth,
+                    s.skip_depth, s.note_packet, s.hanging_indent, s.centre_next_line, s.emphasis,
+                    s.resumable);
   };
   return values(a) == values(b);
 }

@@ -89,6 +89,7 @@ class Printer {
         sink_(fd),
         printer_(sink_) {
     render_settings_.show_sections = settings.show_sections;
+    render_settings_.classic = settings.classic;
     renderer_.Configure(render_settings_);
     struct stat st {};
     if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {

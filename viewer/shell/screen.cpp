@@ -410,7 +410,8 @@ Area Screen::AreaOf(WindowId window) const {
 
 // ---------------------------------------------------------------- drawing
 
-void Screen::PutCell(int screen_row, int screen_column, char32_t c, std::uint8_t attribute) {
+void Screen::PutCell(int screen_row, int screen_column, char32_t c, std::uint8_t attribute,
+                     std::uint8_t marks) {
   if (screen_row < 1 || screen_column < 1 || screen_row > terminal_rows_ ||
       screen_column > terminal_columns_) {
     return;
@@ -420,6 +421,10 @@ void Screen::PutCell(int screen_row, int screen_column, char32_t c, std::uint8_t
   if (style.bold) attrs |= A_BOLD;
   if (style.reverse) attrs |= A_REVERSE;
   if (style.underline) attrs |= A_UNDERLINE;
+  if ((marks & emphasis::kBold) != 0) attrs |= A_BOLD;
+  if ((marks & emphasis::kUnderline) != 0) attrs |= A_UNDERLINE;
+  if ((marks & emphasis::kItalic) != 0) attrs |= A_ITALIC;
+  if ((marks & emphasis::kReverse) != 0) attrs |= A_REVERSE;
   int pair = 0;
   if (style.foreground >= 0 && colours_ > 0)
     pair = session_->PairOf(style.foreground, style.background);
@@ -523,7 +528,7 @@ void Screen::ShowPage(const ScreenPage& page, int column) {
       const int page_column = column + x;
       if (r <= rows_shown && page_column >= 1 && page_column <= page.width()) {
         PutCell(area_.top + r - 1, area_.left + x, page.Char(r, page_column),
-                page.Attribute(r, page_column));
+                page.Attribute(r, page_column), page.Emphasis(r, page_column));
       } else {
         PutCell(area_.top + r - 1, area_.left + x, U' ', area_attribute_);
       }

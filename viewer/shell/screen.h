@@ -351,7 +351,10 @@ class Screen : public PromptSurface {
   explicit Screen(std::unique_ptr<Session> session, const ScreenConfig& config);
   void FitToTerminal();
   void ShowTooSmall();
-  void PutCell(int screen_row, int screen_column, char32_t c, std::uint8_t attribute);
+  // `marks`: the cell's emphasis bits (emphasis::kBold ...), drawn over
+  // its colours.
+  void PutCell(int screen_row, int screen_column, char32_t c, std::uint8_t attribute,
+               std::uint8_t marks = 0);
   Key Translate(int result, unsigned int code);
 
   std::unique_ptr<Session> session_;

@@ -11,6 +11,7 @@ RenderSettings ScreenRenderSettings(const ScreenGeometry& geometry, const Settin
   out.text_rows = geometry.text_rows();
   out.text_attribute = text_attribute;
   out.show_sections = settings.show_sections;
+  out.classic = settings.classic;
   return out;
 }
 

@@ -308,7 +308,7 @@ void Viewer::ComposeView() {
       continue;
     }
     const std::u32string line(ReadRow(*page, p.row + 1));
-    WriteRow(*view_, line, out);
+    WriteRow(*view_, line, ReadMarks(*page, p.row + 1), out);
     switch (marking_) {
       case Marking::kNone:
         break;
