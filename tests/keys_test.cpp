@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "viewer/shell/screen.h"
@@ -175,6 +176,12 @@ TEST(KeyDocumentation, ManPageListsEveryKey) {
   ASSERT_FALSE(man.empty());
   for (std::size_t at = man.find("\\-"); at != std::string::npos; at = man.find("\\-", at)) {
     man.replace(at, 2, "-");
+  }
+  // A row's meaning stands in a text block, so that it wraps.
+  for (const std::string_view mark : {"T{\n", "\nT}"}) {
+    for (std::size_t at = man.find(mark); at != std::string::npos; at = man.find(mark, at)) {
+      man.erase(at, mark.size());
+    }
   }
   for (const KeyHelp& entry : KeyHelpEntries()) {
     const std::string row = entry.keys.empty()

@@ -348,7 +348,7 @@ std::string Viewer::TitleLabel() {
     if (!(page->first_number() == page->last_number())) {
       numbers += "-" + FormatPageNumber(page->last_number());
     }
-    if (!numbers.empty() && numbers != std::to_string(t + 1)) label += " (p. " + numbers + ")";
+    if (!numbers.empty()) label += " (p. " + numbers + ")";
   }
   return label;
 }
