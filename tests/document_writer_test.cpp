@@ -412,15 +412,16 @@ TEST(DocumentWriter, HtmlAlignmentAndStyles) {
   centre.align = wp::Align::kCentre;
   DocumentEvent right = Make(EventKind::kAlign);
   right.align = wp::Align::kFlushRight;
-  const Events events = Join({{centre},
-                              Text(U"mid"),
-                              {kHardReturn},
-                              {right},
-                              Text(U"end"),
-                              {kHardReturn},
-                              {Attribute(EventKind::kAttributeOn, wp::TextAttribute::kUnderline)},
-                              Text(U"u"),
-                              {Attribute(EventKind::kAttributeOff, wp::TextAttribute::kUnderline)}});
+  const Events events =
+      Join({{centre},
+            Text(U"mid"),
+            {kHardReturn},
+            {right},
+            Text(U"end"),
+            {kHardReturn},
+            {Attribute(EventKind::kAttributeOn, wp::TextAttribute::kUnderline)},
+            Text(U"u"),
+            {Attribute(EventKind::kAttributeOff, wp::TextAttribute::kUnderline)}});
   const std::string html = Html(events);
   EXPECT_NE(html.find("<p class=\"center\">mid</p>"), std::string::npos) << html;
   EXPECT_NE(html.find("<p class=\"right\">end</p>"), std::string::npos) << html;

@@ -533,7 +533,8 @@ Viewer::Anchor Viewer::TakeAnchor() {
   std::u32string text;
   std::size_t at = std::u32string::npos;
   const int rows = geometry_.text_rows();
-  for (std::int64_t p = first_text(); at == std::u32string::npos || text.size() < at + kAnchorLength; ++p) {
+  for (std::int64_t p = first_text();
+       at == std::u32string::npos || text.size() < at + kAnchorLength; ++p) {
     const ScreenPage* page = PageAt(p);
     if (page == nullptr) break;
     for (int r = 0; r < rows; ++r) {
