@@ -945,7 +945,7 @@ Viewer::Step Viewer::GoToPage(DocumentSource& source, LoopEnd& end) {
     case ColonCommand::Kind::kScreenPage:
       break;
   }
-  const long long value = std::min<long long>(colon.number, 9999999);
+  const long long value = std::min<long long>(colon.number, kMaxPageAsked);
   if (value == 0) {
     MoveTo({});
     return Step::kShow;
