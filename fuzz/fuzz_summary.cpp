@@ -53,6 +53,18 @@ void CheckWp6Fields(wp::ByteSpan packet) {
   FUZZ_CHECK(k == known.size());
 }
 
+// A zero byte ends a 5.x summary string unless it is the number or the set
+// of an extended character C0 n s C0, which the string keeps whole.
+bool HasLoneZeroByte(const std::string& text) {
+  const wp::ByteSpan bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = wp::Wp5StringCharLength(bytes, at);
+    if (length == 1 && bytes[at] == 0) return true;
+    at += length;
+  }
+  return false;
+}
+
 void CheckWp5Strings(wp::ByteSpan packet) {
   const wp::Wp5Summary s = wp::ReadWp5Summary(packet);
   FUZZ_CHECK(s.layout == wp::DecideWp5SummaryLayout(s.creation_date));
@@ -62,13 +74,16 @@ void CheckWp5Strings(wp::ByteSpan packet) {
   std::size_t total = s.abstract.size();
   for (const std::string* text : strings) {
     FUZZ_CHECK(text->size() <= wp::kWp5SummaryStringMax);
-    FUZZ_CHECK(text->find('\0') == std::string::npos);
+    FUZZ_CHECK(!HasLoneZeroByte(*text));
     total += text->size();
   }
   if (s.layout == wp::Wp5SummaryLayout::k51) {
-    FUZZ_CHECK(s.descriptive_name.size() <= wp::kWp5DescriptiveNameLength);
+    // The name ends at the first character boundary from its 68th byte on:
+    // an extended character there (4 bytes) stays whole in the name.
+    constexpr std::size_t kLongestName = wp::kWp5DescriptiveNameLength + 3;
+    FUZZ_CHECK(s.descriptive_name.size() <= kLongestName);
     FUZZ_CHECK(s.descriptive_type.empty() ||
-               s.descriptive_name.size() == wp::kWp5DescriptiveNameLength);
+               s.descriptive_name.size() >= wp::kWp5DescriptiveNameLength);
   } else {
     FUZZ_CHECK(s.descriptive_type.empty() && s.account.empty() && s.keywords.empty());
   }
