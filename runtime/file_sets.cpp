@@ -245,6 +245,9 @@ Status WalkDirectory(FileSystem& fs, const std::string& directory, std::string_v
     if (!IsSubdirectory(entry) || !Delivered(entry, "*.*", kAttrDirectory | kAttrArchive)) {
       continue;
     }
+    // A linked folder may lead anywhere, out of the tree: as find does
+    // without -L, it is not entered.
+    if (entry.link) continue;
     const std::string sub = directory + entry.name + "/";
     if (auto id = fs.Identify(sub)) {
       if (!seen.insert({id->device, id->inode}).second) continue;

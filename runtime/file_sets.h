@@ -80,8 +80,9 @@ using UnenterableFolder = std::function<void(const std::string&)>;
 
 // Depth first, pre-order: the directory's own matches of `pattern`, then
 // for each subdirectory its matches followed by its whole subtree. Hidden
-// directories are not entered and a directory reached twice (a link loop)
-// is not walked again.
+// directories and symbolic links to directories are not entered (the tree
+// is the one below the folder named), and a directory reached twice is not
+// walked again.
 Status WalkTree(FileSystem& fs, const std::string& directory, std::string_view pattern,
                 std::uint8_t mask, const VisitEntry& visit,
                 const UnenterableFolder& unenterable = nullptr,

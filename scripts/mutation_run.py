@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Feeds mutated copies of real WordPerfect files to quorvel's print mode and
-to garnelot's JSON Lines export, and sorts what happened into classes.
+"""Feeds mutated copies of real WordPerfect files to quorvel's print mode,
+garnelot's and kestrand's JSON Lines exports and tolpan (stripping a copy
+into a new file), and sorts what happened into classes.
 
     scripts/mutation_run.py BIN_DIR CORPUS_DIR [--count N] [--jobs J] [--seed S]
 
@@ -9,7 +10,8 @@ faults are reported); CORPUS_DIR real files to start from. Each mutant is one
 of: a few bytes changed, a cut at a random place, a run of bytes repeated, or
 random bytes inserted. Every run has a time limit. At the end one table:
 exit statuses per program, time-outs, sanitizer reports, JSON lines that do
-not parse, the largest output-to-input size ratio, and the inputs behind any
+not parse, a mutant that tolpan changed though it was told to write a new
+file, the largest output-to-input size ratio, and the inputs behind any
 fault, kept in the work folder for replay.
 """
 import argparse
@@ -72,24 +74,36 @@ def one(i, src, data, args, work):
     q_size = os.path.getsize(os.path.join(d, "print.txt"))
     g_status, g_err = run([os.path.join(args.bin, "garnelot"), name, "--format=jsonl",
                            "-oout.jsonl"], d, os.path.join(d, "garnelot.txt"), args.timeout)
+    k_status, k_err = run([os.path.join(args.bin, "kestrand"), name, "--format=jsonl"], d,
+                          os.path.join(d, "kestrand.jsonl"), args.timeout)
+    t_status, t_err = run([os.path.join(args.bin, "tolpan"), name, "stripped" +
+                           os.path.splitext(name)[1], "-SUC"], d,
+                          os.path.join(d, "tolpan.txt"), args.timeout)
+    with open(path, "rb") as f:
+        input_changed = f.read() != mutant
     bad_json = 0
     jpath = os.path.join(d, "out.jsonl")
     g_size = os.path.getsize(jpath) if os.path.exists(jpath) else 0
-    if os.path.exists(jpath):
-        with open(jpath, "rb") as f:
+    k_size = os.path.getsize(os.path.join(d, "kestrand.jsonl"))
+    for p in (jpath, os.path.join(d, "kestrand.jsonl")):
+        if not os.path.exists(p):
+            continue
+        with open(p, "rb") as f:
             for line in f:
                 try:
                     json.loads(line)
                 except ValueError:
                     bad_json += 1
-    sanitizer = [p for p, err in (("quorvel", q_err), ("garnelot", g_err))
-                 if any(m in err for m in SANITIZER_MARKS)]
+    errs = (("quorvel", q_err), ("garnelot", g_err), ("kestrand", k_err), ("tolpan", t_err))
+    sanitizer = [p for p, err in errs if any(m in err for m in SANITIZER_MARKS)]
     silent_fail = q_status not in (0, "timeout") and not q_err.strip()
-    fault = sanitizer or bad_json or "timeout" in (q_status, g_status)
+    statuses = (q_status, g_status, k_status, t_status)
+    fault = sanitizer or bad_json or input_changed or "timeout" in statuses
     if not fault:
         shutil.rmtree(d)
-    return dict(src=src, dir=d, q=q_status, g=g_status, sanitizer=sanitizer, bad_json=bad_json,
-                ratio=max(q_size, g_size) / max(1, len(mutant)), size=len(mutant),
+    return dict(src=src, dir=d, q=q_status, g=g_status, k=k_status, t=t_status,
+                sanitizer=sanitizer, bad_json=bad_json, input_changed=input_changed,
+                ratio=max(q_size, g_size, k_size) / max(1, len(mutant)), size=len(mutant),
                 silent=silent_fail)
 
 
@@ -126,10 +140,15 @@ def main():
                 print(f"{n} of {args.count}", file=sys.stderr, flush=True)
     q = collections.Counter(str(r["q"]) for r in results)
     g = collections.Counter(str(r["g"]) for r in results)
+    k = collections.Counter(str(r["k"]) for r in results)
+    t = collections.Counter(str(r["t"]) for r in results)
     worst = max(results, key=lambda r: r["ratio"])
     print(f"mutants: {len(results)} (from {len(sources)} real files), seed {args.seed}")
     print("quorvel print mode exit statuses:", dict(sorted(q.items())))
     print("garnelot --format=jsonl exit statuses:", dict(sorted(g.items())))
+    print("kestrand --format=jsonl exit statuses:", dict(sorted(k.items())))
+    print("tolpan -SUC into a new file exit statuses:", dict(sorted(t.items())))
+    print("inputs changed by tolpan:", sum(r["input_changed"] for r in results))
     print("quorvel status != 0 with nothing on standard error:",
           sum(r["silent"] for r in results))
     print("sanitizer reports:", sum(bool(r["sanitizer"]) for r in results))
@@ -139,7 +158,8 @@ def main():
     if big:
         worst_big = max(big, key=lambda r: r["ratio"])
         print(f"largest ratio for inputs of 1 KiB or more: {worst_big['ratio']:.2f} (from {worst_big['src']})")
-    faults = [r for r in results if r["sanitizer"] or r["bad_json"] or "timeout" in (r["q"], r["g"])]
+    faults = [r for r in results if r["sanitizer"] or r["bad_json"] or r["input_changed"] or
+              "timeout" in (r["q"], r["g"], r["k"], r["t"])]
     for r in faults[:20]:
         print("fault kept:", r["dir"], r)
     return 1 if faults else 0

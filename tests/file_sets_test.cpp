@@ -184,6 +184,19 @@ TEST(WalkTree, SymbolicLinkLoopIsNotFollowedTwice) {
   EXPECT_EQ(seen, (std::vector<std::string>{"a/f.wp"}));
 }
 
+// A link to a folder outside the tree (or inside it) is not entered, with
+// either listing: the walk stays below the folder named.
+TEST(WalkTree, LinkedFolderIsNotEntered) {
+  TempDir dir;
+  const std::string root =
+      MakeTree(dir, {"tree/", "tree/a/", "tree/a/in.wp", "far/", "far/out.wp"});
+  ASSERT_EQ(::symlink("../far", (dir / "tree/to-far").c_str()), 0);
+  ASSERT_EQ(::symlink("a", (dir / "tree/to-a").c_str()), 0);
+  for (const wp::EntryDetail detail : {wp::EntryDetail::kFull, wp::EntryDetail::kKinds}) {
+    EXPECT_EQ(WalkOrder(root + "tree/", "*.wp", 0, detail), (std::vector<std::string>{"a/in.wp"}));
+  }
+}
+
 // A folder holding one entry of every kind that a walk must tell apart.
 std::string MakeEveryKind(const TempDir& dir) {
   const std::string root =
