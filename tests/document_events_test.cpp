@@ -531,6 +531,7 @@ std::set<std::string> VisibleWords(Gen gen, wp::ByteSpan text) {
                        e.kind == EventKind::kFormat || e.kind == EventKind::kUnknown ||
                        e.kind == EventKind::kPageNumber || e.kind == EventKind::kColumns ||
                        e.kind == EventKind::kHiddenEnd || e.kind == EventKind::kSkipEnd ||
+                       e.kind == EventKind::kTableColumn ||
                        (e.kind == EventKind::kAlign && e.align == wp::Align::kCentre) ||
                        (gen == Gen::k5 && e.kind == EventKind::kHyphen && e.code == 0xAC);
     if (e.kind == EventKind::kText && e.ch < 0x80 && std::isalpha(static_cast<int>(e.ch)) != 0) {

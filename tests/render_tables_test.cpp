@@ -31,11 +31,17 @@ const Bytes kEnd6 = Wp6Variable(0xD0, 0x11, Bytes(2, 0));
 const std::string kStartLine = std::string(25, ' ') + "**  Table Starts Here  **";
 const std::string kEndLine = std::string(28, ' ') + "** End of Table **";
 
+// The list form is the classic layout's.
 RenderOptions Rows(int text_rows, int line_width = 75) {
   RenderOptions options;
+  options.classic = true;
   options.text_rows = text_rows;
   options.line_width = line_width;
   return options;
+}
+
+RenderOptions Classic() {
+  return Rows(23);
 }
 
 TEST(ColumnLettersTest, OneAndTwoLetters) {
@@ -48,7 +54,7 @@ TEST(ColumnLettersTest, OneAndTwoLetters) {
 TEST(Wp6TableTest, TheSequenceOfStartRowsCellsAndEnd) {
   const Bytes text = Concat({Wp6Text("before"), kStart6, kRow6, Wp6Text("a"), kCell6, Wp6Text("b"),
                              kRow6, Wp6Text("c"), kCell6, Wp6Text("d"), kEnd6, Wp6Text("after")});
-  EXPECT_THAT(RenderStream(text).AllRows(),
+  EXPECT_THAT(RenderStream(text, Classic()).AllRows(),
               ElementsAre("before", kStartLine, "[R:1, C:A]:  a", "[R:1, C:B]:  b",
                           "[R:2, C:A]:  c", "[R:2, C:B]:  d", kEndLine, "after"));
 }
@@ -86,7 +92,7 @@ TEST(Wp6TableTest, TextToSkipThatNothingClosesEndsWithItsCell) {
        {kStartLine, "[R:1, C:A]:  ab", kEndLine}},
   };
   for (const Case& c : cases)
-    EXPECT_THAT(RenderStream(c.text).AllRows(), ElementsAreArray(c.rows)) << c.name;
+    EXPECT_THAT(RenderStream(c.text, Classic()).AllRows(), ElementsAreArray(c.rows)) << c.name;
 }
 
 TEST(Wp6TableTest, EveryRowSubgroupStartsANewRowAndEveryEndSubgroupEnds) {
@@ -94,7 +100,7 @@ TEST(Wp6TableTest, EveryRowSubgroupStartsANewRowAndEveryEndSubgroupEnds) {
     for (std::uint8_t end = 0x11; end <= 0x13; ++end) {
       const Bytes text = Concat({kStart6, Wp6Variable(0xD0, row), Wp6Text("x"),
                                  Wp6Variable(0xD0, row), Wp6Text("y"), Wp6Variable(0xD0, end)});
-      EXPECT_THAT(RenderStream(text).AllRows(),
+      EXPECT_THAT(RenderStream(text, Classic()).AllRows(),
                   ElementsAre(kStartLine, "[R:1, C:A]:  x", "[R:2, C:A]:  y", kEndLine))
           << int(row) << " " << int(end);
     }
@@ -105,7 +111,7 @@ TEST(Wp6TableTest, ColumnTwentySevenIsLabelledAA) {
   Bytes text = Concat({kStart6, kRow6});
   for (int i = 0; i < 26; ++i) text = Concat({text, kCell6});
   text = Concat({text, Wp6Text("z")});
-  const auto rows = RenderStream(text).AllRows();
+  const auto rows = RenderStream(text, Classic()).AllRows();
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[2], "[R:1, C:B]:");
   EXPECT_EQ(rows.back(), "[R:1, C:AA]:  z");
@@ -113,7 +119,7 @@ TEST(Wp6TableTest, ColumnTwentySevenIsLabelledAA) {
 
 TEST(Wp6TableTest, ASecondTableCountsFromTheStartAgain) {
   const Bytes table = Concat({kStart6, kRow6, Wp6Text("a"), kCell6, Wp6Text("b"), kEnd6});
-  const auto rows = RenderStream(Concat({table, kRow6, Wp6Text("stray"), table})).AllRows();
+  const auto rows = RenderStream(Concat({table, kRow6, Wp6Text("stray"), table}), Classic()).AllRows();
   EXPECT_THAT(rows, ElementsAre(kStartLine, "[R:1, C:A]:  a", "[R:1, C:B]:  b", kEndLine,
                                 "[R:2, C:A]:  stray", kStartLine, "[R:1, C:A]:  a",
                                 "[R:1, C:B]:  b", kEndLine));
@@ -128,7 +134,7 @@ TEST(Wp6TableTest, ALongCellWrapsLikeAnyLine) {
 
 TEST(Wp6TableTest, MarkersBesideAHangingIndentAreCentredInTheRest) {
   const Bytes text = Concat({Wp6Variable(0xE0, 0x30, Bytes(4, 0)), Wp6Text("x"), kStart6});
-  EXPECT_THAT(RenderStream(text).AllRows(),
+  EXPECT_THAT(RenderStream(text, Classic()).AllRows(),
               ElementsAre("     x", std::string(27, ' ') + "**  Table Starts Here  **"));
 }
 
@@ -164,7 +170,7 @@ TEST(Wp5TableTest, CountersMoveAfterTheLabel) {
   const Bytes text =
       Concat({start, row, wptest::ToBytes("a"), cell, wptest::ToBytes("b"), row,
               wptest::ToBytes("c"), cell, wptest::ToBytes("d"), end, wptest::ToBytes("after")});
-  RenderOptions options;
+  RenderOptions options = Classic();
   options.generation = wp::Generation::kWp5;
   EXPECT_THAT(RenderStream(text, options).AllRows(),
               ElementsAre(kStartLine, "a", "[R:1, C:A]:  b", "[R:1, C:B]:  c", "[R:2, C:A]:  d",

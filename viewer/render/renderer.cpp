@@ -461,6 +461,14 @@ void Renderer::AppendLine(std::string_view ascii) {
   SetLineLength(column_ - 1);
 }
 
+void Renderer::AppendText(std::u32string_view text) {
+  const std::uint8_t emphasis = emphasis_;
+  emphasis_ = 0;
+  for (const char32_t c : text) StoreChar(c);
+  emphasis_ = emphasis;
+  SetLineLength(column_ - 1);
+}
+
 void Renderer::AppendCentred(std::string_view ascii, int width) {
   const int n = static_cast<int>(ascii.size());
   if (n >= width) {
