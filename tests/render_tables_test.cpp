@@ -119,7 +119,8 @@ TEST(Wp6TableTest, ColumnTwentySevenIsLabelledAA) {
 
 TEST(Wp6TableTest, ASecondTableCountsFromTheStartAgain) {
   const Bytes table = Concat({kStart6, kRow6, Wp6Text("a"), kCell6, Wp6Text("b"), kEnd6});
-  const auto rows = RenderStream(Concat({table, kRow6, Wp6Text("stray"), table}), Classic()).AllRows();
+  const auto rows =
+      RenderStream(Concat({table, kRow6, Wp6Text("stray"), table}), Classic()).AllRows();
   EXPECT_THAT(rows, ElementsAre(kStartLine, "[R:1, C:A]:  a", "[R:1, C:B]:  b", kEndLine,
                                 "[R:2, C:A]:  stray", kStartLine, "[R:1, C:A]:  a",
                                 "[R:1, C:B]:  b", kEndLine));

@@ -53,6 +53,9 @@ bool Renderer::StartDocument(const DocumentSource& source) {
   wp5.decoder = DecoderState{};
   wp5.line_end_owed = false;
   wp5.caption_lead_owed = false;
+  // A grid begins at its first line (the list counters go on as they are).
+  table.grid_line = 0;
+  table.as_list = false;
   source_ = source;
   first_page_number = PageNumber{};
   current_page_number = PageNumber{};

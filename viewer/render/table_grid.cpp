@@ -68,7 +68,8 @@ int LongestWord(const std::vector<std::u32string>& paragraphs) {
 
 int LongestLine(const std::vector<std::u32string>& paragraphs) {
   int longest = 0;
-  for (const std::u32string& p : paragraphs) longest = std::max(longest, static_cast<int>(p.size()));
+  for (const std::u32string& p : paragraphs)
+    longest = std::max(longest, static_cast<int>(p.size()));
   return longest;
 }
 
@@ -197,18 +198,19 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
   }
   std::vector<int> width = natural;
   if (static_cast<int>(defined.size()) >= bounds.back()) {
-    const long long total = std::accumulate(defined.begin() + bounds.front(),
-                                            defined.begin() + bounds.back(), 0LL);
+    const long long total =
+        std::accumulate(defined.begin() + bounds.front(), defined.begin() + bounds.back(), 0LL);
     if (total > 0) {
       const long long scale = std::max<long long>(total, kFullWidth);
       for (int j = 0; j < k; ++j) {
         long long sum = 0;
-        for (int c = bounds[static_cast<std::size_t>(j)]; c < bounds[static_cast<std::size_t>(j) + 1];
-             ++c) {
+        for (int c = bounds[static_cast<std::size_t>(j)];
+             c < bounds[static_cast<std::size_t>(j) + 1]; ++c) {
           sum += defined[static_cast<std::size_t>(c)];
         }
         const auto scaled = static_cast<int>((sum * room + scale / 2) / scale);
-        width[static_cast<std::size_t>(j)] = std::max({scaled, word[static_cast<std::size_t>(j)], 1});
+        width[static_cast<std::size_t>(j)] =
+            std::max({scaled, word[static_cast<std::size_t>(j)], 1});
       }
     }
   }
@@ -237,14 +239,16 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
   // Where each column's text and rules stand on a line.
   std::vector<int> left(static_cast<std::size_t>(k) + 1, 0);  // of the rule before column j
   for (int j = 0; j < k; ++j) {
-    left[static_cast<std::size_t>(j) + 1] = left[static_cast<std::size_t>(j)] + width[static_cast<std::size_t>(j)] + 3;
+    left[static_cast<std::size_t>(j) + 1] =
+        left[static_cast<std::size_t>(j)] + width[static_cast<std::size_t>(j)] + 3;
   }
   const int line_length = left[static_cast<std::size_t>(k)] + 1;
   // Which cell covers each display column of each row (a cell of rows
   // below its first covers them too); -1: none.
   std::vector<int> owner(static_cast<std::size_t>(rows) * static_cast<std::size_t>(k), -1);
   const auto at = [&](int r, int j) -> int& {
-    return owner[static_cast<std::size_t>(r) * static_cast<std::size_t>(k) + static_cast<std::size_t>(j)];
+    return owner[static_cast<std::size_t>(r) * static_cast<std::size_t>(k) +
+                 static_cast<std::size_t>(j)];
   };
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const Placed& p = placed[i];
@@ -262,7 +266,8 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
     for (int j = 0; j < k; ++j) {
       across[static_cast<std::size_t>(j)] = above < 0 || below < 0 || !same(above, j, below, j);
       if (!across[static_cast<std::size_t>(j)]) continue;
-      for (int x = left[static_cast<std::size_t>(j)] + 1; x < left[static_cast<std::size_t>(j) + 1]; ++x) {
+      for (int x = left[static_cast<std::size_t>(j)] + 1; x < left[static_cast<std::size_t>(j) + 1];
+           ++x) {
         line[static_cast<std::size_t>(x)] = Joint(false, false, true, true, style.ascii);
       }
     }
@@ -271,7 +276,8 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
       const bool down = below >= 0 && edge(below, j);
       const bool l = j > 0 && across[static_cast<std::size_t>(j) - 1];
       const bool r = j < k && across[static_cast<std::size_t>(j)];
-      line[static_cast<std::size_t>(left[static_cast<std::size_t>(j)])] = Joint(up, down, l, r, style.ascii);
+      line[static_cast<std::size_t>(left[static_cast<std::size_t>(j)])] =
+          Joint(up, down, l, r, style.ascii);
     }
     return line;
   };
@@ -285,19 +291,23 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
     std::size_t height = 1;
     for (const Placed& p : placed) {
       if (p.row != r) continue;
-      const int inner = left[static_cast<std::size_t>(p.last)] - left[static_cast<std::size_t>(p.first)] - 3;
+      const int inner =
+          left[static_cast<std::size_t>(p.last)] - left[static_cast<std::size_t>(p.first)] - 3;
       texts.emplace_back(&p, Wrap(p.paragraphs, inner));
       height = std::max(height, texts.back().second.size());
     }
     for (std::size_t n = 0; n < height; ++n) {
       std::u32string line(static_cast<std::size_t>(line_length), U' ');
       for (int j = 0; j <= k; ++j) {
-        if (edge(r, j)) line[static_cast<std::size_t>(left[static_cast<std::size_t>(j)])] = Joint(true, true, false, false, style.ascii);
+        if (edge(r, j))
+          line[static_cast<std::size_t>(left[static_cast<std::size_t>(j)])] =
+              Joint(true, true, false, false, style.ascii);
       }
       for (const auto& [p, wrapped] : texts) {
         if (n >= wrapped.size()) continue;
         const std::u32string& text = wrapped[n];
-        const int inner = left[static_cast<std::size_t>(p->last)] - left[static_cast<std::size_t>(p->first)] - 3;
+        const int inner =
+            left[static_cast<std::size_t>(p->last)] - left[static_cast<std::size_t>(p->first)] - 3;
         const int lead = p->number ? inner - static_cast<int>(text.size()) : 0;
         const int x = left[static_cast<std::size_t>(p->first)] + 2 + std::max(lead, 0);
         std::copy(text.begin(), text.end(), line.begin() + x);
@@ -344,7 +354,8 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
     if (from >= source.base && start.text_end <= source.base + source.bytes.size()) {
       const ByteSpan widths = source.bytes.subspan(static_cast<std::size_t>(from - source.base),
                                                    static_cast<std::size_t>(start.text_end - from));
-      for (int j = 0; j < columns; ++j) defined.push_back(TableColumnWidth(widths, static_cast<std::size_t>(j)));
+      for (int j = 0; j < columns; ++j)
+        defined.push_back(TableColumnWidth(widths, static_cast<std::size_t>(j)));
     }
   }
   if (std::any_of(defined.begin(), defined.end(), [](int w) { return w <= 0; })) defined.clear();
@@ -367,7 +378,8 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
       column = cells.back().column;
       cells.pop_back();
     }
-    while (column < static_cast<int>(busy.size()) && busy[static_cast<std::size_t>(column)] > row) ++column;
+    while (column < static_cast<int>(busy.size()) && busy[static_cast<std::size_t>(column)] > row)
+      ++column;
     c.column = column;
     column += c.column_span;
     if (static_cast<int>(busy.size()) < column) busy.resize(static_cast<std::size_t>(column), 0);
@@ -524,7 +536,8 @@ void ReadFromInput(Renderer& r, const DocumentEvent& start, const DecoderState& 
 GridStep WriteTableGrid(Renderer& r, const EventSource& source, const DecoderState& state,
                         const DocumentEvent& start, std::optional<std::uint64_t> stream_at,
                         TableGrid& grid) {
-  if (r.table.as_list) return start.kind == EventKind::kTableColumn ? GridStep::kPass : GridStep::kList;
+  if (r.table.as_list)
+    return start.kind == EventKind::kTableColumn ? GridStep::kPass : GridStep::kList;
   GridStyle style;
   style.line_width = r.LineWidth();
   style.ascii = r.settings().ascii_rules;

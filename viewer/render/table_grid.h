@@ -30,10 +30,10 @@ inline constexpr std::string_view kGridTooWideNote = "[Table wider than the line
 
 // What the layout of a table made of it.
 enum class GridOutcome : std::uint8_t {
-  kGrid,     // `lines` hold the grid
-  kTooWide,  // the columns do not fit the line: the list form, with a note
-  kList,     // the table holds what a grid does not show (notes, boxes, a
-             // table in a cell) or is too long: the list form
+  kGrid,      // `lines` hold the grid
+  kTooWide,   // the columns do not fit the line: the list form, with a note
+  kList,      // the table holds what a grid does not show (notes, boxes, a
+              // table in a cell) or is too long: the list form
   kNotTable,  // 6.0 column codes that no table start follows
 };
 
