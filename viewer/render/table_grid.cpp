@@ -375,7 +375,11 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
     c.row_span = std::clamp(code.value2, 1, static_cast<int>(kGridMaxCells));
     if (!from_row && implicit && !cells.empty()) {
       // A cell code right after its row's code: the row's first cell.
-      column = cells.back().column;
+      const GridCell& taken = cells.back();
+      column = taken.column;
+      for (int j = column; j < column + taken.column_span; ++j) {
+        busy[static_cast<std::size_t>(j)] = row;
+      }
       cells.pop_back();
     }
     while (column < static_cast<int>(busy.size()) && busy[static_cast<std::size_t>(column)] > row)

@@ -26,7 +26,7 @@ class Renderer;
 inline constexpr std::size_t kGridMaxBytes = 256 * 1024;
 inline constexpr std::size_t kGridMaxCells = 2000;
 
-inline constexpr std::string_view kGridTooWideNote = "[Table wider than the line: shown as a list]";
+inline constexpr std::string_view kGridTooWideNote = "[Table wider than the line]";
 
 // What the layout of a table made of it.
 enum class GridOutcome : std::uint8_t {
