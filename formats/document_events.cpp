@@ -67,18 +67,23 @@ std::optional<std::size_t> Wp6PacketTextStart(ByteSpan packet) {
   return start;
 }
 
+int TableColumnWidth(ByteSpan widths, std::size_t n) {
+  if (n >= widths.size() / 2) return 0;
+  return GetLe16(widths, 2 * n);
+}
+
 std::string_view EventKindName(EventKind kind) {
   static constexpr std::array<std::string_view,
                               static_cast<std::size_t>(EventKind::kDocumentEnd) + 1>
-      kNames = {"text",          "space",         "hyphen",          "attribute-on",
-                "attribute-off", "align",         "soft-line-end",   "hard-line-end",
-                "soft-page-end", "hard-page-end", "table-start",     "table-cell",
-                "table-row",     "table-end",     "note-start",      "note-number-end",
-                "note-end",      "box-start",     "box-caption-end", "box-end",
-                "graphic-line",  "section-start", "section-end",     "comment",
-                "merge",         "hidden-start",  "hidden-end",      "skip-start",
-                "skip-end",      "page-number",   "columns",         "inserted-text",
-                "format",        "unknown",       "document-end"};
+      kNames = {
+          "text",        "space",           "hyphen",        "attribute-on",  "attribute-off",
+          "align",       "soft-line-end",   "hard-line-end", "soft-page-end", "hard-page-end",
+          "table-start", "table-cell",      "table-row",     "table-end",     "table-column",
+          "note-start",  "note-number-end", "note-end",      "box-start",     "box-caption-end",
+          "box-end",     "graphic-line",    "section-start", "section-end",   "comment",
+          "merge",       "hidden-start",    "hidden-end",    "skip-start",    "skip-end",
+          "page-number", "columns",         "inserted-text", "format",        "unknown",
+          "document-end"};
   const auto n = static_cast<std::size_t>(kind);
   return n < kNames.size() ? kNames[n] : std::string_view();
 }

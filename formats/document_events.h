@@ -37,10 +37,15 @@ enum class EventKind : std::uint8_t {
                    // flags: kEndsPage (also ends a page or column)
   kSoftPageEnd,    // flags: kSoftReturnFollows (5.x: the byte after it is a soft return)
   kHardPageEnd,    // a page break the document holds
-  kTableStart,     // value: columns (0: not given)
+  kTableStart,     // value: columns (0: not given); 5.x: text_begin/text_end the
+                   // columns' widths, a little-endian word each (TableColumnWidth)
   kTableCell,      // value: column span, value2: row span (0: not given)
-  kTableRow,       // flags: kHardPage (the row begins at a hard page), kEndsPage
+  kTableRow,       // begins a row; 6.0: and its first cell, value and value2 its spans
+                   // as for kTableCell; flags: kHardPage (the row begins at a hard
+                   // page), kEndsPage
   kTableEnd,       // flags: kEndsPage
+  kTableColumn,    // 6.0: one column of the table whose start follows these codes;
+                   // value its width in 1/1200 inch (0: not given)
   kNoteStart,      // note (footnote or endnote); packet: 6.0 text packet;
                    // 5.x: flags kEntered when the note's text follows as events
                    // up to kNoteEnd, text_begin/text_end its bytes
@@ -229,6 +234,11 @@ inline char32_t Wp6PlainChar(std::uint8_t byte) {
 // from the low 16 bits of the word at offset 2; nothing when the packet is
 // too short to say or the text would begin past it.
 std::optional<std::size_t> Wp6PacketTextStart(ByteSpan packet);
+
+// Width `n` (from 0) of the column widths a 5.x table start gives
+// (`widths`: the bytes from text_begin to text_end), in 1/1200 inch; 0 when
+// the bytes do not hold it.
+int TableColumnWidth(ByteSpan widths, std::size_t n);
 
 // The name of an event kind, for reports ("text", "table-cell", ...).
 std::string_view EventKindName(EventKind kind);

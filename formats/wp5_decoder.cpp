@@ -46,6 +46,16 @@ constexpr std::size_t kColumnByteAt = 101;
 // New page number: the value word; bit 15 asks for lower-case roman.
 constexpr std::size_t kPageNumberAt = 6;
 constexpr std::uint16_t kRomanBit = 0x8000;
+// Table definition: the column count word; the columns' widths (a word
+// each), attributes (a word each) and alignments (a byte each) end the
+// code's data, before its closing bytes. At most 32 columns.
+constexpr std::size_t kTableColumnsAt = 6;
+constexpr std::size_t kTableHead = 8;
+constexpr std::size_t kMaxTableColumns = 32;
+constexpr std::size_t kBytesPerColumn = 5;
+// Table cell: a flags byte, the column span and the row span (its top bit
+// a flag).
+constexpr std::size_t kCellSpansAt = 5;
 // Inserted paragraph-number text begins here.
 constexpr std::size_t kInsertedTextAt = 21;
 
@@ -185,6 +195,20 @@ void EnterBox(DecoderState& st, const Cursor& c, std::size_t length, bool whole,
   }
 }
 
+// The column count and the widths' bytes of a table definition of `pass`
+// bytes, when the code is whole and holds them.
+void TableColumns(const Cursor& c, std::uint64_t pass, bool whole, DocumentEvent& e) {
+  if (!whole || pass < kTableHead + kClosingBytes) return;
+  const std::size_t n = WordAt(c, kTableColumnsAt);
+  if (n == 0 || n > kMaxTableColumns) return;
+  const std::size_t arrays = n * kBytesPerColumn;
+  if (kTableHead + arrays + kClosingBytes > pass) return;
+  const std::uint64_t widths_at = pass - kClosingBytes - arrays;
+  e.value = static_cast<std::int32_t>(n);
+  e.text_begin = e.at + widths_at;
+  e.text_end = e.text_begin + 2 * n;
+}
+
 // A variable-length code 0xD0-0xDF or 0xFE whose length word is given.
 DecodeStatus VariableLengthCode(const EventSource& s, DecoderState& st, const Cursor& c,
                                 DocumentEvent& e) {
@@ -196,7 +220,8 @@ DecodeStatus VariableLengthCode(const EventSource& s, DecoderState& st, const Cu
   // Codes whose text or data past the first bytes is read wait for the
   // whole code; the others are passed by their length.
   const bool enters = code == kNoteCode || code == kBoxCode ||
-                      (code == kSectionCode && subcode <= 5 && st.enter_sections);
+                      (code == kSectionCode && subcode <= 5 && st.enter_sections) ||
+                      (code == 0xD2 && subcode == 11) || code == 0xDC || code == 0xDD;
   if (enters && MustWait(s, c, pass)) return DecodeStatus::kNeedMore;
   const auto has = [&](std::size_t offset, std::size_t width) {
     return offset + width <= length && offset + width <= c.rest.size();
@@ -214,6 +239,7 @@ DecodeStatus VariableLengthCode(const EventSource& s, DecoderState& st, const Cu
         e.value2 = (d & 0x80) != 0 ? 3 : (d & 0x40) != 0 ? 2 : 1;
       } else if (subcode == 11) {
         e.kind = EventKind::kTableStart;
+        TableColumns(c, pass, whole, e);
       }
       break;
     case 0xD3:
@@ -271,7 +297,17 @@ DecodeStatus VariableLengthCode(const EventSource& s, DecoderState& st, const Cu
       break;
     case 0xDC:
     case 0xDD:
-      if (subcode == 0) e.kind = EventKind::kTableCell;
+      if (subcode == 0) {
+        e.kind = EventKind::kTableCell;
+        if (has(kCellSpansAt, 2)) {
+          const int span = c.rest[kCellSpansAt];
+          const int rows = c.rest[kCellSpansAt + 1] & 0x7F;
+          if (span >= 1 && span <= static_cast<int>(kMaxTableColumns) && rows >= 1) {
+            e.value = span;
+            e.value2 = rows;
+          }
+        }
+      }
       if (subcode == 1 || subcode == 3) e.kind = EventKind::kTableRow;
       if (subcode == 2) e.kind = EventKind::kTableEnd;
       break;

@@ -167,6 +167,78 @@ std::uint16_t SectionPacket(ByteSpan code) {
   return GetLe16(code, 6);
 }
 
+// Where the data of a variable-length code begins: after its flags byte and,
+// when the flags say so, the list of packets it names; 0 when `code` does
+// not hold that list.
+std::size_t DataStart(ByteSpan code) {
+  constexpr std::size_t kFlagsAt = 4;
+  if (code.size() <= kFlagsAt) return 0;
+  if ((code[kFlagsAt] & 0x80) == 0) return kFlagsAt + 1;
+  if (code.size() <= kFlagsAt + 1) return 0;
+  const std::size_t start = kFlagsAt + 2 + 2 * static_cast<std::size_t>(code[kFlagsAt + 1]);
+  return start <= code.size() ? start : 0;
+}
+
+// The spans of the cell a table cell or row code begins, from its
+// sub-functions: after the size of what follows and the size of the data
+// that cannot be deleted (and that data), a run of items, each its
+// identifier, its bytes and the identifier again. Item 0x85 holds the
+// column span and the row span (the top bit of each is a flag).
+void CellSpans(ByteSpan code, DocumentEvent& e) {
+  const std::size_t p = DataStart(code);
+  // The code ends with its size word and its code byte.
+  if (p == 0 || code.size() < p + 4 + 3) return;
+  const std::size_t total = GetLe16(code, p);
+  const std::size_t fixed = GetLe16(code, p + 2);
+  const std::size_t end = std::min(p + 2 + total, code.size() - 3);
+  std::size_t at = p + 4 + fixed;
+  while (at + 2 <= end) {
+    const std::uint8_t id = code[at];
+    std::size_t length = 0;  // of the whole item
+    switch (id) {
+      case 0x8B:
+        length = 3;
+        break;
+      case 0x82:
+      case 0x83:
+      case 0x85:
+        length = 4;
+        break;
+      case 0x80:
+        length = 5;
+        break;
+      case 0x88:
+        length = 6;
+        break;
+      case 0x84:
+        length = 9;
+        break;
+      case 0x81:
+        if (at + 3 > end) return;
+        length = GetLe16(code, at + 1);
+        break;
+      default:
+        return;  // an item whose length is not known ends the reading
+    }
+    if (length < 3 || at + length > end || code[at + length - 1] != id) return;
+    if (id == 0x85) {
+      e.value = std::max(1, code[at + 1] & 0x7F);
+      e.value2 = std::max(1, code[at + 2] & 0x7F);
+      return;
+    }
+    at += length;
+  }
+}
+
+// The width of a table column code: after the size of its fixed data, a
+// flags byte and the width word.
+std::int32_t ColumnWidth(ByteSpan code) {
+  const std::size_t p = DataStart(code);
+  if (p == 0 || p + 5 > code.size()) return 0;
+  if (GetLe16(code, p) < 3) return 0;
+  return GetLe16(code, p + 3);
+}
+
 // A variable-length code 0xD0-0xE2: `head` holds at least its first four
 // bytes, `held` its bytes as far as both its size and the source hold them
 // (data fields are read from `held` only).
@@ -185,10 +257,15 @@ void VariableCode(ByteSpan head, ByteSpan held, DocumentEvent& e) {
       e.kind = LineEndGroup(subgroup, flags, count);
       e.flags |= flags;
       e.value = count;
+      if (e.kind == EventKind::kTableCell || e.kind == EventKind::kTableRow) CellSpans(held, e);
       return;
     }
     case 0xD4:
       if (subgroup == 0x2B) e.kind = EventKind::kTableStart;
+      if (subgroup == 0x2C) {
+        e.kind = EventKind::kTableColumn;
+        e.value = ColumnWidth(held);
+      }
       if (subgroup == 0x1D) {
         e.kind = EventKind::kComment;
         e.packet = SectionPacket(held);

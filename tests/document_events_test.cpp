@@ -91,12 +91,22 @@ std::string Word(const DocumentEvent& e) {
       add(std::string("=") + kNames[static_cast<int>(e.align)]);
       break;
     }
+    case EventKind::kTableStart:
+    case EventKind::kTableColumn:
+      if (e.value != 0) add("=" + std::to_string(e.value));
+      break;
+    case EventKind::kTableCell:
+      if (e.value != 0) add("=" + std::to_string(e.value) + "x" + std::to_string(e.value2));
+      break;
     case EventKind::kHardLineEnd:
       if (e.value == 2) add("x2");
       [[fallthrough]];
     case EventKind::kSoftLineEnd:
     case EventKind::kTableRow:
     case EventKind::kTableEnd:
+      if (e.kind == EventKind::kTableRow && e.value != 0) {
+        add("=" + std::to_string(e.value) + "x" + std::to_string(e.value2));
+      }
       if ((e.flags & flag::kHardPage) != 0) add("+hardpage");
       if ((e.flags & flag::kEndsPage) != 0) add("+page");
       if ((e.flags & flag::kJoins) != 0) add("+joins");
@@ -215,6 +225,17 @@ const Case kWp5Cases[] = {
              wptest::Wp5Variable(0xDC, 0), T("y"), wptest::Wp5Variable(0xDD, 3),
              wptest::Wp5Variable(0xDC, 2)}),
      "table-start table-row text:x table-cell text:y table-row table-end document-end"},
+    {"TableColumnsAndSpans", Gen::k5,
+     Concat({wptest::Wp5TableDefinition({1200, 2400, 600}), wptest::Wp5Variable(0xDC, 1),
+             wptest::Wp5TableCell(2, 1), T("x"), wptest::Wp5TableCell(1, 3),
+             wptest::Wp5Variable(0xDC, 2)}),
+     "table-start=3 table-row table-cell=2x1 text:x table-cell=1x3 table-end document-end"},
+    // A count, width or span the code cannot hold is not given.
+    {"TableCountsNotHeld", Gen::k5,
+     Concat({wptest::Wp5TableDefinition({1200, 2400}, 9), wptest::Wp5TableDefinition({}, 40),
+             wptest::Wp5TableCell(0, 1), wptest::Wp5TableCell(33, 1),
+             wptest::Wp5Variable(0xDC, 0, B({0, 2}))}),
+     "table-start table-start table-cell table-cell table-cell document-end"},
     {"Footnote", Gen::k5, Concat({T("a"), wptest::Wp5Note(0, T("note")), T("b")}),
      "text:a note-start=foot+text text:note note-end text:b document-end"},
     {"Endnote", Gen::k5, wptest::Wp5Note(1, T("e")),
@@ -273,6 +294,21 @@ const Case kWp6Cases[] = {
              wptest::Wp6Variable(0xD0, 0x13)}),
      "table-start table-row text:x table-cell table-row+hardpage+page table-end+page "
      "document-end"},
+    {"TableColumnsAndSpans", Gen::k6,
+     Concat({wptest::Wp6TableColumn(1500), wptest::Wp6TableColumn(3000),
+             wptest::Wp6Variable(0xD4, 0x2B), wptest::Wp6TableCell(0x0B, 2, 1), T("x"),
+             wptest::Wp6TableCell(0x0A), wptest::Wp6TableCell(0x0A, 0x81, 0x82),
+             wptest::Wp6TableCell(0x11)}),
+     "table-column=1500 table-column=3000 table-start table-row=2x1 text:x table-cell "
+     "table-cell=1x2 table-end document-end"},
+    // Items past the code's size, an item of unknown length before the
+    // spans, a column code too short for its width: nothing given.
+    {"TableSpansNotHeld", Gen::k6,
+     Concat(
+         {wptest::Wp6Variable(0xD0, 0x0A, B({0, 6, 0, 0, 0, 0x85, 2, 1, 0x85})),
+          wptest::Wp6Variable(0xD0, 0x0A, B({0, 9, 0, 0, 0, 0x9F, 0x85, 2, 1, 0x85, 9, 0, 0xD0})),
+          wptest::Wp6Variable(0xD4, 0x2C, B({0, 2, 0, 0, 0x10, 0x10}))}),
+     "table-cell table-cell table-column document-end"},
     {"Notes", Gen::k6,
      Concat({wptest::Wp6NoteStart(0, 7), T("1"), wptest::Wp6NoteEnd(1), wptest::Wp6NoteStart(2, 9),
              wptest::Wp6NoteEnd(3)}),
@@ -319,6 +355,19 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Wp5, EventKinds, testing::ValuesIn(kWp5Cases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Wp6, EventKinds, testing::ValuesIn(kWp6Cases), CaseName);
+
+// The widths a 5.x table start gives are the code's own bytes.
+TEST(DocumentEvents, Wp5TableColumnWidths) {
+  const Bytes stream = wptest::Wp5TableDefinition({1200, 2400, 600});
+  const std::vector<DocumentEvent> events = DecodeAll(Gen::k5, stream);
+  ASSERT_EQ(events.front().kind, EventKind::kTableStart);
+  const DocumentEvent& e = events.front();
+  ASSERT_EQ(e.value, 3);
+  ASSERT_LE(e.text_end, stream.size());
+  const wp::ByteSpan widths = wp::ByteSpan(stream).subspan(e.text_begin, e.text_end - e.text_begin);
+  const int expected[] = {1200, 2400, 600, 0};
+  for (std::size_t n = 0; n < 4; ++n) EXPECT_EQ(wp::TableColumnWidth(widths, n), expected[n]) << n;
+}
 
 // Where the items of a 5.x note and box stand: the start covers the whole
 // code, its text lies inside it, the end stands at the closing bytes.
@@ -531,6 +580,7 @@ std::set<std::string> VisibleWords(Gen gen, wp::ByteSpan text) {
                        e.kind == EventKind::kFormat || e.kind == EventKind::kUnknown ||
                        e.kind == EventKind::kPageNumber || e.kind == EventKind::kColumns ||
                        e.kind == EventKind::kHiddenEnd || e.kind == EventKind::kSkipEnd ||
+                       e.kind == EventKind::kTableColumn ||
                        (e.kind == EventKind::kAlign && e.align == wp::Align::kCentre) ||
                        (gen == Gen::k5 && e.kind == EventKind::kHyphen && e.code == 0xAC);
     if (e.kind == EventKind::kText && e.ch < 0x80 && std::isalpha(static_cast<int>(e.ch)) != 0) {

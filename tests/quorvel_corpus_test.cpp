@@ -15,6 +15,7 @@
 #include <iomanip>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,69 @@ TEST(QuorvelCorpus, EveryFilePrintsInTime) {
       EXPECT_EQ(r.console, path + " is not a WP Document file\n") << name;
     }
   }
+}
+
+// The lines of `text`.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Where `needle` ends on `line`, in characters (UTF-8 sequences counted
+// once); 0 when it is not there.
+std::size_t EndColumn(const std::string& line, const std::string& needle) {
+  const std::size_t at = line.find(needle);
+  if (at == std::string::npos) return 0;
+  const std::string before = line.substr(0, at + needle.size());
+  return static_cast<std::size_t>(std::count_if(before.begin(), before.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// The 40-row invoice template prints as a grid: its totals stand on the
+// lines of their labels, the figures right-aligned in one column; the
+// classic layout keeps the cell list.
+TEST(QuorvelCorpus, AnInvoiceTablePrintsAsAGrid) {
+  WPTEST_NEEDS_CORPUS();
+  const std::string path = wptest::CorpusPath("FATURA1.WPT");
+  const RunResult grid = RunProgram("quorvel", {path});
+  ASSERT_EQ(grid.exit_status, 0) << grid.console;
+  const std::vector<std::string> lines = LinesOf(grid.out);
+  const auto line_with = [&](const std::string& label) {
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find("│ " + label + " ") != std::string::npos;
+    });
+    return it == lines.end() ? std::string() : *it;
+  };
+  const std::string subtotal = line_with("SUBTOTAL");
+  const std::string tax = line_with("IMPOSTO");
+  const std::string freight = line_with("FRETE");
+  EXPECT_NE(EndColumn(subtotal, "261,00"), 0u) << grid.out;
+  EXPECT_EQ(EndColumn(subtotal, "261,00"), EndColumn(tax, "18,27")) << subtotal << "\n" << tax;
+  EXPECT_EQ(EndColumn(tax, "18,27"), EndColumn(freight, "12,00")) << tax << "\n" << freight;
+  EXPECT_EQ(grid.out.find("[R:"), std::string::npos);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.starts_with("┌"); }),
+            1);
+
+  const RunResult classic = RunProgram("quorvel", {"--classic", path});
+  EXPECT_NE(classic.out.find("[R:40, C:G]:  SUBTOTAL"), std::string::npos);
+}
+
+// With -X a table inside a header is a grid too.
+TEST(QuorvelCorpus, ATableInAHeaderIsAGrid) {
+  WPTEST_NEEDS_CORPUS();
+  const RunResult r = RunProgram("quorvel", {"-XY", wptest::CorpusPath("NEWSEXP.WPT")});
+  ASSERT_EQ(r.exit_status, 0) << r.console;
+  const std::size_t header = r.out.find("**Header A\n");
+  ASSERT_NE(header, std::string::npos);
+  const std::size_t end = r.out.find("**HeaderEnd", header);
+  ASSERT_NE(end, std::string::npos);
+  const std::string inside = r.out.substr(header, end - header);
+  EXPECT_NE(inside.find("\n┌"), std::string::npos) << inside;
+  EXPECT_NE(inside.find("│ [Data do boletim]"), std::string::npos) << inside;
 }
 
 TEST(QuorvelCorpus, TheWholeCorpusPipedAtOnce) {

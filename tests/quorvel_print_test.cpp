@@ -324,6 +324,62 @@ TEST(QuorvelPrint, LineWidthFromConfigurationAndCommandLine) {
   }
 }
 
+// A 2 x 3 table prints as two lines of three aligned cells between rules;
+// --ascii (or its QUORVEL.CFG line) draws the rules with + - |; --classic
+// keeps the list of cells.
+TEST(QuorvelPrint, TablesPrintAsGrids) {
+  const auto code = [](std::uint8_t c, std::uint8_t g) {
+    return wptest::Wp6Variable(c, g, Bytes(2, 0));
+  };
+  const Bytes row = code(0xD0, 0x0B);
+  const Bytes cell = code(0xD0, 0x0A);
+  const auto text = [](const std::string& t) { return wptest::Wp6Text(t); };
+  const Bytes doc = Doc6Bytes(
+      wptest::Concat({text("Prices\n"), code(0xD4, 0x2B), row, text("Item"), cell, text("Kind"),
+                      cell, text("Price"), row, text("Tea"), cell, text("leaf"), cell, text("3.50"),
+                      code(0xD0, 0x11), text("End\n")}));
+  const struct {
+    std::string config;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {"",
+       {},
+       "Prices\n"
+       "┌──────┬──────┬───────┐\n"
+       "│ Item │ Kind │ Price │\n"
+       "├──────┼──────┼───────┤\n"
+       "│ Tea  │ leaf │  3.50 │\n"
+       "└──────┴──────┴───────┘\n"
+       "End\n"},
+      {"",
+       {"--ascii"},
+       "Prices\n+------+------+-------+\n| Item | Kind | Price |\n+------+------+-------+\n"
+       "| Tea  | leaf |  3.50 |\n+------+------+-------+\nEnd\n"},
+      {"--ascii\n",
+       {},
+       "Prices\n+------+------+-------+\n| Item | Kind | Price |\n+------+------+-------+\n"
+       "| Tea  | leaf |  3.50 |\n+------+------+-------+\nEnd\n"},
+      {"",
+       {"--classic"},
+       "Prices\n                         **  Table Starts Here  **\n[R:1, C:A]:  Item\n"
+       "[R:1, C:B]:  Kind\n[R:1, C:C]:  Price\n[R:2, C:A]:  Tea\n[R:2, C:B]:  leaf\n"
+       "[R:2, C:C]:  3.50\n                            ** End of Table **\nEnd\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "t.wpd", doc);
+    if (!c.config.empty()) WriteFile(dir / "quorvel.cfg", c.config);
+    RunOptions options;
+    options.working_directory = dir.path();
+    std::vector<std::string> args = c.args;
+    args.push_back("t.wpd");
+    const RunResult r = RunProgram("quorvel", args, options);
+    EXPECT_EQ(r.exit_status, 0) << r.console;
+    EXPECT_EQ(r.out, c.out) << c.config;
+  }
+}
+
 TEST(QuorvelPrint, BadConfigurationLineStopsTheRun) {
   TempDir dir;
   WriteFile(dir / "p.wpd", Doc6("text\n"));

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/note_box_builder.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/text_codes.h"
 #include "tests/support/wp_builder.h"
+#include "viewer/render/table_grid.h"
 #include "viewer/render/tables.h"
 
 namespace {
@@ -31,11 +33,17 @@ const Bytes kEnd6 = Wp6Variable(0xD0, 0x11, Bytes(2, 0));
 const std::string kStartLine = std::string(25, ' ') + "**  Table Starts Here  **";
 const std::string kEndLine = std::string(28, ' ') + "** End of Table **";
 
+// The list form is the classic layout's.
 RenderOptions Rows(int text_rows, int line_width = 75) {
   RenderOptions options;
+  options.classic = true;
   options.text_rows = text_rows;
   options.line_width = line_width;
   return options;
+}
+
+RenderOptions Classic() {
+  return Rows(23);
 }
 
 TEST(ColumnLettersTest, OneAndTwoLetters) {
@@ -48,7 +56,7 @@ TEST(ColumnLettersTest, OneAndTwoLetters) {
 TEST(Wp6TableTest, TheSequenceOfStartRowsCellsAndEnd) {
   const Bytes text = Concat({Wp6Text("before"), kStart6, kRow6, Wp6Text("a"), kCell6, Wp6Text("b"),
                              kRow6, Wp6Text("c"), kCell6, Wp6Text("d"), kEnd6, Wp6Text("after")});
-  EXPECT_THAT(RenderStream(text).AllRows(),
+  EXPECT_THAT(RenderStream(text, Classic()).AllRows(),
               ElementsAre("before", kStartLine, "[R:1, C:A]:  a", "[R:1, C:B]:  b",
                           "[R:2, C:A]:  c", "[R:2, C:B]:  d", kEndLine, "after"));
 }
@@ -86,7 +94,7 @@ TEST(Wp6TableTest, TextToSkipThatNothingClosesEndsWithItsCell) {
        {kStartLine, "[R:1, C:A]:  ab", kEndLine}},
   };
   for (const Case& c : cases)
-    EXPECT_THAT(RenderStream(c.text).AllRows(), ElementsAreArray(c.rows)) << c.name;
+    EXPECT_THAT(RenderStream(c.text, Classic()).AllRows(), ElementsAreArray(c.rows)) << c.name;
 }
 
 TEST(Wp6TableTest, EveryRowSubgroupStartsANewRowAndEveryEndSubgroupEnds) {
@@ -94,7 +102,7 @@ TEST(Wp6TableTest, EveryRowSubgroupStartsANewRowAndEveryEndSubgroupEnds) {
     for (std::uint8_t end = 0x11; end <= 0x13; ++end) {
       const Bytes text = Concat({kStart6, Wp6Variable(0xD0, row), Wp6Text("x"),
                                  Wp6Variable(0xD0, row), Wp6Text("y"), Wp6Variable(0xD0, end)});
-      EXPECT_THAT(RenderStream(text).AllRows(),
+      EXPECT_THAT(RenderStream(text, Classic()).AllRows(),
                   ElementsAre(kStartLine, "[R:1, C:A]:  x", "[R:2, C:A]:  y", kEndLine))
           << int(row) << " " << int(end);
     }
@@ -105,7 +113,7 @@ TEST(Wp6TableTest, ColumnTwentySevenIsLabelledAA) {
   Bytes text = Concat({kStart6, kRow6});
   for (int i = 0; i < 26; ++i) text = Concat({text, kCell6});
   text = Concat({text, Wp6Text("z")});
-  const auto rows = RenderStream(text).AllRows();
+  const auto rows = RenderStream(text, Classic()).AllRows();
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[2], "[R:1, C:B]:");
   EXPECT_EQ(rows.back(), "[R:1, C:AA]:  z");
@@ -113,7 +121,8 @@ TEST(Wp6TableTest, ColumnTwentySevenIsLabelledAA) {
 
 TEST(Wp6TableTest, ASecondTableCountsFromTheStartAgain) {
   const Bytes table = Concat({kStart6, kRow6, Wp6Text("a"), kCell6, Wp6Text("b"), kEnd6});
-  const auto rows = RenderStream(Concat({table, kRow6, Wp6Text("stray"), table})).AllRows();
+  const auto rows =
+      RenderStream(Concat({table, kRow6, Wp6Text("stray"), table}), Classic()).AllRows();
   EXPECT_THAT(rows, ElementsAre(kStartLine, "[R:1, C:A]:  a", "[R:1, C:B]:  b", kEndLine,
                                 "[R:2, C:A]:  stray", kStartLine, "[R:1, C:A]:  a",
                                 "[R:1, C:B]:  b", kEndLine));
@@ -128,7 +137,7 @@ TEST(Wp6TableTest, ALongCellWrapsLikeAnyLine) {
 
 TEST(Wp6TableTest, MarkersBesideAHangingIndentAreCentredInTheRest) {
   const Bytes text = Concat({Wp6Variable(0xE0, 0x30, Bytes(4, 0)), Wp6Text("x"), kStart6});
-  EXPECT_THAT(RenderStream(text).AllRows(),
+  EXPECT_THAT(RenderStream(text, Classic()).AllRows(),
               ElementsAre("     x", std::string(27, ' ') + "**  Table Starts Here  **"));
 }
 
@@ -153,6 +162,149 @@ TEST(Wp6TableTest, MarkersAndLabelsThatMeetAFullPageLandOnceOnTheNextPage) {
   }
 }
 
+// ---- Grids: the default layout ----
+
+RenderOptions Grid(int text_rows = 23, int line_width = 75) {
+  RenderOptions options;
+  options.text_rows = text_rows;
+  options.line_width = line_width;
+  options.ascii_rules = true;
+  return options;
+}
+
+// A 6.0 table of `rows`, each row's cells' texts; a row or cell code
+// before each, spans not given.
+Bytes Table6(const std::vector<std::vector<std::string>>& rows) {
+  Bytes out = kStart6;
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      out = Concat({out, c == 0 ? kRow6 : kCell6, Wp6Text(row[c])});
+    }
+  }
+  return Concat({out, kEnd6});
+}
+
+TEST(GridTest, RowsOfCellsInAlignedColumns) {
+  struct Case {
+    const char* name;
+    Bytes table;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"two rows of three",
+       Table6({{"a", "bb", "ccc"}, {"d", "e", "f"}}),
+       {"+---+----+-----+", "| a | bb | ccc |", "+---+----+-----+", "| d | e  | f   |",
+        "+---+----+-----+"}},
+      {"a joined cell spans the columns it covers",
+       Concat({kStart6, wptest::Wp6TableCell(0x0B, 2, 1), Wp6Text("wide"), kCell6, Wp6Text("x"),
+               kRow6, Wp6Text("a"), kCell6, Wp6Text("b"), kCell6, Wp6Text("y"), kEnd6}),
+       {"+-------+---+", "| wide  | x |", "+---+---+---+", "| a | b | y |", "+---+---+---+"}},
+      {"a cell over two rows",
+       Concat({kStart6, wptest::Wp6TableCell(0x0B, 1, 2), Wp6Text("tall"), kCell6, Wp6Text("x"),
+               kRow6, Wp6Text("y"), kEnd6}),
+       {"+------+---+", "| tall | x |", "|      +---+", "|      | y |", "+------+---+"}},
+      {"an empty row is left out",
+       Table6({{"a", "b"}, {"", " "}, {"c", "d"}}),
+       {"+---+---+", "| a | b |", "+---+---+", "| c | d |", "+---+---+"}},
+      {"numbers are right-aligned",
+       Table6({{"Item", "Price"}, {"tea", "3.50"}, {"jam", "12,00"}}),
+       {"+------+-------+", "| Item | Price |", "+------+-------+", "| tea  |  3.50 |",
+        "+------+-------+", "| jam  | 12,00 |", "+------+-------+"}},
+      {"a cell's lines, the row as tall as its tallest cell",
+       Table6({{"one\ntwo", "x"}}),
+       {"+-----+---+", "| one | x |", "| two |   |", "+-----+---+"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(
+        RenderStream(Concat({Wp6Text("before"), c.table, Wp6Text("after")}), Grid()).AllRows(),
+        ElementsAreArray([&] {
+          std::vector<std::string> rows = {"before"};
+          rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+          rows.push_back("after");
+          return rows;
+        }()))
+        << c.name;
+  }
+}
+
+TEST(GridTest, BoxDrawingUnlessAsciiIsAsked) {
+  RenderOptions options = Grid();
+  options.ascii_rules = false;
+  EXPECT_THAT(RenderStream(Table6({{"a", "b"}, {"c", "d"}}), options).AllRows(),
+              ElementsAre("┌───┬───┐", "│ a │ b │", "├───┼───┤", "│ c │ d │", "└───┴───┘"));
+}
+
+TEST(GridTest, LongTextWrapsWithinItsColumnAndTheLine) {
+  const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+  const auto rows = RenderStream(Table6({{words, words}}), Grid(23, 40)).AllRows();
+  ASSERT_GE(rows.size(), 4u);
+  for (const std::string& row : rows) {
+    EXPECT_LE(row.size(), 40u) << row;
+    EXPECT_TRUE(row.front() == '+' || row.front() == '|') << row;
+  }
+  // Both columns hold every word.
+  std::string left;
+  for (const std::string& row : rows) {
+    if (row[0] == '|') left += row.substr(2, row.find('|', 1) - 3) + " ";
+  }
+  for (const char* w : {"alpha", "epsilon", "kappa"}) EXPECT_NE(left.find(w), std::string::npos);
+}
+
+TEST(GridTest, WidthsFromTheTablesDefinitionScaledToTheLine) {
+  // 6.0 column codes before the start, 5.x widths in the definition: a
+  // third and two thirds of a full line of 75 (68 columns of text).
+  const Bytes six =
+      Concat({wptest::Wp6TableColumn(2600), wptest::Wp6TableColumn(5200), Table6({{"a", "b"}})});
+  const Bytes five = Concat({wptest::Wp5TableDefinition({2600, 5200}), wptest::Wp5Variable(0xDC, 1),
+                             wptest::Wp5TableCell(), wptest::ToBytes("a"), wptest::Wp5TableCell(),
+                             wptest::ToBytes("b"), wptest::Wp5Variable(0xDD, 2)});
+  const std::string rule = "+" + std::string(25, '-') + "+" + std::string(47, '-') + "+";
+  const std::string text = "| a" + std::string(23, ' ') + "| b" + std::string(45, ' ') + "|";
+  RenderOptions options5 = Grid();
+  options5.generation = wp::Generation::kWp5;
+  EXPECT_THAT(RenderStream(six, Grid()).AllRows(), ElementsAre(rule, text, rule));
+  EXPECT_THAT(RenderStream(five, options5).AllRows(), ElementsAre(rule, text, rule));
+}
+
+TEST(GridTest, ATableWiderThanTheLineIsAListWithANote) {
+  const Bytes table = Table6({{"a", "b", "c", "d", "e", "f", "g", "h"}});
+  const auto rows = RenderStream(table, Grid(23, 30)).AllRows();
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[0], wp::kGridTooWideNote);
+  EXPECT_EQ(rows[1], "  **  Table Starts Here  **");
+  EXPECT_EQ(rows[2], "[R:1, C:A]:  a");
+  EXPECT_EQ(rows.back(), "      ** End of Table **");
+}
+
+// A note in a cell keeps its text: such a table is shown as a list.
+TEST(GridTest, ATableWithANoteInACellIsAList) {
+  const Bytes table = Concat(
+      {wptest::Wp5TableDefinition({1200, 1200}), wptest::Wp5Variable(0xDC, 1),
+       wptest::Wp5TableCell(), wptest::ToBytes("a"), wptest::Wp5Note(0, wptest::ToBytes("noted")),
+       wptest::Wp5TableCell(), wptest::ToBytes("b"), wptest::Wp5Variable(0xDD, 2)});
+  RenderOptions options = Grid();
+  options.generation = wp::Generation::kWp5;
+  const auto rows = RenderStream(table, options).AllRows();
+  EXPECT_THAT(rows, ::testing::Contains("noted"));
+  EXPECT_THAT(rows, ::testing::Contains("**FN:"));
+  EXPECT_THAT(rows, ::testing::Contains(kStartLine));
+}
+
+// A grid that meets the end of a page goes on at the top of the next with
+// its next line: the pages together hold the grid once.
+TEST(GridTest, AGridGoesOnAcrossPages) {
+  const Bytes text =
+      Concat({Wp6Text("one\ntwo\nthree"), Table6({{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", "h"}}),
+              Wp6Text("after")});
+  const auto whole = RenderStream(text, Grid()).AllRows();
+  ASSERT_EQ(whole.size(), 13u);
+  for (const int rows : {1, 2, 4, 5}) {
+    const auto doc = RenderStream(text, Grid(rows));
+    EXPECT_EQ(doc.AllRows(), whole) << rows;
+    for (const auto& page : doc.pages) EXPECT_LE(page.rows.size(), static_cast<std::size_t>(rows));
+  }
+}
+
 // 5.x: counting starts at row 1 column A; the first row code shows no
 // label; a cell code labels the current cell and moves to the next column;
 // a later row code labels the current cell and moves to the next row.
@@ -164,7 +316,7 @@ TEST(Wp5TableTest, CountersMoveAfterTheLabel) {
   const Bytes text =
       Concat({start, row, wptest::ToBytes("a"), cell, wptest::ToBytes("b"), row,
               wptest::ToBytes("c"), cell, wptest::ToBytes("d"), end, wptest::ToBytes("after")});
-  RenderOptions options;
+  RenderOptions options = Classic();
   options.generation = wp::Generation::kWp5;
   EXPECT_THAT(RenderStream(text, options).AllRows(),
               ElementsAre(kStartLine, "a", "[R:1, C:A]:  b", "[R:1, C:B]:  c", "[R:2, C:A]:  d",

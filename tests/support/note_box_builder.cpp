@@ -165,4 +165,45 @@ wp::Bytes Wp6BoxAnchor(std::uint8_t subgroup, std::initializer_list<std::uint16_
   return Wp6Variable(0xDF, subgroup, data);
 }
 
+wp::Bytes Wp5TableDefinition(const std::vector<std::uint16_t>& widths, int count) {
+  const auto n = static_cast<std::uint16_t>(count < 0 ? static_cast<int>(widths.size()) : count);
+  wp::Bytes data = {0, 0};
+  wp::AppendLe16(data, n);
+  data.resize(data.size() + 16, 0);
+  for (const std::uint16_t w : widths) wp::AppendLe16(data, w);
+  data.resize(data.size() + 3 * widths.size(), 0);
+  return Wp5Variable(0xD2, 11, data);
+}
+
+wp::Bytes Wp5TableCell(std::uint8_t column_span, std::uint8_t row_span) {
+  return Wp5Variable(0xDC, 0, {0, column_span, row_span, 0, 0, 0});
+}
+
+wp::Bytes Wp6TableColumn(std::uint16_t width) {
+  wp::Bytes data = {0};  // flags
+  wp::AppendLe16(data, 17);
+  data.push_back(0);
+  wp::AppendLe16(data, width);
+  data.resize(data.size() + 14, 0);
+  const auto size = static_cast<std::uint16_t>(data.size() + 7);
+  wp::AppendLe16(data, size);
+  data.push_back(0xD4);
+  return Wp6Variable(0xD4, 0x2C, data);
+}
+
+wp::Bytes Wp6TableCell(std::uint8_t subgroup, std::uint8_t column_span, std::uint8_t row_span) {
+  wp::Bytes items = {0x84, 0, 0, 0, 0, 0, 0, 0, 0x84};
+  if (column_span != 0 || row_span != 0) {
+    items.insert(items.end(), {0x85, column_span, row_span, 0x85});
+  }
+  wp::Bytes data = {0};  // flags
+  wp::AppendLe16(data, static_cast<std::uint16_t>(2 + items.size()));
+  wp::AppendLe16(data, 0);  // no data that cannot be deleted
+  data.insert(data.end(), items.begin(), items.end());
+  const auto size = static_cast<std::uint16_t>(data.size() + 7);
+  wp::AppendLe16(data, size);
+  data.push_back(0xD0);
+  return Wp6Variable(0xD0, subgroup, data);
+}
+
 }  // namespace wptest

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/bytes.h"
 
@@ -90,5 +91,22 @@ inline constexpr std::uint16_t kBoxExtra8000 = 0x8000;
 // offset 6, 20 data bytes, the flag word, two more bytes.
 wp::Bytes Wp6BoxAnchor(std::uint8_t subgroup, std::initializer_list<std::uint16_t> packets,
                        std::uint16_t flags);
+
+// --- Tables ---
+
+// A 5.x table definition (0xD2 subcode 11) of `widths.size()` columns: the
+// column count word at offset 6, then (after 16 bytes of other values) the
+// widths, a word of attributes and a byte of alignment for each column.
+// `count` writes another column count.
+wp::Bytes Wp5TableDefinition(const std::vector<std::uint16_t>& widths, int count = -1);
+// A 5.x table cell code (0xDC subcode 0) over `column_span` columns and
+// `row_span` rows (0, 0: spans not given).
+wp::Bytes Wp5TableCell(std::uint8_t column_span = 0, std::uint8_t row_span = 0);
+// A 6.0 table column code (0xD4 0x2C) of width `width` (1/1200 inch).
+wp::Bytes Wp6TableColumn(std::uint16_t width);
+// A 6.0 table cell (0xD0 0x0A) or row (0x0B-0x10) code whose items give
+// the spans (0, 0: no span item), after an item of cell information.
+wp::Bytes Wp6TableCell(std::uint8_t subgroup, std::uint8_t column_span = 0,
+                       std::uint8_t row_span = 0);
 
 }  // namespace wptest

@@ -154,6 +154,7 @@ wp::RenderSettings HarnessSettings(const RenderOptions& options) {
       options.line_width.value_or(options.rewrap ? wp::kDefaultLineWidth : wp::kUnwrappedLineWidth);
   settings.show_sections = options.show_sections;
   settings.classic = options.classic;
+  settings.ascii_rules = options.ascii_rules;
   return settings;
 }
 

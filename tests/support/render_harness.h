@@ -28,8 +28,10 @@ struct RenderOptions {
   std::optional<std::size_t> packet_budget;
   // Headers, footers, watermarks and comments shown as marked sections.
   bool show_sections = false;
-  // The classic layout: no emphasis.
+  // The classic layout: no emphasis, tables as cell lists.
   bool classic = false;
+  // Table grids drawn with '+', '-' and '|'.
+  bool ascii_rules = false;
 };
 
 struct RenderedPage {

@@ -53,6 +53,9 @@ bool Renderer::StartDocument(const DocumentSource& source) {
   wp5.decoder = DecoderState{};
   wp5.line_end_owed = false;
   wp5.caption_lead_owed = false;
+  // A grid begins at its first line (the list counters go on as they are).
+  table.grid_line = 0;
+  table.as_list = false;
   source_ = source;
   first_page_number = PageNumber{};
   current_page_number = PageNumber{};
@@ -457,6 +460,14 @@ void Renderer::AppendLine(std::string_view ascii) {
   const std::uint8_t emphasis = emphasis_;
   emphasis_ = 0;
   for (const char c : ascii) StoreChar(Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  emphasis_ = emphasis;
+  SetLineLength(column_ - 1);
+}
+
+void Renderer::AppendText(std::u32string_view text) {
+  const std::uint8_t emphasis = emphasis_;
+  emphasis_ = 0;
+  for (const char32_t c : text) StoreChar(c);
   emphasis_ = emphasis;
   SetLineLength(column_ - 1);
 }

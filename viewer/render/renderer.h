@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/byte_stream.h"
 #include "formats/index_area.h"
@@ -48,8 +49,11 @@ struct RenderSettings {
   // Headers, footers, watermarks and comments are shown as marked sections
   // where their codes stand; otherwise they show nothing.
   bool show_sections = false;
-  // The pages exactly as the classic viewer laid them out: no emphasis.
+  // The pages exactly as the classic viewer laid them out: no emphasis,
+  // tables as lists of cells.
   bool classic = false;
+  // Table grids are drawn with '+', '-' and '|' rather than box drawing.
+  bool ascii_rules = false;
 };
 
 // Settings for a screen of `screen_rows` x `screen_columns`: rows kept
@@ -101,6 +105,10 @@ struct TableState {
   std::int16_t row = 0;
   std::int16_t column = 1;
   bool just_started = false;  // 5.x: a start shown, its first row code not yet met
+  // The next line of the grid of the table whose start is met again.
+  std::int32_t grid_line = 0;
+  // The table whose column codes are being passed is shown as a list.
+  bool as_list = false;
 };
 
 // A line of characters at columns 1..length (index 0 unused).
@@ -228,6 +236,8 @@ class Renderer {
   void SetLine(std::string_view ascii);
   // Appends `ascii` to the line at the current column (no wrap test).
   void AppendLine(std::string_view ascii);
+  // Appends `text` to the line at the current column (no wrap test), plain.
+  void AppendText(std::u32string_view text);
   // Appends `ascii` padded with spaces to `width`: (width - length) div 2
   // spaces in front, the rest behind; a text as long as `width` or longer is
   // appended unchanged.
@@ -289,6 +299,8 @@ class Renderer {
   TableState table;
   Wp5State wp5;
   NotesBoxesState notes;
+  // A table that reaches past the window, read apart for its grid.
+  std::vector<std::uint8_t> grid_bytes;
 
  private:
   RenderStatus Render();

@@ -12,6 +12,7 @@ bool TableStart(Renderer& r, Generation generation) {
   r.AppendCentred(kTableStartMarker, r.CentreWidth() - (r.column() - 1));
   r.table.row = generation == Generation::kWp6 ? 0 : 1;
   r.table.column = 1;
+  r.table.as_list = false;
   r.WriteLine();
   r.table.just_started = true;
   return true;

@@ -10,6 +10,7 @@
 #include "formats/charset.h"
 #include "viewer/render/notes_boxes.h"
 #include "viewer/render/renderer.h"
+#include "viewer/render/table_grid.h"
 #include "viewer/render/tables.h"
 
 namespace wp {
@@ -274,6 +275,19 @@ bool Act(Renderer& r, const Items& items, const DocumentEvent& e, DecoderState& 
       }
       return true;
     case EventKind::kTableStart:
+      if (!r.settings().classic) {
+        TableGrid grid;
+        switch (WriteTableGrid(r, items.source, state, e, e.at, grid)) {
+          case GridStep::kDone:
+            state = grid.state_after;
+            return true;
+          case GridStep::kStay:
+            return false;
+          case GridStep::kPass:
+          case GridStep::kList:
+            break;
+        }
+      }
       return TableStart(r, Generation::kWp5);
     case EventKind::kTableCell:
     case EventKind::kTableRow:

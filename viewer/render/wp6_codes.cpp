@@ -8,6 +8,7 @@
 #include "formats/document_events.h"
 #include "viewer/render/notes_boxes.h"
 #include "viewer/render/renderer.h"
+#include "viewer/render/table_grid.h"
 #include "viewer/render/tables.h"
 
 namespace wp {
@@ -41,6 +42,7 @@ class Items {
     return NextWp6Event(source_, state, event) == DecodeStatus::kEvent;
   }
   std::size_t size() const { return source_.bytes.size(); }
+  const EventSource& source() const { return source_; }
 
  private:
   EventSource source_;
@@ -121,11 +123,35 @@ bool TableItem(Renderer& r, const DocumentEvent& e) {
   return true;
 }
 
+// A table start, or a column code before one, met outside the classic
+// layout: its grid. Returns how many bytes to advance (0: meet it again).
+std::size_t GridItem(Renderer& r, const Items& items, const DocumentEvent& e,
+                     std::optional<std::uint64_t> stream_at) {
+  DecoderState state;
+  state.position = e.at + e.length;
+  TableGrid grid;
+  switch (WriteTableGrid(r, items.source(), state, e, stream_at, grid)) {
+    case GridStep::kDone:
+      r.hidden_depth = grid.hidden_depth;
+      r.skip_depth = grid.skip_depth;
+      return static_cast<std::size_t>(grid.end - e.at);
+    case GridStep::kStay:
+      return 0;
+    case GridStep::kPass:
+      return static_cast<std::size_t>(e.length);
+    case GridStep::kList:
+      break;
+  }
+  if (e.kind == EventKind::kTableColumn) return static_cast<std::size_t>(e.length);
+  return TableStart(r, Generation::kWp6) ? static_cast<std::size_t>(e.length) : 0;
+}
+
 // The item of `e`, shown (not in a hidden region or one to skip). Returns
 // how many bytes to advance past it; 0 when it must be met again on the
 // next page.
 std::size_t ShownItem(Renderer& r, const Items& items, const DocumentEvent& e,
-                      std::uint64_t code_offset) {
+                      std::uint64_t code_offset, bool from_window) {
+  const auto stream_at = from_window ? std::optional<std::uint64_t>(code_offset) : std::nullopt;
   const auto whole = static_cast<std::size_t>(e.length);
   switch (e.kind) {
     case EventKind::kText:
@@ -179,7 +205,11 @@ std::size_t ShownItem(Renderer& r, const Items& items, const DocumentEvent& e,
     case EventKind::kTableEnd:
       return TableItem(r, e) ? whole : 0;
     case EventKind::kTableStart:
+      if (!r.settings().classic) return GridItem(r, items, e, stream_at);
       return TableStart(r, Generation::kWp6) ? whole : 0;
+    case EventKind::kTableColumn:
+      if (!r.settings().classic) return GridItem(r, items, e, stream_at);
+      return whole;
     case EventKind::kComment:
       r.section_met = true;
       if (!r.settings().show_sections) return whole;
@@ -294,10 +324,11 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
     BoxAnchor6(r, e, from_window, position);
     return;
   }
+
   // Packets are loaded only by codes of the stream (a code inside a
   // packet's text finds one loaded): the code's stream offset names it.
   const std::uint64_t code_offset = r.window().StreamOffset(position);
-  position += ShownItem(r, items, e, code_offset);
+  position += ShownItem(r, items, e, code_offset, from_window);
   // Characters that follow go onto the line in the same pass while the
   // page has room.
   if (e.kind != EventKind::kText) return;

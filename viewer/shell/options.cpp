@@ -164,6 +164,10 @@ OptionOutcome ApplyOption(std::string_view option, Settings& settings) {
     settings.classic = true;
     return OptionOutcome::kApplied;
   }
+  if (option == "--ascii") {
+    settings.ascii = true;
+    return OptionOutcome::kApplied;
+  }
   if (option.starts_with("--")) return ApplyLongOption(option, settings);
   char letter = option[1];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');

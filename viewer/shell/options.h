@@ -43,8 +43,11 @@ struct Settings {
   std::optional<std::string> output_dir;
   // --overwrite: pages in the folder may replace files of their names.
   bool overwrite = false;
-  // --classic: the pages as the classic viewer laid them out (no emphasis).
+  // --classic: the pages as the classic viewer laid them out (no emphasis,
+  // tables as lists of cells).
   bool classic = false;
+  // --ascii: table grids drawn with '+', '-' and '|'.
+  bool ascii = false;
 };
 
 // The line width of `settings` for a screen of `columns` columns: /W0

@@ -18,10 +18,10 @@ constexpr std::size_t kRecentStates = 16;
 bool SameValues(const Renderer::PageStart& a, const Renderer::PageStart& b) {
   const auto values = [](const Renderer::PageStart& s) {
     return std::tie(s.page_number.value, s.page_number.style, s.table.row, s.table.column,
-                    s.table.just_started, s.wp5.column_type, s.wp5.column_count, s.wp5.column_mode,
-                    s.wp5.column_number, s.wp5.box_type, s.wp5.line_end_owed, s.hidden_depth,
-                    s.skip_depth, s.note_packet, s.hanging_indent, s.centre_next_line, s.emphasis,
-                    s.resumable);
+                    s.table.just_started, s.table.grid_line, s.table.as_list, s.wp5.column_type,
+                    s.wp5.column_count, s.wp5.column_mode, s.wp5.column_number, s.wp5.box_type,
+                    s.wp5.line_end_owed, s.hidden_depth, s.skip_depth, s.note_packet,
+                    s.hanging_indent, s.centre_next_line, s.emphasis, s.resumable);
   };
   return values(a) == values(b);
 }

@@ -90,6 +90,8 @@ class Printer {
         printer_(sink_) {
     render_settings_.show_sections = settings.show_sections;
     render_settings_.classic = settings.classic;
+    // Printed pages are UTF-8 whatever the locale.
+    render_settings_.ascii_rules = settings.ascii;
     renderer_.Configure(render_settings_);
     struct stat st {};
     if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {

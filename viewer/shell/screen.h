@@ -250,6 +250,8 @@ enum class ScreenStatus : std::uint8_t {
 
 class Screen : public PromptSurface {
  public:
+  // The terminal's locale is not UTF-8: characters beyond ASCII show as "?".
+  bool ascii_only() const { return ascii_only_; }
   // Takes over the terminal: standard output for drawing, standard input
   // for keys, or /dev/tty when standard input is not a terminal. Only one
   // screen exists at a time. `reason` tells why it failed.

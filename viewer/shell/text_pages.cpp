@@ -12,6 +12,7 @@ RenderSettings ScreenRenderSettings(const ScreenGeometry& geometry, const Settin
   out.text_attribute = text_attribute;
   out.show_sections = settings.show_sections;
   out.classic = settings.classic;
+  out.ascii_rules = settings.ascii;
   return out;
 }
 

@@ -73,8 +73,10 @@ Viewer::~Viewer() {
 }
 
 RenderSettings Viewer::Settings() const {
-  return ScreenRenderSettings(geometry_, state_.settings,
-                              surface_.Resolve(kTextColours[kColourText]));
+  RenderSettings settings =
+      ScreenRenderSettings(geometry_, state_.settings, surface_.Resolve(kTextColours[kColourText]));
+  if (surface_.AsciiOnly()) settings.ascii_rules = true;
+  return settings;
 }
 
 void Viewer::FitPages() {

@@ -21,6 +21,8 @@ class ViewSurface : public PromptSurface {
  public:
   // The rows and columns in use now (they follow the terminal's size).
   virtual ScreenGeometry geometry() const = 0;
+  // The terminal shows only ASCII (its locale is not UTF-8).
+  virtual bool AsciiOnly() const { return false; }
   virtual std::uint8_t Resolve(ColourPair pair) const = 0;
 
   // The three windows exist from here on.
@@ -68,6 +70,7 @@ class ScreenSurface : public ViewSurface {
   void Beep() override { screen_.Beep(); }
 
   ScreenGeometry geometry() const override { return screen_.geometry(); }
+  bool AsciiOnly() const override { return screen_.ascii_only(); }
   std::uint8_t Resolve(ColourPair pair) const override { return screen_.Resolve(pair); }
   void CreateWindows() override { screen_.CreateWindows(); }
   void ClearScreen() override {
