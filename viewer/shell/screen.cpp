@@ -555,15 +555,17 @@ void Screen::ShowPage(const ScreenPage& page, int column) {
           if (x == 0) PutCell(area_.top + r - 1, area_.left + x, U' ', attribute, marks);
           continue;
         }
-        const bool wide = IsGraphemeCell(c) || c < 0x300 ? false : CodePointWidth(c) == 2;
+        // A wide character, or a mark that stands alone (drawn over a
+        // blank): not a character of one column.
+        const int columns = IsGraphemeCell(c) || c < 0x300 ? 1 : CodePointWidth(c);
         const bool tail_shown = x + 1 < area_.columns && page_column + 1 <= page.width();
-        if (ascii_only_ || (wide && !tail_shown)) {
-          PutCell(area_.top + r - 1, area_.left + x, wide || IsGraphemeCell(c) ? U'?' : c,
+        if (ascii_only_ || (columns == 2 && !tail_shown)) {
+          PutCell(area_.top + r - 1, area_.left + x, columns != 1 || IsGraphemeCell(c) ? U'?' : c,
                   attribute, marks);
         } else if (IsGraphemeCell(c)) {
           PutCell(area_.top + r - 1, area_.left + x, U' ', attribute, marks,
                   page.graphemes().Text(c));
-        } else if (wide) {
+        } else if (columns != 1) {
           const char32_t one[1] = {c};
           PutCell(area_.top + r - 1, area_.left + x, c, attribute, marks,
                   std::u32string_view(one, 1));
