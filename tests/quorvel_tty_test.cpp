@@ -278,7 +278,7 @@ int ColumnOf(const std::string& row, const std::string& text) {
 
 // Wide characters and letters with their marks on the screen: a kana pair
 // takes four columns and the character after it stands in the fifth; a
-// letter with its mark takes one.
+// letter with its marks takes one.
 TEST_F(QuorvelTerminal, WideCharactersAndMarksInTheirColumns) {
   using wptest::Wp5Char;
   using wptest::Wp5Text;
@@ -295,6 +295,15 @@ TEST_F(QuorvelTerminal, WideCharactersAndMarksInTheirColumns) {
   EXPECT_EQ(ColumnOf(Row(2), "|kana"), 7);
   EXPECT_EQ(ColumnOf(Row(3), "|mark"), 3);
   EXPECT_EQ(ColumnOf(Row(4), "|plain"), 7);
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+  // A terminal whose locale is not UTF-8 gets one column for each
+  // character, as the classic pages have them.
+  std::filesystem::remove(dir_ / "status");
+  Start("LC_ALL=C quorvel wide.wp", 80, 24);
+  Wait("|plain");
+  EXPECT_EQ(Row(2), "ab??|kana");
+  EXPECT_EQ(Row(3), "x??|mark");
   session_->Keys("q");
   ExpectQuitWithBanner();
 }
@@ -340,6 +349,7 @@ TEST_F(QuorvelTerminal, RewrappedWordsAreNotCutAtForty) {
   // The text rows of every page at 40 x 10, the summary page (when
   // `summary`) passed over.
   const auto rows_at_forty = [this](const std::string& path, bool summary) {
+    std::filesystem::remove(dir_ / "status");
     Start("quorvel " + ShellQuoted(path), 40, 10);
     if (summary) {
       Wait("SUMMARY for");
