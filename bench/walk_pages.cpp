@@ -1,7 +1,8 @@
 // Times the viewer's text pages on one document without a terminal, in
 // processor time (user + system) of this process:
 //   walk_pages FILE back [COLUMNS ROWS]
-//       End, then every page from the last back to the first;
+//       End, then every page from the last back to the first; the bytes
+//       of the page index;
 //   walk_pages FILE search WORD [COLUMNS ROWS]
 //       from the first page, the search for WORD forward as / makes it:
 //       pages read without being laid out;
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%lld pages; End: %.3f s, then back to page 1: %.3f s of processor time\n",
                 static_cast<long long>(last + 1), end_taken, CpuSeconds() - begin);
+    std::printf("page index: %zu bytes\n", pages.index().MemoryUsed());
     return 0;
   }
   const std::u32string pattern = MakeSearchPattern(DecodeUtf8(word), true);
@@ -107,14 +109,17 @@ int main(int argc, char** argv) {
   const double begin = CpuSeconds();
   std::optional<std::int64_t> found;
   if (mode == "search") {
-    found = pages.Find([&](std::u32string_view row) { return searcher.Contains(row, pattern); }, 0,
-                       true);
+    found = pages.Find(
+        [&](std::u32string_view row, const Graphemes& graphemes) {
+          return searcher.Contains(row, graphemes, pattern);
+        },
+        0, true);
   } else {
     for (std::int64_t t = 0; !found; ++t) {
       const ScreenPage* page = pages.At(t);
       if (page == nullptr) break;
       for (int r = 1; r <= geometry.text_rows() && !found; ++r) {
-        if (!searcher.Matches(ReadRow(*page, r), pattern).empty()) found = t;
+        if (!searcher.Matches(ReadRow(*page, r), page->graphemes(), pattern).empty()) found = t;
       }
     }
   }

@@ -151,7 +151,13 @@ struct DocumentEvent {
   // Bytes the item takes; the next item is at at + length. 0 for an end
   // the decoder supplies for a container it could not enter.
   std::uint64_t length = 0;
-  char32_t ch = 0;
+  char32_t ch = 0;  // kText: the character's one-column form
+  // kText of a WordPerfect character (a code naming a set and a number, or
+  // a 6.0 byte that stands for one): its set and number, for its whole
+  // Unicode text (WpCharText).
+  bool wp_char = false;
+  std::uint8_t char_set = 0;
+  std::uint8_t char_number = 0;
   std::int32_t value = 0;
   std::int32_t value2 = 0;
   std::uint16_t packet = 0;

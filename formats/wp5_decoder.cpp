@@ -112,6 +112,9 @@ void FixedLengthCode(const EventSource& s, DecoderState& st, const Cursor& c, Do
     case 0xC0:
       // The character number at offset 1, its set at offset 2.
       e.ch = WpCellChar(WpCharTable::kWp5, ByteAt(c, 2), b1);
+      e.wp_char = true;
+      e.char_set = ByteAt(c, 2);
+      e.char_number = b1;
       break;
     case 0xC1:
       e.value = b1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "formats/charset.h"
 #include "formats/document_events.h"
 #include "formats/event_decoding.h"
 #include "formats/page_number.h"
@@ -51,7 +52,13 @@ constexpr event_decoding::ByteTable kByteTable = MakeByteTable();
 void SingleByte(const EventSource& s, DecoderState& st, const Cursor& c, DocumentEvent& e) {
   const std::uint8_t code = c.rest[0];
   event_decoding::BeginByte(e, kByteTable, s, st, c);
-  if (e.kind == EventKind::kText) e.ch = code <= 0x20 ? Wp6DefaultCellChar(code) : code;
+  if (e.kind != EventKind::kText) return;
+  e.ch = code <= 0x20 ? Wp6DefaultCellChar(code) : code;
+  if (code >= 1 && code <= 0x20) {
+    e.wp_char = true;
+    e.char_set = 1;
+    e.char_number = Wp6DefaultChars[code];
+  }
 }
 
 // 0xD0: line, page and table-cell ends.
@@ -368,6 +375,9 @@ DecodeStatus NextWp6Event(const EventSource& s, DecoderState& st, DocumentEvent&
     if (kind == EventKind::kText) {
       // The character number at offset 1, its set at offset 2.
       e.ch = WpCellChar(WpCharTable::kWp6, ByteAt(c, 2), ByteAt(c, 1));
+      e.wp_char = true;
+      e.char_set = ByteAt(c, 2);
+      e.char_number = ByteAt(c, 1);
     } else if (code == 0xF2 || code == 0xF3) {
       e.attribute = event_decoding::AttributeOf(ByteAt(c, 1));
       e.value = ByteAt(c, 1);

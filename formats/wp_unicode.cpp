@@ -19,6 +19,12 @@ struct CaseFoldPair {
   char32_t lower;
 };
 
+struct WidthRange {
+  char32_t first;
+  char32_t last;
+  std::uint8_t columns;
+};
+
 #include "formats/wp_unicode_table.inc"
 
 static_assert(kWpTextLongest <= kWpCharTextMax, "an entry outgrows WpText");
@@ -48,6 +54,15 @@ constexpr bool FoldPairsOrdered() {
 }
 static_assert(FoldPairsOrdered(), "kCaseFold must be ordered by upper case");
 
+constexpr bool WidthRangesOrdered() {
+  for (std::size_t i = 0; i < kWidthRanges.size(); ++i) {
+    if (kWidthRanges[i].first > kWidthRanges[i].last || kWidthRanges[i].columns > 2) return false;
+    if (i > 0 && kWidthRanges[i - 1].last >= kWidthRanges[i].first) return false;
+  }
+  return true;
+}
+static_assert(WidthRangesOrdered(), "kWidthRanges must be ordered and apart");
+
 }  // namespace
 
 WpText WpCharText(WpCharTable table, std::uint8_t set, std::uint8_t number) {
@@ -73,6 +88,14 @@ char32_t WpCellChar(WpCharTable table, std::uint8_t set, std::uint8_t number) {
 char32_t Wp6DefaultCellChar(std::uint8_t byte) {
   if (byte == 0 || byte >= Wp6DefaultChars.size()) return Cp437ToUnicode(kUnmappedChar);
   return WpCellChar(WpCharTable::kWp6, 1, Wp6DefaultChars[byte]);
+}
+
+int CodePointWidth(char32_t c) {
+  if (c < 0xA0) return 1;
+  const auto* end = kWidthRanges.end();
+  const auto* it = std::lower_bound(kWidthRanges.begin(), end, c,
+                                    [](const WidthRange& r, char32_t v) { return r.last < v; });
+  return it != end && it->first <= c ? it->columns : 1;
 }
 
 char32_t FoldCase(char32_t c) {

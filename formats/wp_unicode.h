@@ -52,6 +52,12 @@ char32_t WpCellChar(WpCharTable table, std::uint8_t set, std::uint8_t number);
 // Wp6DefaultChars); any other byte gives the unmapped character.
 char32_t Wp6DefaultCellChar(std::uint8_t byte);
 
+// Columns code point `c` takes on a terminal: 0 for a combining mark or a
+// format character, 2 for a wide character, otherwise 1. Known for the
+// characters of the tables (the widths they were made with); any other
+// code point counts 1. No locale.
+int CodePointWidth(char32_t c);
+
 // The lower-case form of `c` for comparisons that ignore case: A-Z, and the
 // upper-case letters of the tables and of code page 437 that have a single
 // lower-case letter. Everything else is returned unchanged. No locale.

@@ -174,6 +174,30 @@ def format_pool(pool):
     return out
 
 
+def width_ranges(pool):
+    """Runs of the pool's code points that do not take one column, as
+    (first, last, columns), ordered: what cells are split by."""
+    ranges = []
+    for v in sorted(set(pool)):
+        w = columns(chr(v))
+        if w == 1:
+            continue
+        if ranges and ranges[-1][1] == v - 1 and ranges[-1][2] == w:
+            ranges[-1] = (ranges[-1][0], v, w)
+        else:
+            ranges.append((v, v, w))
+    return ranges
+
+
+def format_widths(ranges):
+    out = [f"inline constexpr std::array<WidthRange, {len(ranges)}> kWidthRanges = {{{{"]
+    for i in range(0, len(ranges), 4):
+        out.append("    " + " ".join(f"{{0x{a:04X}, 0x{b:04X}, {w}}},"
+                                     for a, b, w in ranges[i:i + 4]))
+    out.append("}};")
+    return out
+
+
 def format_table(name, table, offsets):
     out = [f"inline constexpr std::array<WpTextEntry, {SETS} * 256> {name} = {{{{"]
     for s in range(SETS):
@@ -220,6 +244,8 @@ def generate(maker):
         "// of kWpTextPool from `offset` (count 0: no text), `width` the columns",
         "// it takes on a terminal (0 for marks alone, 2 for wide characters).",
         "// kCaseFold: (upper case, lower case) pairs, ordered by upper case.",
+        "// kWidthRanges: {first, last, columns} of the code points of the pool",
+        "// that take 0 or 2 columns, ordered; every other takes 1.",
         "",
         f"inline constexpr std::size_t kWpTextLongest = {longest};",
         "",
@@ -235,6 +261,8 @@ def generate(maker):
     for i in range(0, len(pairs), 6):
         lines.append("    " + " ".join(f"{{0x{u:04X}, 0x{l:04X}}}," for u, l in pairs[i:i + 6]))
     lines.append("}};")
+    lines.append("")
+    lines += format_widths(width_ranges(pool))
     return "\n".join(lines) + "\n", tables, pairs
 
 

@@ -28,7 +28,7 @@ std::vector<std::string> Rows(const ScreenPage& page) {
   std::vector<std::string> rows;
   for (int r = 1; r <= page.rows(); ++r) {
     std::string text;
-    AppendTrimmedUtf8(ReadRow(page, r), text);
+    AppendRowUtf8(page, r, text);
     rows.push_back(std::move(text));
   }
   rows.push_back(page.label());

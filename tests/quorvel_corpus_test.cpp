@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "formats/charset.h"
+#include "formats/document_events.h"
 #include "formats/file_header.h"
 #include "formats/wp_unicode.h"
 #include "tests/support/corpus.h"
@@ -142,6 +143,63 @@ std::string Quoted(const std::string& text) {
   std::string out = "'";
   for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
   return out + "'";
+}
+
+// Characters of a document's text that print as "¿" by right: those the
+// character table has no text for, "¿" itself and the unknown characters of
+// 5.x inserted text. The text of 6.0 packets (notes, boxes) is not read.
+std::size_t InvertedQuestionMarksDue(const wp::Bytes& bytes, const wp::FileHeader& header) {
+  const bool wp6 = header.major_version == wp::kMajorVersionWp6;
+  if (header.document_area_offset >= bytes.size()) return 0;
+  const wp::EventSource source{wp::ByteSpan(bytes).subspan(header.document_area_offset),
+                               header.document_area_offset, true};
+  wp::DecoderState state;
+  state.position = header.document_area_offset;
+  std::size_t due = 0;
+  for (std::size_t guard = 0; guard <= 2 * bytes.size(); ++guard) {
+    wp::DocumentEvent e;
+    const wp::DecodeStatus status =
+        wp6 ? wp::NextWp6Event(source, state, e) : wp::NextWp5Event(source, state, e);
+    if (status != wp::DecodeStatus::kEvent || e.kind == wp::EventKind::kDocumentEnd) break;
+    if (e.kind == wp::EventKind::kInsertedText && e.value == 2) ++due;
+    if (e.kind != wp::EventKind::kText || !e.wp_char) continue;
+    const wp::WpText text = wp::WpCharText(wp6 ? wp::WpCharTable::kWp6 : wp::WpCharTable::kWp5,
+                                           e.char_set, e.char_number);
+    if (text.empty() || text.View() == U"\u00BF") ++due;
+  }
+  return due;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Print mode writes "¿" for no character that the table gives a text; the
+// classic layout, whose cells are one column each, writes more.
+TEST(QuorvelCorpus, NoInvertedQuestionMarkForACharacterTheTableMaps) {
+  const std::vector<std::string> files = CorpusFiles();
+  WPTEST_NEEDS_CORPUS();
+  std::size_t printed = 0;
+  std::size_t due = 0;
+  std::size_t classic = 0;
+  for (const std::string& name : files) {
+    const std::string path = wptest::CorpusPath(name);
+    if (!IsReadableDocument(path)) continue;
+    const wp::Bytes bytes = wptest::ReadFile(path);
+    wp::FileHeader header;
+    wp::ReadFileHeader(bytes, header);
+    const std::size_t here = Count(RunProgram("quorvel", {path}).out, "\u00BF");
+    const std::size_t due_here = InvertedQuestionMarksDue(bytes, header);
+    EXPECT_LE(here, due_here) << name;
+    printed += here;
+    due += due_here;
+    classic += Count(RunProgram("quorvel", {"--classic", path}).out, "\u00BF");
+  }
+  std::cout << "inverted question marks printed: " << printed << " (" << due
+            << " characters without a text), classic layout " << classic << "\n";
+  EXPECT_LT(printed, classic);
 }
 
 TEST(QuorvelCorpus, EveryFilePrintsInTime) {
@@ -356,12 +414,6 @@ std::optional<std::string> OutputOf(const std::string& command, const std::strin
   std::fwrite(input.data(), 1, input.size(), file);
   std::fclose(file);
   return Output(command + " < " + Quoted(path));
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 constexpr const char* kCmark = "cmark-gfm --unsafe -e table -e strikethrough -e footnotes";

@@ -126,6 +126,28 @@ TEST(QuorvelPrint, PagesFlowWithoutAnEmptyLineAtTheScreenSeams) {
   EXPECT_EQ(r.out, NumberedLines("line", 50));
 }
 
+// Each character is printed as its whole Unicode text: a mark alone after
+// its letter, a letter with its mark, two letters of one character, a pair
+// of wide kana, a right-to-left letter. The classic layout prints the
+// one-column forms.
+TEST(QuorvelPrint, EveryCharacterWhole) {
+  using wptest::Wp5Char;
+  using wptest::Wp5Text;
+  TempDir dir;
+  WriteFile(
+      dir / "chars.wp",
+      wptest::Wp5Builder()
+          .Document(wptest::Concat({Wp5Text("x"), Wp5Char(1, 4), Wp5Text(" "), Wp5Char(1, 212),
+                                    Wp5Text(" "), Wp5Char(1, 156), Wp5Text(" "), Wp5Char(11, 0),
+                                    Wp5Char(11, 1), Wp5Text("|"), Wp5Char(9, 0), Wp5Text("\n")}))
+          .Build());
+  const RunResult r = RunProgram("quorvel", {dir / "chars.wp"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, "x\u0335 D\u0304 \u02BCN \u3041\u3043|\u05D0\n");
+  const RunResult classic = RunProgram("quorvel", {"--classic", dir / "chars.wp"});
+  EXPECT_EQ(classic.out, "x\u00BF \u00BF \u00BF \u00BF\u00BF|\u05D0\n");
+}
+
 // A file cut inside a code of its text says so and fails; one cut between
 // characters cannot tell and prints what it holds.
 TEST(QuorvelPrint, AFileCutInsideACodeOfItsTextSaysSo) {

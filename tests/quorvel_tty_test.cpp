@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "formats/index_area.h"
+#include "tests/support/corpus.h"
 #include "tests/support/note_box_builder.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/run_program.h"
@@ -259,6 +261,151 @@ TEST_F(QuorvelTerminal, SearchAndFindMarkRowsAndAsk) {
   WaitRow(2, NumberedLine(139));
   session_->Keys("q");
   ExpectQuitWithBanner();
+}
+
+// The columns a row of the screen takes up to `text` (from 1), counting
+// the kana as two columns and the combining marks as none, as the terminal
+// shows them; 0 when the row does not hold `text`.
+int ColumnOf(const std::string& row, const std::string& text) {
+  const std::size_t at = row.find(text);
+  if (at == std::string::npos) return 0;
+  int column = 1;
+  for (const char32_t c : wp::quorvel::DecodeUtf8(row.substr(0, at))) {
+    column += c >= 0x3040 && c <= 0x30FF ? 2 : c >= 0x0300 && c <= 0x036F ? 0 : 1;
+  }
+  return column;
+}
+
+// Wide characters and letters with their marks on the screen: a kana pair
+// takes four columns and the character after it stands in the fifth; a
+// letter with its marks takes one.
+TEST_F(QuorvelTerminal, WideCharactersAndMarksInTheirColumns) {
+  using wptest::Wp5Char;
+  using wptest::Wp5Text;
+  Write("wide.wp",
+        wptest::Wp5Builder()
+            .Document(wptest::Concat(
+                {Wp5Text("ab"), Wp5Char(11, 0), Wp5Char(11, 1), Wp5Text("|kana\n"), Wp5Text("x"),
+                 Wp5Char(1, 212), Wp5Char(1, 4), Wp5Text("|mark\n"), Wp5Text("abcdef|plain\n")}))
+            .Build());
+  Start("quorvel wide.wp", 80, 24);
+  Wait("|plain");
+  EXPECT_EQ(Row(2), "ab\u3041\u3043|kana");
+  EXPECT_EQ(Row(3), "xD\u0304\u0335|mark");
+  EXPECT_EQ(ColumnOf(Row(2), "|kana"), 7);
+  EXPECT_EQ(ColumnOf(Row(3), "|mark"), 3);
+  EXPECT_EQ(ColumnOf(Row(4), "|plain"), 7);
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+  // A terminal whose locale is not UTF-8 gets one column for each
+  // character, as the classic pages have them.
+  std::filesystem::remove(dir_ / "status");
+  Start("LC_ALL=C quorvel wide.wp", 80, 24);
+  Wait("|plain");
+  EXPECT_EQ(Row(2), "ab??|kana");
+  EXPECT_EQ(Row(3), "x??|mark");
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+// A search typed with "'" finds the WordPerfect apostrophe (U+02BC), and
+// the whole match is marked.
+TEST_F(QuorvelTerminal, SearchFoldsTheApostrophe) {
+  auto text = [](int n) {
+    if (n == 5) return "The KSC" + std::string("\xF0\x09\x01\xF0") + "s report";
+    return NumberedLine(n);
+  };
+  Write("ksc.wpd", NumberedLinesDocument(40, {}, text));
+  Start("quorvel ksc.wpd", 80, 24);
+  WaitRow(2, NumberedLine(1));
+  session_->Keys("/");
+  Wait("/");
+  session_->Type("KSC's");
+  session_->Keys("Enter");
+  WaitRow(2, "The KSC\u02BCs report");
+  const std::string coloured = session_->ScreenWithAttributes();
+  EXPECT_EQ(BackgroundAt(coloured, "KSC\u02BCs"), "41") << coloured;
+  EXPECT_EQ(BackgroundAt(coloured, " report"), "44") << coloured;
+  session_->Keys("q");
+  ExpectQuitWithBanner();
+}
+
+// At 40 x 10 a letter's lines are rewrapped at word boundaries: no row ends
+// inside a word that the unwrapped text holds whole. A synthetic letter
+// whose signature stands after tabs, and the corpus letter.
+TEST_F(QuorvelTerminal, RewrappedWordsAreNotCutAtForty) {
+  wp::Bytes signature;
+  for (int k = 0; k < 7; ++k) {
+    const wp::Bytes tab = wptest::Wp5Tab(0);
+    signature.insert(signature.end(), tab.begin(), tab.end());
+  }
+  Write("letter.wp",
+        wptest::Wp5Builder()
+            .Document(wptest::Concat(
+                {wptest::Wp5Text("Dear Sir,\nThe matter you wrote about has been passed to the "
+                                 "office that deals with it.\n"),
+                 signature, wptest::Wp5Text("Deputy Attorney General\n")}))
+            .Build());
+  // The text rows of every page at 40 x 10, the summary page (when
+  // `summary`) passed over.
+  const auto rows_at_forty = [this](const std::string& path, bool summary) {
+    std::filesystem::remove(dir_ / "status");
+    Start("quorvel " + ShellQuoted(path), 40, 10);
+    if (summary) {
+      Wait("SUMMARY for");
+      session_->Keys("PageDown");
+    }
+    std::vector<std::string> rows;
+    for (int page = 1; page <= 20; ++page) {
+      // The page's number in the title, and its status line, tell it is
+      // drawn.
+      const std::string number = "P. " + std::to_string(page);
+      const auto drawn = [&](const std::string&) {
+        const std::string title = Row(1) + " ";
+        const std::size_t at = title.find(number);
+        return at != std::string::npos &&
+               !std::isdigit(static_cast<unsigned char>(title[at + number.size()])) &&
+               Status(10).find("help") != std::string::npos;
+      };
+      std::string screen;
+      EXPECT_TRUE(session_->WaitFor(drawn, screen)) << screen;
+      for (int r = 2; r <= 9; ++r) rows.push_back(Row(r));
+      if (Status(10).rfind("PgU, [Home], N(ext)", 0) == 0 || Status(10) == kOnly) break;
+      session_->Keys("PageDown");
+    }
+    session_->Keys("q");
+    ExpectQuitWithBanner();
+    return rows;
+  };
+  struct Letter {
+    std::string path;
+    bool summary;
+  };
+  std::vector<Letter> letters = {{dir_ / "letter.wp", false}};
+  const std::string corpus_letter = "LETTREXP.WPT";
+  if (wptest::MissingCorpus({corpus_letter}).empty()) {
+    letters.push_back({wptest::CorpusPath(corpus_letter), true});
+  }
+  for (const Letter& l : letters) {
+    SCOPED_TRACE(l.path);
+    const std::string whole = wptest::RunProgram("quorvel", {"-W250", l.path}).out;
+    const std::vector<std::string> rows = rows_at_forty(l.path, l.summary);
+    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    int checked = 0;
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+      const std::string& a = rows[r];
+      const std::string& b = rows[r + 1];
+      if (a.empty() || b.empty() || !letter(a.back()) || !letter(b.front())) continue;
+      ++checked;
+      const std::string joined = a.substr(a.find_last_of(' ') + 1) + b.substr(0, b.find(' '));
+      const std::size_t at = whole.find(joined);
+      const bool word = at != std::string::npos && (at == 0 || !letter(whole[at - 1])) &&
+                        (at + joined.size() == whole.size() || !letter(whole[at + joined.size()]));
+      EXPECT_FALSE(word) << "cut: \"" << a << "\" / \"" << b << "\"";
+    }
+    EXPECT_GT(checked, 0);
+  }
+  if (letters.size() == 1) WPTEST_NEEDS_CORPUS(corpus_letter);
 }
 
 // Letters beyond code page 437 are shown as themselves, found in either

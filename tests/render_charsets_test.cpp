@@ -108,7 +108,7 @@ TEST(CharsetPage, GenerationsKeepTheirOwnSets) {
       {Gen::k5, "{5,0}{5,3}", "♥♠"},                            // black ones in 5.x
       {Gen::k6, "{2,115}", "ʃ"},                                // 6.0 set 2: phonetic
       {Gen::k5, "{2,115}", "¿"},     {Gen::k6, "{11,5}", "ｦ"},  // half-width kana
-      {Gen::k5, "{11,5}", "¿"},                                 // full-width kana take two columns
+      {Gen::k5, "{11,5}", "\u3053"},                            // full-width kana, two columns
   };
   for (const auto& c : cases) {
     EXPECT_THAT(Rows(c.gen, c.notation), ElementsAreArray({std::string(c.row)}))
@@ -133,6 +133,74 @@ TEST(CharsetPage, LinesWrapAsWithPlainLetters) {
             << Name(gen) << " width " << width << " row " << i;
       }
     }
+  }
+}
+
+// Every character whole: a letter with its marks, a character of several
+// code points, a wide character, a right-to-left letter; a mark alone joins
+// the character before it. The classic layout keeps one-column forms.
+TEST(CharsetPage, CharactersKeepTheirWholeText) {
+  const struct {
+    Gen gen;
+    const char* notation;
+    const char* row;
+    const char* classic;
+  } cases[] = {
+      {Gen::k5, "a{1,4}b", "a\u0335b", "a¿b"},                   // a combining mark alone
+      {Gen::k6, "{1,4}x", "\u0335x", "¿x"},                      // ... with nothing before it
+      {Gen::k5, "{1,212}", "D\u0304", "¿"},                      // a letter and its mark
+      {Gen::k5, "{1,156}", "\u02BCN", "¿"},                      // two letters
+      {Gen::k5, "{11,0}{11,1}x", "\u3041\u3043x", "¿¿x"},        // wide
+      {Gen::k6, "{5,31}.", "\u231A.", "¿."},                     // wide
+      {Gen::k6, "{9,0}{9,25}", "\u05D0\u05E9", "\u05D0\u05E9"},  // right to left
+      {Gen::k6, "{12,100}{12,200}", "\u0F55\u0FB1\u0F05", "¿\u0F05"},
+  };
+  for (const auto& c : cases) {
+    for (const bool classic : {false, true}) {
+      wptest::RenderOptions options;
+      options.classic = classic;
+      const auto doc = wptest::RenderFile(File(c.gen, Text(c.gen, c.notation)), options);
+      EXPECT_THAT(doc.AllRows(), ElementsAreArray({std::string(classic ? c.classic : c.row)}))
+          << Name(c.gen) << " " << c.notation << (classic ? " classic" : "");
+    }
+  }
+}
+
+// A wide character takes two columns of the line: lines wrap as with two
+// letters for each, and one that finds a single column left goes whole to
+// the next line, even where a word is cut.
+TEST(CharsetPage, WideCharactersTakeTwoColumns) {
+  const struct {
+    const char* notation;
+    int width;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"abc {11,0}{11,1} cd", 11, {"abc \u3041\u3043 cd"}},
+      {"abc {11,0}{11,1} cd", 10, {"abc \u3041\u3043", "cd"}},
+      {"abcdef {11,0}{11,1}{11,2}", 10, {"abcdef", "\u3041\u3043\u3045"}},
+      {"{11,0}{11,1}{11,2}{11,3}{11,4}{11,5}", 11, {"\u3041\u3043\u3045\u3047\u3049", "\u3053"}},
+      {"a{11,0}{11,1}{11,2}{11,3}{11,4}{11,5}", 10, {"a\u3041\u3043\u3045\u3047", "\u3049\u3053"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(Rows(Gen::k5, c.notation, c.width), ElementsAreArray(c.rows))
+        << c.notation << " width " << c.width;
+  }
+}
+
+// A word after nothing but the spaces of tabs goes whole to the next line
+// when it fits there; the classic layout cuts it at the line's end.
+TEST(CharsetPage, AWordAfterTabsIsNotCut) {
+  const Bytes tabs = wptest::Concat({wptest::Wp5Tab(0), wptest::Wp5Tab(0), wptest::Wp5Tab(0)});
+  const Bytes text = wptest::Concat({tabs, wptest::Wp5Text("Deputy Attorney")});
+  for (const bool classic : {false, true}) {
+    wptest::RenderOptions options;
+    options.line_width = 20;
+    options.classic = classic;
+    const auto doc = wptest::RenderFile(File(Gen::k5, text), options);
+    const std::vector<std::string> expected =
+        classic ? std::vector<std::string>{"               Deput", "y Attorney"}
+                : std::vector<std::string>{"", "Deputy Attorney"};
+    EXPECT_THAT(doc.AllRows(), ElementsAreArray(expected)) << (classic ? "classic" : "");
   }
 }
 

@@ -78,7 +78,7 @@ Shown Show(const Bytes& file, const ShowOptions& options = {}) {
                                    {options.line_width, options.screen_rows - 2}, storage, page);
   for (int r = 1; r <= page.rows(); ++r) {
     std::string text;
-    wp::AppendTrimmedUtf8(wp::ReadRow(page, r), text);
+    wp::AppendRowUtf8(page, r, text);
     shown.rows.push_back(text);
   }
   shown.title = page.title();

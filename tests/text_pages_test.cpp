@@ -43,7 +43,7 @@ Rows TextRows(const ScreenPage& page, int text_rows) {
   Rows rows;
   for (int r = 1; r <= text_rows; ++r) {
     std::string text;
-    AppendTrimmedUtf8(ReadRow(page, r), text);
+    AppendRowUtf8(page, r, text);
     rows.push_back(std::move(text));
   }
   return rows;
@@ -123,7 +123,8 @@ class Viewing {
   std::int64_t Last() { return pages_.Last(); }
   std::optional<std::int64_t> Find(std::string_view word, std::int64_t from, bool forward) {
     const std::u32string pattern = MakeSearchPattern(DecodeUtf8(word), true);
-    return pages_.Find([&](std::u32string_view row) { return searcher_.Contains(row, pattern); },
+    return pages_.Find([&](std::u32string_view row,
+                           const wp::Graphemes& g) { return searcher_.Contains(row, g, pattern); },
                        from, forward);
   }
   const PageIndex& index() const { return pages_.index(); }

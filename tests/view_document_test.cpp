@@ -1116,10 +1116,41 @@ TEST(PageSearch, EveryMatchOfARowFoldedAndApart) {
       {U"CAF\u00C9 caf\u00E9", U"caf\u00E9", {{0, 4}, {5, 9}}},
       {U"nothing here", U"cat", {}},
       {U"anything", U"", {}},
+      // What a reader cannot tell apart is one character.
+      {U"KSC\u02BCs KSC\u2019s", U"ksc's", {{0, 5}, {6, 11}}},
+      {U"\u2018q\u2019 \u201Cq\u201D", U"'q' \"q\"", {{0, 7}}},
+      {U"co\u2010op co\u2011op co\u00ADop co\u2012op co\u2212op",
+       U"co-op",
+       {{0, 5}, {6, 11}, {12, 17}, {18, 23}, {24, 29}}},
+      {U"co\u2013op co-op", U"co-op", {{6, 11}}},  // a dash is not a hyphen
+      {U"it's", U"it\u2019s", {{0, 4}}},
   };
   for (const Case& c : cases) {
     PageSearcher searcher;
     EXPECT_EQ(searcher.Matches(c.row, MakeSearchPattern(c.text, true)), c.matches);
+  }
+}
+
+// A match covers the cells of its characters: both columns of a wide
+// character, the one cell of a letter with its marks.
+TEST(PageSearch, MatchesCoverTheCellsOfTheirCharacters) {
+  wp::Graphemes graphemes;
+  const char32_t d_macron = graphemes.Add(U"D\u0304");
+  const std::u32string row = {U'a', U'\u3041', wp::kWideTail, d_macron,
+                              U'b', U'\u3041', wp::kWideTail};
+  const struct {
+    std::u32string text;
+    std::vector<std::pair<std::size_t, std::size_t>> matches;
+  } cases[] = {
+      {U"a", {{0, 1}}},
+      {U"\u3041", {{1, 3}, {5, 7}}},
+      {U"\u3041D\u0304b", {{1, 5}}},
+      {U"d\u0304", {{3, 4}}},
+      {U"D", {{3, 4}}},  // a letter alone, its mark not asked for
+  };
+  for (const auto& c : cases) {
+    PageSearcher searcher;
+    EXPECT_EQ(searcher.Matches(row, graphemes, MakeSearchPattern(c.text, true)), c.matches);
   }
 }
 

@@ -24,7 +24,7 @@ RenderedPage ReadPage(const wp::ScreenPage& page, int text_rows, wp::RenderStatu
   out.status = status;
   for (int row = 1; row <= page.rows(); ++row) {
     std::string text;
-    wp::AppendTrimmedUtf8(wp::ReadRow(page, row), text);
+    wp::AppendRowUtf8(page, row, text);
     // Rows below the text rows must stay blank; show them if they are not.
     if (row > text_rows && text.empty()) continue;
     out.rows.push_back(std::move(text));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/charset.h"
+#include "formats/wp_unicode.h"
 
 namespace wp {
 namespace {
@@ -17,6 +18,23 @@ constexpr std::string_view kTitlePrefix = "File: ";
 constexpr std::string_view kLabelPrefix = "P. ";
 
 }  // namespace
+
+void LineBuffer::Append(char32_t c) {
+  const int columns = CodePointWidth(c);
+  if (columns == 0 && length >= 1) {
+    int at = length;
+    if (chars[at] == kWideTail && at > 1) --at;
+    chars[at] = graphemes.Extend(chars[at], c);
+    return;
+  }
+  if (length + std::max(columns, 1) > kMaxLineLength) return;
+  chars[++length] = c;
+  marks[length] = 0;
+  if (columns == 2) {
+    chars[++length] = kWideTail;
+    marks[length] = 0;
+  }
+}
 
 RenderSettings MakeRenderSettings(int screen_rows, int screen_columns, bool rewrap,
                                   int line_width) {
@@ -44,6 +62,7 @@ void Renderer::Configure(const RenderSettings& settings) {
   settings_.text_rows = std::clamp(settings_.text_rows, 1, kMaxScreenRows);
   settings_.line_width = std::clamp(settings_.line_width, kMinLineWidth, kMaxPageWidth);
   settings_.screen_columns = std::clamp(settings_.screen_columns, 1, kMaxPageWidth);
+  if (settings_.classic) settings_.whole_characters = false;
 }
 
 bool Renderer::StartDocument(const DocumentSource& source) {
@@ -69,7 +88,7 @@ bool Renderer::StartDocument(const DocumentSource& source) {
   hidden_depth = 0;
   skip_depth = 0;
   emphasis_ = 0;
-  carry_.length = 0;
+  carry_.Clear();
   ends_inside_code_ = false;
   return OpenWindowAt(source_.text_start);
 }
@@ -107,10 +126,19 @@ bool Renderer::ResumeAt(const PageStart& start, std::u32string_view carried) {
   in_note = false;
   in_box = false;
   in_section = false;
-  carry_.length = static_cast<int>(std::min<std::size_t>(carried.size(), kMaxLineLength));
-  std::copy_n(carried.begin(), carry_.length, carry_.chars.begin() + 1);
-  std::fill_n(carry_.marks.begin() + 1, carry_.length, std::uint8_t{0});
+  carry_.Clear();
+  if (settings_.whole_characters) {
+    for (const char32_t c : carried) carry_.Append(c);
+  } else {
+    carry_.length = static_cast<int>(std::min<std::size_t>(carried.size(), kMaxLineLength));
+    std::copy_n(carried.begin(), carry_.length, carry_.chars.begin() + 1);
+    std::fill_n(carry_.marks.begin() + 1, carry_.length, std::uint8_t{0});
+  }
   return OpenWindowAt(start.offset);
+}
+
+void Renderer::AppendCarriedText(std::u32string& out) const {
+  for (const char32_t c : carry_.View()) AppendCellText(c, carry_.graphemes, out);
 }
 
 // An empty window read afresh from `offset` of the stream; false when the
@@ -197,7 +225,7 @@ RenderStatus Renderer::Render() {
   breaks_.fill(false);
   end_reached_ = false;
   row_ = 1;
-  line_.length = 0;
+  line_.Clear();
   StartLine();
   carry_.length = 0;
   column_ = line_.length + 1;
@@ -265,7 +293,8 @@ void Renderer::StartLine() {
     line_.length = kIndentWidth;
   }
   const int carried = std::min(carry_.length, kMaxLineLength - line_.length);
-  std::copy_n(carry_.chars.begin() + 1, carried, line_.chars.begin() + 1 + line_.length);
+  CopyCells(carry_.chars.data() + 1, static_cast<std::size_t>(carried), carry_.graphemes,
+            line_.chars.data() + 1 + line_.length, line_.graphemes);
   std::copy_n(carry_.marks.begin() + 1, carried, line_.marks.begin() + 1 + line_.length);
   line_.length += carried;
 }
@@ -293,6 +322,47 @@ void Renderer::Emphasis(TextAttribute attribute, bool on) {
   }
   emphasis_ =
       on ? static_cast<std::uint8_t>(emphasis_ | bit) : static_cast<std::uint8_t>(emphasis_ & ~bit);
+}
+
+void Renderer::PutWpChar(std::uint8_t set, std::uint8_t number, char32_t one_column) {
+  const WpText text = WpCharText(
+      source_.generation == Generation::kWp5 ? WpCharTable::kWp5 : WpCharTable::kWp6, set, number);
+  if (text.empty()) {
+    PutChar(one_column);
+  } else if (text.count == 1 && text.width == 1) {
+    PutChar(text.code_points[0]);
+  } else {
+    PutCodePoints(text.View());
+  }
+}
+
+void Renderer::PutCodePoints(std::u32string_view text) {
+  for (const char32_t c : text) {
+    switch (CodePointWidth(c)) {
+      case 0:
+        PutMark(c);
+        break;
+      case 2:
+        // Both columns on one line: a wide character that finds one column
+        // left goes to the next.
+        PutChar(c);
+        PutChar(kWideTail);
+        break;
+      default:
+        PutChar(c);
+        break;
+    }
+  }
+}
+
+void Renderer::PutMark(char32_t mark) {
+  int at = std::min(column_ - 1, kMaxLineLength);
+  if (at >= 2 && line_.chars[at] == kWideTail) --at;
+  if (at < 1) {
+    PutChar(mark);  // nothing to join: the mark stands alone
+    return;
+  }
+  line_.chars[at] = line_.graphemes.Extend(line_.chars[at], mark);
 }
 
 void Renderer::StoreChar(char32_t ch) {
@@ -328,6 +398,14 @@ void Renderer::WrapLine() {
     // word is cut instead of leaving blank lines behind.
     boundary =
         std::any_of(chars.begin() + 1, chars.begin() + k, [](char32_t c) { return c != U' '; });
+    if (!boundary && !settings_.classic) {
+      // Unless the word so far would not fit on the next line either: it
+      // goes there whole, and the indent stays behind as a line of its own.
+      int word = k + 1;
+      while (word <= last && chars[word] == U' ') ++word;
+      const int next_start = hanging_indent ? kIndentWidth : 0;
+      boundary = next_start + (last - word + 1) <= width;
+    }
   }
   int from = 0;
   if (boundary) {
@@ -335,11 +413,15 @@ void Renderer::WrapLine() {
     while (from <= last && chars[from] == U' ') ++from;
     column_ = k - 1;
   } else {
-    from = width + 1;
-    column_ = width;
+    // A wide character is not parted from its second column.
+    const bool split = width >= 2 && width + 1 <= last && chars[width + 1] == kWideTail;
+    from = split ? width : width + 1;
+    column_ = from - 1;
   }
+  carry_.Clear();
   carry_.length = std::max(0, last - from + 1);
-  std::copy_n(chars.begin() + from, carry_.length, carry_.chars.begin() + 1);
+  CopyCells(chars.data() + from, static_cast<std::size_t>(carry_.length), line_.graphemes,
+            carry_.chars.data() + 1, carry_.graphemes);
   std::copy_n(line_.marks.begin() + from, carry_.length, carry_.marks.begin() + 1);
   line_.length = column_;
   EmitLine();
@@ -366,17 +448,18 @@ void Renderer::EmitLine() {
     }
   }
   if (page_ != nullptr) {
-    WriteRow(*page_, line_.View(), line_.Marks(), row_);
+    WriteRow(*page_, line_.View(), line_.Marks(), line_.graphemes, row_);
   } else if (rows_ != nullptr) {
     // As a page of its width would hold the row.
     if (row_ >= 1 && row_ <= settings_.text_rows) {
-      rows_->Row(line_.View().substr(0, static_cast<std::size_t>(settings_.page_width)));
+      rows_->Row(line_.View().substr(0, static_cast<std::size_t>(settings_.page_width)),
+                 line_.graphemes);
     }
     ++row_;
   } else {
     ++row_;
   }
-  line_.length = 0;
+  line_.Clear();
   StartLine();
   if (row_ <= settings_.text_rows) carry_.length = 0;
   column_ = line_.length + 1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/byte_stream.h"
+#include "formats/document_events.h"
 #include "formats/index_area.h"
 #include "formats/page_number.h"
 #include "formats/stream_window.h"
@@ -54,6 +55,11 @@ struct RenderSettings {
   bool classic = false;
   // Table grids are drawn with '+', '-' and '|' rather than box drawing.
   bool ascii_rules = false;
+  // Cells hold every character's whole Unicode text: a wide character
+  // takes two columns, marks join the character before them. Otherwise
+  // (the classic layout, a terminal that cannot show them) each character
+  // is its one-column form.
+  bool whole_characters = true;
 };
 
 // Settings for a screen of `screen_rows` x `screen_columns`: rows kept
@@ -78,7 +84,8 @@ class MessageSink {
 class RowSink {
  public:
   virtual ~RowSink() = default;
-  virtual void Row(std::u32string_view row) = 0;
+  // Grapheme cells of `row` refer to `graphemes`.
+  virtual void Row(std::u32string_view row, const Graphemes& graphemes) = 0;
 };
 
 enum class Generation : std::uint8_t { kWp5, kWp6 };
@@ -111,12 +118,22 @@ struct TableState {
   bool as_list = false;
 };
 
-// A line of characters at columns 1..length (index 0 unused).
-// Each character has its emphasis bits beside it.
+// A line of cells at columns 1..length (index 0 unused), grapheme cells
+// referring to `graphemes`. Each cell has its emphasis bits beside it.
 struct LineBuffer {
   std::array<char32_t, kMaxLineLength + 1> chars{};
   std::array<std::uint8_t, kMaxLineLength + 1> marks{};
+  Graphemes graphemes;
   int length = 0;
+
+  void Clear() {
+    length = 0;
+    graphemes.Clear();
+  }
+  // Appends code point `c` as a cell of its own, a wide character's two
+  // cells, or a mark joining the cell before it; nothing past the longest
+  // line.
+  void Append(char32_t c);
 
   std::u32string_view View() const { return std::u32string_view(chars.data() + 1, length); }
   std::basic_string_view<std::uint8_t> Marks() const {
@@ -182,10 +199,13 @@ class Renderer {
   };
   // Between pages: the start of the page that RenderPage renders next.
   PageStart SavePageStart() const;
-  std::u32string_view CarriedText() const { return carry_.View(); }
+  // The carried text as code points (a grapheme's all, a wide character's
+  // once).
+  void AppendCarriedText(std::u32string& out) const;
   // Takes up rendering at a start saved earlier of the same document (with
-  // the same settings): the window is filled again from the start's stream
-  // offset. False when the input refuses a seek or a read.
+  // the same settings), `carried` as AppendCarriedText gave it: the window
+  // is filled again from the start's stream offset. False when the input
+  // refuses a seek or a read.
   bool ResumeAt(const PageStart& start, std::u32string_view carried);
 
   // ---- Line primitives for the code handlers ----
@@ -201,6 +221,19 @@ class Renderer {
       PutCharAndWrap(ch);
     }
   }
+  // Places the character of a kText event: its one-column form, or with
+  // whole characters its Unicode text (PutCodePoints).
+  void PutText(const DocumentEvent& e) {
+    if (!e.wp_char || !settings_.whole_characters) {
+      PutChar(e.ch);
+    } else {
+      PutWpChar(e.char_set, e.char_number, e.ch);
+    }
+  }
+  // Places code points: each of one column as PutChar does, a wide one in
+  // two columns (on the next line when only one is left), a mark (no
+  // column) with the character before it.
+  void PutCodePoints(std::u32string_view text);
   // Stores a character at the current column and moves on without the wrap
   // test (5.x spaces, hyphens and copied text).
   void StoreChar(char32_t ch);
@@ -305,6 +338,8 @@ class Renderer {
  private:
   RenderStatus Render();
   void PutCharAndWrap(char32_t ch);
+  void PutWpChar(std::uint8_t set, std::uint8_t number, char32_t one_column);
+  void PutMark(char32_t mark);
   // The line begins with the hanging indent, if any, and the text carried.
   void StartLine();
   void WrapLine();

@@ -203,7 +203,7 @@ bool Act(Renderer& r, const Items& items, const DocumentEvent& e, DecoderState& 
   Wp5State& s = r.wp5;
   switch (e.kind) {
     case EventKind::kText:
-      r.PutChar(e.ch);
+      r.PutText(e);
       return true;
     case EventKind::kSpace:
       Space(r, items, state);

@@ -155,7 +155,7 @@ std::size_t ShownItem(Renderer& r, const Items& items, const DocumentEvent& e,
   const auto whole = static_cast<std::size_t>(e.length);
   switch (e.kind) {
     case EventKind::kText:
-      r.PutChar(e.ch);
+      r.PutText(e);
       return whole;
     case EventKind::kSpace:
       if (r.column() > r.LineWidth()) {
@@ -336,7 +336,7 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
     const std::size_t run = Wp6PlainTextRun(ByteSpan(bytes), position - 1);
     if (run == 0) {
       if (!items.At(position, e) || e.kind != EventKind::kText) return;
-      r.PutChar(e.ch);
+      r.PutText(e);
       position += static_cast<std::size_t>(e.length);
       continue;
     }

@@ -63,7 +63,9 @@ void PageIndex::Record(const Renderer& renderer) {
   if (state == states_.size()) states_.push_back(start);
   entry.state = static_cast<std::uint32_t>(state);
   entry.carried_at = static_cast<std::uint32_t>(carried_.size());
-  for (const char32_t c : renderer.CarriedText()) AppendUtf8(carried_, c);
+  carried_text_.clear();
+  renderer.AppendCarriedText(carried_text_);
+  for (const char32_t c : carried_text_) AppendUtf8(carried_, c);
   entry.carried_size = static_cast<std::uint16_t>(carried_.size() - entry.carried_at);
   entry.check = Check(renderer.window().Unread());
   entries_.push_back(entry);

@@ -73,6 +73,7 @@ class PageIndex {
   std::deque<Entry> entries_;
   std::vector<Renderer::PageStart> states_;  // offsets unused
   std::string carried_;
+  std::u32string carried_text_;  // reused by Record
   bool complete_ = false;
 };
 

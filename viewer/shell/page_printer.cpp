@@ -38,7 +38,8 @@ std::size_t TrimmedLength(std::span<const char32_t> cells) {
   return end;
 }
 
-void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t end) {
+void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t end,
+                 const Graphemes& graphemes) {
   // Printable ASCII, by far the most cells, is written in place.
   const std::size_t base = out.size();
   out.resize(base + end);
@@ -52,6 +53,13 @@ void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t 
   out.resize(base + i);
   for (; i < end; ++i) {
     char32_t c = cells[i];
+    if (c == kWideTail) continue;
+    if (IsGraphemeCell(c)) {
+      const std::u32string_view text = graphemes.Text(c);
+      if (text.empty()) AppendUtf8(out, U'\uFFFD');
+      for (const char32_t p : text) AppendUtf8(out, IsC1Control(p) || p < 0x20 ? U'\uFFFD' : p);
+      continue;
+    }
     if (c == 0) {
       c = U' ';
     } else if (c < 0x20 || c == 0x7F) {

@@ -10,6 +10,7 @@
 
 #include "formats/byte_stream.h"
 #include "formats/bytes.h"
+#include "viewer/render/screen_page.h"
 
 namespace wp::quorvel {
 
@@ -47,8 +48,11 @@ void AppendRow(std::string& out, std::span<const char32_t> cells);
 
 // Cells of a row up to its last one that is not blank.
 std::size_t TrimmedLength(std::span<const char32_t> cells);
-// The first `end` cells of a row as AppendRow writes them.
-void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t end);
+// The first `end` cells of a row as AppendRow writes them; a grapheme cell
+// (of `graphemes`) is written whole, the second column of a wide
+// character not at all.
+void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t end,
+                 const Graphemes& graphemes = Graphemes::None());
 
 // Text printed as one flow: the rows of rendered pages follow one another
 // without a seam, a page break that the document holds is a line holding a
@@ -69,8 +73,10 @@ class PagePrinter {
   // The rows of one page: `row(r)` gives the cells of row r (0-based) for
   // r below `rows`; `break_before(r)` tells that a form feed line comes
   // before row r (r = `rows`: after the last row).
+  // Grapheme cells refer to `graphemes`.
   template <class RowCells, class BreakBefore>
-  void PrintRows(std::size_t rows, RowCells row, BreakBefore break_before) {
+  void PrintRows(std::size_t rows, RowCells row, BreakBefore break_before,
+                 const Graphemes& graphemes = Graphemes::None()) {
     std::string& out = sink_.buffer();
     for (std::size_t r = 0; r <= rows; ++r) {
       if (break_before(r)) FormFeed();
@@ -83,7 +89,7 @@ class PagePrinter {
       }
       out.append(held_empty_lines_, '\n');
       held_empty_lines_ = 0;
-      AppendCells(out, cells, length);
+      AppendCells(out, cells, length, graphemes);
       out.push_back('\n');
       sink_.Commit();
     }

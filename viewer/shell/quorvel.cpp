@@ -159,7 +159,8 @@ void Printer::PrintPage(const ScreenPage& page, bool page_breaks) {
       },
       [&](std::size_t r) {
         return page_breaks && renderer_.BreakBeforeRow(static_cast<int>(r) + 1);
-      });
+      },
+      page.graphemes());
 }
 
 bool Printer::OutputFailed() {

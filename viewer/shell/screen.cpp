@@ -18,6 +18,7 @@
 #include <cwchar>
 
 #include "formats/charset.h"
+#include "formats/wp_unicode.h"
 #include "runtime/interrupt.h"
 
 // term.h defines macros named after every terminal capability; none of the
@@ -123,6 +124,18 @@ CellStyle StyleOf(std::uint8_t attribute, bool mono, int terminal_colours) {
     }
   }
   return style;
+}
+
+void GraphemeText(std::u32string_view grapheme, wchar_t (&out)[kDrawnCodePoints + 1]) {
+  std::size_t n = 0;
+  // A mark with nothing before it is drawn over a blank.
+  if (CodePointWidth(grapheme.front()) == 0) out[n++] = L' ';
+  for (std::size_t i = 0; i < grapheme.size() && n < kDrawnCodePoints; ++i) {
+    const char32_t c = grapheme[i];
+    const bool drawable = c >= 0xA0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    out[n++] = static_cast<wchar_t>(drawable || c >= 0x20 ? c : 0xFFFD);
+  }
+  out[n] = L'\0';
 }
 
 char32_t DisplayChar(char32_t c, bool ascii_only) {
@@ -364,6 +377,7 @@ void Screen::FitToTerminal() {
   terminal_columns_ = columns;
   too_small_ = rows < kMinTerminalRows || columns < kMinTerminalColumns;
   geometry_ = ComputeGeometry(rows, columns, config_.fixed_rows);
+  geometry_.unicode = !ascii_only_;
   // The windows never reach past the terminal.
   geometry_.rows = std::min(geometry_.rows, std::max(rows, 1));
   geometry_.columns = std::min(geometry_.columns, std::max(columns, 1));
@@ -411,7 +425,7 @@ Area Screen::AreaOf(WindowId window) const {
 // ---------------------------------------------------------------- drawing
 
 void Screen::PutCell(int screen_row, int screen_column, char32_t c, std::uint8_t attribute,
-                     std::uint8_t marks) {
+                     std::uint8_t marks, std::u32string_view grapheme) {
   if (screen_row < 1 || screen_column < 1 || screen_row > terminal_rows_ ||
       screen_column > terminal_columns_) {
     return;
@@ -428,8 +442,14 @@ void Screen::PutCell(int screen_row, int screen_column, char32_t c, std::uint8_t
   int pair = 0;
   if (style.foreground >= 0 && colours_ > 0)
     pair = session_->PairOf(style.foreground, style.background);
-  wchar_t text[2] = {static_cast<wchar_t>(style.invisible ? U' ' : DisplayChar(c, ascii_only_)),
-                     L'\0'};
+  wchar_t text[kDrawnCodePoints + 1] = {};
+  if (style.invisible) {
+    text[0] = L' ';
+  } else if (grapheme.empty()) {
+    text[0] = static_cast<wchar_t>(DisplayChar(c, ascii_only_));
+  } else {
+    GraphemeText(grapheme, text);
+  }
   cchar_t cell;
   ::setcchar(&cell, text, attrs, static_cast<short>(pair), nullptr);
   // The bottom right cell cannot be written without scrolling on some
@@ -527,8 +547,31 @@ void Screen::ShowPage(const ScreenPage& page, int column) {
     for (int x = 0; x < area_.columns; ++x) {
       const int page_column = column + x;
       if (r <= rows_shown && page_column >= 1 && page_column <= page.width()) {
-        PutCell(area_.top + r - 1, area_.left + x, page.Char(r, page_column),
-                page.Attribute(r, page_column), page.Emphasis(r, page_column));
+        const char32_t c = page.Char(r, page_column);
+        const std::uint8_t attribute = page.Attribute(r, page_column);
+        const std::uint8_t marks = page.Emphasis(r, page_column);
+        if (c == kWideTail) {
+          // Drawn with its character; alone when that is scrolled away.
+          if (x == 0) PutCell(area_.top + r - 1, area_.left + x, U' ', attribute, marks);
+          continue;
+        }
+        // A wide character, or a mark that stands alone (drawn over a
+        // blank): not a character of one column.
+        const int columns = IsGraphemeCell(c) || c < 0x300 ? 1 : CodePointWidth(c);
+        const bool tail_shown = x + 1 < area_.columns && page_column + 1 <= page.width();
+        if (ascii_only_ || (columns == 2 && !tail_shown)) {
+          PutCell(area_.top + r - 1, area_.left + x, columns != 1 || IsGraphemeCell(c) ? U'?' : c,
+                  attribute, marks);
+        } else if (IsGraphemeCell(c)) {
+          PutCell(area_.top + r - 1, area_.left + x, U' ', attribute, marks,
+                  page.graphemes().Text(c));
+        } else if (columns != 1) {
+          const char32_t one[1] = {c};
+          PutCell(area_.top + r - 1, area_.left + x, c, attribute, marks,
+                  std::u32string_view(one, 1));
+        } else {
+          PutCell(area_.top + r - 1, area_.left + x, c, attribute, marks);
+        }
       } else {
         PutCell(area_.top + r - 1, area_.left + x, U' ', area_attribute_);
       }

@@ -109,6 +109,15 @@ CellStyle StyleOf(std::uint8_t attribute, bool mono, int terminal_colours);
 // whose locale is not UTF-8, which also gets "?" for every non-ASCII cell).
 char32_t DisplayChar(char32_t c, bool ascii_only);
 
+// Code points drawn in one cell: a character and its marks (ncurses keeps
+// at most five).
+inline constexpr std::size_t kDrawnCodePoints = 5;
+
+// The wide characters of a grapheme of a page, as drawn: a blank before a
+// mark that has no character before it; marks past the fifth code point
+// are left out, controls become U+FFFD.
+void GraphemeText(std::u32string_view grapheme, wchar_t (&out)[kDrawnCodePoints + 1]);
+
 // Decodes UTF-8 into scalar values; a malformed sequence becomes U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
 
@@ -210,6 +219,9 @@ inline constexpr std::string_view kTooSmallMessage =
 struct ScreenGeometry {
   int rows = 25;
   int columns = 80;
+  // The terminal shows every Unicode character (its locale is UTF-8);
+  // otherwise pages hold the one-column forms of characters.
+  bool unicode = true;
   int text_rows() const { return rows - 2; }
 };
 ScreenGeometry ComputeGeometry(int terminal_rows, int terminal_columns, bool fixed_rows);
@@ -354,9 +366,10 @@ class Screen : public PromptSurface {
   void FitToTerminal();
   void ShowTooSmall();
   // `marks`: the cell's emphasis bits (emphasis::kBold ...), drawn over
-  // its colours.
+  // its colours. A non-empty `grapheme` is drawn instead of `c`: a wide
+  // character, or a character with its marks.
   void PutCell(int screen_row, int screen_column, char32_t c, std::uint8_t attribute,
-               std::uint8_t marks = 0);
+               std::uint8_t marks = 0, std::u32string_view grapheme = {});
   Key Translate(int result, unsigned int code);
 
   std::unique_ptr<Session> session_;

@@ -38,7 +38,7 @@ bool OpenForAppending(const std::string& path, File& file) {
 std::string PageText(const ScreenPage& page) {
   std::string text;
   for (int r = 1; r <= page.rows(); ++r) {
-    AppendTrimmedUtf8(ReadRow(page, r), text);
+    AppendRowUtf8(page, r, text);
     text += "\r\n";
   }
   return text;

@@ -25,28 +25,51 @@ inline constexpr std::string_view kLooking = "Looking...";
 inline constexpr std::size_t kSearchTextMax = 80;
 inline constexpr std::size_t kSearchedLineMax = 255;
 
-// The pattern of a search: the text as typed; for a find, its letters
+// The pattern of a search: the text as typed, with the characters a reader
+// cannot tell apart made one (SearchFold); for a find, its letters also
 // folded to one case (FoldCase: a to z and the letters of the WordPerfect
 // character sets, no locale).
 std::u32string MakeSearchPattern(std::u32string_view text, bool ignore_case);
 
+// The character `c` stands for in a search: the apostrophes and single
+// quotation marks U+02BC, U+2018 and U+2019 are "'", the double quotation
+// marks U+201C and U+201D are '"', the hyphens U+00AD, U+2010, U+2011,
+// U+2012 and the minus sign U+2212 are '-'. Everything else is itself.
+char32_t SearchFold(char32_t c);
+
 // Matching rows of the rendered pages, with buffers kept from row to row.
+// A row is its cells (grapheme cells referring to `graphemes`); it is
+// searched as the code points of its cells, folded as the pattern is.
 class PageSearcher {
  public:
   // S and F: the row with one blank before and after it (the whole at most
-  // 255 characters; a find folds its letters as the pattern's) holds
+  // 255 code points; a find folds its letters as the pattern's) holds
   // `pattern`. An empty pattern matches nothing.
-  bool RowMatches(std::u32string_view row, std::u32string_view pattern, bool ignore_case);
+  bool RowMatches(std::u32string_view row, const Graphemes& graphemes, std::u32string_view pattern,
+                  bool ignore_case);
+  bool RowMatches(std::u32string_view row, std::u32string_view pattern, bool ignore_case) {
+    return RowMatches(row, Graphemes::None(), pattern, ignore_case);
+  }
   // / and ?: where `pattern` (folded) occurs in the row with its letters
-  // folded, as [begin, end) column ranges from 0, left to right, not
-  // overlapping. Valid until the next call.
+  // folded, as [begin, end) column ranges from 0 covering the cells of the
+  // matched characters, left to right, not overlapping. Valid until the
+  // next call.
   const std::vector<std::pair<std::size_t, std::size_t>>& Matches(std::u32string_view row,
+                                                                  const Graphemes& graphemes,
                                                                   std::u32string_view pattern);
+  const std::vector<std::pair<std::size_t, std::size_t>>& Matches(std::u32string_view row,
+                                                                  std::u32string_view pattern) {
+    return Matches(row, Graphemes::None(), pattern);
+  }
   // Matches(row, pattern) is not empty.
-  bool Contains(std::u32string_view row, std::u32string_view pattern);
+  bool Contains(std::u32string_view row, const Graphemes& graphemes, std::u32string_view pattern);
+  bool Contains(std::u32string_view row, std::u32string_view pattern) {
+    return Contains(row, Graphemes::None(), pattern);
+  }
 
  private:
   std::u32string searched_;
+  std::vector<std::uint16_t> columns_;  // of each code point of searched_
   std::vector<std::pair<std::size_t, std::size_t>> matches_;
 };
 

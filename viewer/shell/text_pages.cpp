@@ -13,6 +13,7 @@ RenderSettings ScreenRenderSettings(const ScreenGeometry& geometry, const Settin
   out.show_sections = settings.show_sections;
   out.classic = settings.classic;
   out.ascii_rules = settings.ascii;
+  out.whole_characters = geometry.unicode && !settings.classic;
   return out;
 }
 
@@ -105,8 +106,8 @@ std::optional<std::int64_t> TextPages::Find(const RowTest& test, std::int64_t fr
   class Rows : public RowSink {
    public:
     explicit Rows(const RowTest& test) : test_(test) {}
-    void Row(std::u32string_view row) override {
-      if (!hit && test_(row)) hit = true;
+    void Row(std::u32string_view row, const Graphemes& graphemes) override {
+      if (!hit && test_(row, graphemes)) hit = true;
     }
     bool hit = false;
 

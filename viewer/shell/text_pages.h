@@ -47,7 +47,8 @@ class TextPages {
   // (0 for a document without text).
   std::int64_t Last();
   // The test a search puts to each row of a page.
-  using RowTest = std::function<bool(std::u32string_view)>;
+  // A row's cells, and the graphemes its grapheme cells refer to.
+  using RowTest = std::function<bool(std::u32string_view, const Graphemes&)>;
   // The first page from `from` on (`forward`), or the last page up to
   // `from`, one of whose rows passes `test`: the rows are those the page
   // shows (its notes, boxes and headers among them), read without laying

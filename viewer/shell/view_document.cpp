@@ -309,24 +309,21 @@ void Viewer::ComposeView() {
       ++out;
       continue;
     }
-    const std::u32string line(ReadRow(*page, p.row + 1));
-    WriteRow(*view_, line, ReadMarks(*page, p.row + 1), out);
+    const std::u32string_view line = ReadRow(*page, p.row + 1);
+    CopyRow(*page, p.row + 1, *view_, out);
     switch (marking_) {
       case Marking::kNone:
         break;
       case Marking::kRows:
-        if (searcher_.RowMatches(line, pattern_, ignore_case_)) MarkRow(*view_, i + 1, line, mark);
-        break;
-      case Marking::kMatches: {
-        // Each match from the right: the cells up to its end are marked,
-        // then those before its start put back.
-        const auto& matches = searcher_.Matches(line, pattern_);
-        for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-          MarkRow(*view_, i + 1, std::u32string_view(line).substr(0, it->second), mark);
-          MarkRow(*view_, i + 1, std::u32string_view(line).substr(0, it->first), text);
+        if (searcher_.RowMatches(line, page->graphemes(), pattern_, ignore_case_)) {
+          MarkCells(*view_, i + 1, 0, line.size(), mark);
         }
         break;
-      }
+      case Marking::kMatches:
+        for (const auto& [begin, end] : searcher_.Matches(line, page->graphemes(), pattern_)) {
+          MarkCells(*view_, i + 1, begin, end, mark);
+        }
+        break;
     }
   }
 }
@@ -464,7 +461,7 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
   // another width.
   std::u32string first_text_line;
   if (const ScreenPage* page = on_summary ? nullptr : PageAt(top_)) {
-    first_text_line = ReadRow(*page, row_ + 1);
+    first_text_line = RowCodePoints(*page, row_ + 1);
     while (!first_text_line.empty() && first_text_line.back() == U' ') first_text_line.pop_back();
     first_text_line.resize(std::min<std::size_t>(first_text_line.size(), 12));
   }
@@ -507,7 +504,7 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
       if (rows == nullptr) break;
       bool seen = false;
       for (int r = 0; r < geometry_.text_rows() && !seen; ++r) {
-        if (ReadRow(*rows, r + 1).substr(0, first_text_line.size()) == first_text_line) {
+        if (RowCodePoints(*rows, r + 1).substr(0, first_text_line.size()) == first_text_line) {
           found = {p, r};
           seen = true;
         }
@@ -521,8 +518,8 @@ bool Viewer::Relayout(DocumentSource& source, bool width_changed) {
 
 namespace {
 
-// The characters of a row that are not blanks.
-void AppendWithoutBlanks(std::u32string_view row, std::u32string& out) {
+// The code points of a row that are not blanks.
+void AppendWithoutBlanks(const std::u32string& row, std::u32string& out) {
   for (const char32_t c : row) {
     if (c != U' ' && c != 0) out.push_back(c);
   }
@@ -541,7 +538,7 @@ Viewer::Anchor Viewer::TakeAnchor() {
     if (page == nullptr) break;
     for (int r = 0; r < rows; ++r) {
       if (p == top_ && r == row_) at = text.size();
-      AppendWithoutBlanks(ReadRow(*page, r + 1), text);
+      AppendWithoutBlanks(RowCodePoints(*page, r + 1), text);
     }
   }
   if (Failed() || at == std::u32string::npos || at >= text.size()) return anchor;
@@ -569,7 +566,7 @@ bool Viewer::FindAnchor(const Anchor& anchor, Place& found) {
     if (page == nullptr) return false;
     for (int r = 0; r < rows; ++r) {
       starts.push_back({text.size(), {p, r}});
-      AppendWithoutBlanks(ReadRow(*page, r + 1), text);
+      AppendWithoutBlanks(RowCodePoints(*page, r + 1), text);
     }
     for (std::size_t f = text.find(anchor.text, from); f != std::u32string::npos;
          f = text.find(anchor.text, f + 1)) {
@@ -800,7 +797,7 @@ std::optional<long long> Viewer::FindLine(long long from, bool forward, const Ro
     const ScreenPage* shown = PageAt(page);
     if (shown == nullptr) return std::nullopt;
     for (int r = row; r >= 0 && r < rows; r += forward ? 1 : -1) {
-      if (test(ReadRow(*shown, r + 1))) return LineOf({page, r});
+      if (test(ReadRow(*shown, r + 1), shown->graphemes())) return LineOf({page, r});
     }
     return std::nullopt;
   };
@@ -835,8 +832,8 @@ Viewer::Step Viewer::ContinueSearch(long long from_line) {
   Place start = place();
   for (;;) {
     const std::optional<long long> found =
-        FindLine(from_line, true, [this](std::u32string_view row) {
-          return searcher_.RowMatches(row, pattern_, ignore_case_);
+        FindLine(from_line, true, [this](std::u32string_view row, const Graphemes& graphemes) {
+          return searcher_.RowMatches(row, graphemes, pattern_, ignore_case_);
         });
     if (Failed()) return Step::kShow;
     if (!found) {
@@ -888,8 +885,10 @@ Viewer::Step Viewer::LessSearch(bool ask, bool forward) {
   // A new search forward begins at the first line shown; every other one
   // beside it.
   const long long from = ask && forward ? first : (forward ? first + 1 : first - 1);
-  const std::optional<long long> found = FindLine(
-      from, forward, [this](std::u32string_view row) { return searcher_.Contains(row, pattern_); });
+  const std::optional<long long> found =
+      FindLine(from, forward, [this](std::u32string_view row, const Graphemes& graphemes) {
+        return searcher_.Contains(row, graphemes, pattern_);
+      });
   if (Failed()) return Step::kShow;
   if (!found) {
     status_note_ = kPatternNotFound;
