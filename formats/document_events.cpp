@@ -7,38 +7,6 @@
 namespace wp {
 namespace event_decoding {
 
-Cursor CursorAt(const EventSource& source, const DecoderState& state) {
-  Cursor c;
-  if (state.position < source.base) return c;
-  const std::uint64_t offset = state.position - source.base;
-  if (offset >= source.bytes.size()) return c;
-  c.offset = static_cast<std::size_t>(offset);
-  c.rest = source.bytes.subspan(c.offset);
-  c.readable = true;
-  return c;
-}
-
-void Begin(DocumentEvent& event, EventKind kind, const EventSource& source, DecoderState& state,
-           const Cursor& c, std::uint64_t length) {
-  event.kind = kind;
-  event.at = state.position;
-  event.length = length;
-  event.code = ByteAt(c, 0);
-  state.position += length;
-  if (source.at_end && length > c.rest.size()) {
-    event.flags |= event_flag::kCutShort;
-    state.cut_short = true;
-  }
-}
-
-void BeginByte(DocumentEvent& event, const ByteTable& table, const EventSource& source,
-               DecoderState& state, const Cursor& c) {
-  const ByteMeaning meaning = table[c.rest[0]];
-  Begin(event, meaning.kind, source, state, c, 1);
-  event.flags |= meaning.flags;
-  if (meaning.kind == EventKind::kHardLineEnd) event.value = 1;  // one line end
-}
-
 DecodeStatus SourceEnd(const EventSource& source, DecoderState& state, DocumentEvent& event) {
   const std::uint64_t end = source.base + source.bytes.size();
   if (state.position < source.base || !source.at_end) return DecodeStatus::kNeedMore;

@@ -229,11 +229,23 @@ DecodeStatus NextWp6Event(const EventSource& source, DecoderState& state, Docume
 // How many bytes from `position` of `bytes` are 6.0 plain text: characters
 // that stand for themselves (printable ASCII, kText events of one byte) and
 // soft spaces (kSpace events of one byte). Lets a layout take a run of
-// plain text at once; Wp6PlainChar gives each byte's character (a space
-// for a soft space).
+// plain text at once; Wp6PlainByte tells one such byte (for a layout that
+// looks at each character as it goes) and Wp6PlainChar gives its character
+// (a space for a soft space).
 std::size_t Wp6PlainTextRun(ByteSpan bytes, std::size_t position);
+inline bool Wp6PlainByte(std::uint8_t byte) {
+  return (byte >= 0x21 && byte <= 0x7E) || byte == 0x80;
+}
 inline char32_t Wp6PlainChar(std::uint8_t byte) {
   return byte == 0x80 ? U' ' : static_cast<char32_t>(byte);
+}
+
+// Whether a 6.0 item that begins with `byte` can be a character (kText):
+// the characters of one byte and the extended character code. A layout
+// that puts a run of characters need not decode an item for which this is
+// false to know that the run ends there.
+inline bool Wp6TextStart(std::uint8_t byte) {
+  return (byte >= 0x01 && byte <= 0x7E) || byte == 0xF0;
 }
 
 // Where the text of a 6.0 text packet (type 8) begins: its 0-based offset,

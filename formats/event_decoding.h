@@ -18,7 +18,16 @@ struct Cursor {
   bool readable = false;   // the position lies within the bytes given
 };
 
-Cursor CursorAt(const EventSource& source, const DecoderState& state);
+inline Cursor CursorAt(const EventSource& source, const DecoderState& state) {
+  Cursor c;
+  if (state.position < source.base) return c;
+  const std::uint64_t offset = state.position - source.base;
+  if (offset >= source.bytes.size()) return c;
+  c.offset = static_cast<std::size_t>(offset);
+  c.rest = source.bytes.subspan(c.offset);
+  c.readable = true;
+  return c;
+}
 
 // Byte `k` of the item, 0 when it lies past the bytes given.
 inline std::uint8_t ByteAt(const Cursor& c, std::size_t k) {
@@ -39,8 +48,18 @@ inline bool MustWait(const EventSource& source, const Cursor& c, std::uint64_t l
 // Starts `event` as an item of `length` bytes at the state's position and
 // moves the state past it; an item that reaches past the bytes of an ended
 // source is flagged cut short, and so is the state.
-void Begin(DocumentEvent& event, EventKind kind, const EventSource& source, DecoderState& state,
-           const Cursor& c, std::uint64_t length);
+inline void Begin(DocumentEvent& event, EventKind kind, const EventSource& source,
+                  DecoderState& state, const Cursor& c, std::uint64_t length) {
+  event.kind = kind;
+  event.at = state.position;
+  event.length = length;
+  event.code = ByteAt(c, 0);
+  state.position += length;
+  if (source.at_end && length > c.rest.size()) {
+    event.flags |= event_flag::kCutShort;
+    state.cut_short = true;
+  }
+}
 
 // The end of the source (the state's position at or past its last byte):
 // a kDocumentEnd event, or kNeedMore when more bytes can come.
@@ -62,8 +81,13 @@ constexpr void SetRange(ByteTable& table, unsigned first, unsigned last, ByteMea
 
 // Starts `event` as the one-byte item at the cursor, with the meaning
 // `table` gives its byte (a hard line end counts one).
-void BeginByte(DocumentEvent& event, const ByteTable& table, const EventSource& source,
-               DecoderState& state, const Cursor& c);
+inline void BeginByte(DocumentEvent& event, const ByteTable& table, const EventSource& source,
+                      DecoderState& state, const Cursor& c) {
+  const ByteMeaning meaning = table[c.rest[0]];
+  Begin(event, meaning.kind, source, state, c, 1);
+  event.flags |= meaning.flags;
+  if (meaning.kind == EventKind::kHardLineEnd) event.value = 1;  // one line end
+}
 
 // The attribute of number `n` of an attribute code.
 TextAttribute AttributeOf(std::uint8_t n);

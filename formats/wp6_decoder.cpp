@@ -342,11 +342,7 @@ void VariableCode(ByteSpan head, ByteSpan held, DocumentEvent& e) {
 
 std::size_t Wp6PlainTextRun(ByteSpan bytes, std::size_t position) {
   std::size_t n = 0;
-  while (position + n < bytes.size()) {
-    const std::uint8_t b = bytes[position + n];
-    if (!((b >= 0x21 && b <= 0x7E) || b == 0x80)) break;
-    ++n;
-  }
+  while (position + n < bytes.size() && Wp6PlainByte(bytes[position + n])) ++n;
   return n;
 }
 

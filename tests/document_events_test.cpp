@@ -516,6 +516,32 @@ TEST(DocumentEvents, Wp6PacketTextStart) {
   EXPECT_EQ(wp::Wp6PacketTextStart(B({0, 0, 1})), std::nullopt);
 }
 
+// The byte classes a layout uses to take a run of 6.0 text without
+// decoding each item agree with the decoder for every first byte: a plain
+// byte is a character of one byte or a soft space, and no character begins
+// with a byte that is not a text start.
+TEST(DocumentEvents, Wp6ByteClassesAgreeWithTheDecoder) {
+  for (unsigned b = 0; b <= 0xFF; ++b) {
+    const Bytes bytes = B({static_cast<std::uint8_t>(b), 0x41, 0x01, 0x08, 0, 0, 0, 0});
+    wp::DecoderState state;
+    DocumentEvent event;
+    ASSERT_EQ(wp::NextWp6Event({bytes, 0, true}, state, event), DecodeStatus::kEvent);
+    const auto byte = static_cast<std::uint8_t>(b);
+    if (event.kind == EventKind::kText) {
+      EXPECT_TRUE(wp::Wp6TextStart(byte)) << Hex(b);
+    }
+    if (!wp::Wp6PlainByte(byte)) continue;
+    EXPECT_EQ(event.length, 1u) << Hex(b);
+    if (event.kind == EventKind::kSpace) {
+      EXPECT_EQ(event.flags & flag::kHard, 0) << Hex(b);
+      EXPECT_EQ(wp::Wp6PlainChar(byte), U' ') << Hex(b);
+    } else {
+      EXPECT_EQ(event.kind, EventKind::kText) << Hex(b);
+      EXPECT_EQ(event.ch, wp::Wp6PlainChar(byte)) << Hex(b);
+    }
+  }
+}
+
 // ---- The corpus ----
 
 struct Tally {

@@ -8,6 +8,7 @@
 // document, and nothing is allocated per character or per line.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -234,6 +235,28 @@ class Renderer {
   // two columns (on the next line when only one is left), a mark (no
   // column) with the character before it.
   void PutCodePoints(std::u32string_view text);
+  // Columns left before the line width: characters that PutChar would place
+  // without wrapping the line.
+  int RoomOnLine() const {
+    return column_ >= 1 ? std::max(settings_.line_width - column_ + 1, 0) : 0;
+  }
+  // Places characters char_at(0), char_at(1), ... as PutChar would, up to
+  // `limit` of them (at most RoomOnLine()) or up to the first U'\0', and
+  // returns how many it placed. The column stays in a register for the
+  // whole run.
+  template <typename CharAt>
+  std::size_t PutWithinLine(std::size_t limit, CharAt char_at) {
+    char32_t* chars = line_.chars.data() + column_;
+    std::size_t n = 0;
+    for (; n < limit; ++n) {
+      const char32_t ch = char_at(n);
+      if (ch == U'\0') break;
+      chars[n] = ch;
+    }
+    std::fill_n(line_.marks.begin() + column_, n, emphasis_);
+    column_ += static_cast<int>(n);
+    return n;
+  }
   // Stores a character at the current column and moves on without the wrap
   // test (5.x spaces, hyphens and copied text).
   void StoreChar(char32_t ch);

@@ -2,6 +2,7 @@
 // The items are read by the document decoder (formats/document_events.h);
 // this layout acts on the kinds of the events it gives.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -332,23 +333,33 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
   // Characters that follow go onto the line in the same pass while the
   // page has room.
   if (e.kind != EventKind::kText) return;
-  while (position <= bytes.size() && r.HasRoom()) {
-    const std::size_t run = Wp6PlainTextRun(ByteSpan(bytes), position - 1);
-    if (run == 0) {
-      if (!items.At(position, e) || e.kind != EventKind::kText) return;
+  const std::uint8_t* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t at = position - 1;  // 0-based, kept in a register
+  while (at < size && r.HasRoom()) {
+    const std::uint8_t byte = data[at];
+    if (!Wp6PlainByte(byte)) {
+      if (!Wp6TextStart(byte) || !items.At(at + 1, e) || e.kind != EventKind::kText) break;
       r.PutText(e);
-      position += static_cast<std::size_t>(e.length);
+      at += static_cast<std::size_t>(e.length);
       continue;
     }
-    // Characters that stand for themselves, and spaces while the line has
-    // room for them (a space that finds it full is read as an event).
-    for (std::size_t k = 0; k < run && r.HasRoom(); ++k) {
-      const char32_t ch = Wp6PlainChar(bytes[position - 1]);
-      if (ch == U' ' && r.column() > r.LineWidth()) return;
-      r.PutChar(ch);
-      ++position;
+    // Plain characters and soft spaces that fit before the line width go
+    // on in one stretch: none of them can wrap the line or fill the page.
+    if (const auto room = static_cast<std::size_t>(r.RoomOnLine()); room > 0) {
+      at += r.PutWithinLine(std::min(room, size - at), [run = data + at](std::size_t i) {
+        return Wp6PlainByte(run[i]) ? Wp6PlainChar(run[i]) : U'\0';
+      });
+      continue;
     }
+    // The line is full: a space ends it (read as an event, with the spaces
+    // after it), a character wraps it.
+    const char32_t ch = Wp6PlainChar(byte);
+    if (ch == U' ' && r.column() > r.LineWidth()) break;
+    r.PutChar(ch);
+    ++at;
   }
+  position = at + 1;
 }
 
 }  // namespace wp
