@@ -291,6 +291,51 @@ TEST(DocumentWriter, MarkdownAsCmarkGfmReadsIt) {
   }
 }
 
+// The events written with every stretch of printable ASCII characters and
+// soft spaces given as one run of plain text, as the export gives them.
+std::string WrittenWithRuns(wp::WriterFormat format, const Events& events) {
+  wp::WriterDocument doc;
+  doc.title = "t";
+  std::string out;
+  wp::DocumentWriter writer(format, doc, nullptr, out);
+  std::string run;
+  for (const DocumentEvent& e : events) {
+    const bool plain = (e.kind == EventKind::kText && e.ch > U' ' && e.ch < 0x7F) ||
+                       (e.kind == EventKind::kSpace && e.flags == 0);
+    if (plain) {
+      run.push_back(e.kind == EventKind::kSpace ? ' ' : static_cast<char>(e.ch));
+      continue;
+    }
+    writer.PlainText(run);
+    run.clear();
+    writer.Event(e);
+  }
+  writer.PlainText(run);
+  writer.Finish();
+  return out;
+}
+
+TEST(DocumentWriter, RunsOfPlainTextWriteWhatTheirEventsWrite) {
+  std::vector<Events> documents;
+  for (const MarkdownCase& c : MarkdownCases()) documents.push_back(c.events);
+  documents.push_back(Join({Text(U"12. a  b   c & d <e> \"f\" 'g' - h"),
+                            {kHardReturn},
+                            Text(U"  1) x"),
+                            {kHardReturn},
+                            Text(U"-"),
+                            {kBoldOn},
+                            Text(U" + x  "),
+                            {kBoldOff},
+                            Text(U"  1990. ")}));
+  for (const Events& events : documents) {
+    for (const auto format : {wp::WriterFormat::kMarkdown, wp::WriterFormat::kHtml}) {
+      wp::WriterDocument doc;
+      doc.title = "t";
+      EXPECT_EQ(WrittenWithRuns(format, events), wp::WriteDocument(format, doc, nullptr, events));
+    }
+  }
+}
+
 // --- notes and sections --------------------------------------------------
 
 TEST(DocumentWriter, NoteOf6InItsPacketFollowsTheBody) {

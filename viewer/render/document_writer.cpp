@@ -87,6 +87,18 @@ constexpr std::array<bool, 128> kPlain = [] {
   }
   return table;
 }();
+// Characters of a run of plain text that take more than being copied once a
+// paragraph has begun (a blank takes more after a blank).
+constexpr std::array<bool, 256> kMarkdownAttention = [] {
+  std::array<bool, 256> table{};
+  for (char c : kMarkdownSyntax) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+constexpr std::array<bool, 256> kHtmlAttention = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("&<>\"'")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
 // Characters that open a block at the start of a line.
 constexpr std::string_view kMarkdownLineStart = "-+=>";
 
@@ -257,6 +269,40 @@ struct DocumentWriter::State {
     if (c == U' ' && !text.empty() && text.back() == ' ') return;
     AppendUtf8(text, c);
     if (!p.at_start) p.digits_only = false;
+  }
+
+  // A run of printable ASCII characters and blanks: what AddChar and
+  // AddSpace make of each, with the stretches that need no escaping copied
+  // at once.
+  void PlainText(std::string_view run) {
+    if (run.empty()) return;
+    after_soft_hyphen = false;
+    plain_text = nullptr;
+    if (Hidden() || in_note_number) return;
+    Paragraph& p = frames.back().paragraph;
+    std::string& text = SegmentText(p);
+    const std::array<bool, 256>& attention = markdown() ? kMarkdownAttention : kHtmlAttention;
+    std::size_t at = 0;
+    while (at < run.size()) {
+      if (!p.at_start && !p.digits_only) {
+        char previous = text.empty() ? '\0' : text.back();
+        std::size_t end = at;
+        for (; end < run.size(); ++end) {
+          const char c = run[end];
+          if (attention[static_cast<unsigned char>(c)] || (c == ' ' && previous == ' ')) break;
+          previous = c;
+        }
+        text.append(run.data() + at, end - at);
+        at = end;
+        if (at == run.size()) break;
+      }
+      const char c = run[at++];
+      if (c == ' ') {
+        AddSpace();
+      } else {
+        AddChar(static_cast<unsigned char>(c));
+      }
+    }
   }
 
   // Text the writer makes (a note reference, a merge code), written as is.
@@ -1005,6 +1051,20 @@ DocumentWriter::DocumentWriter(WriterFormat format, const WriterDocument& docume
 }
 
 DocumentWriter::~DocumentWriter() = default;
+
+void EventSink::PlainText(std::string_view text) {
+  DocumentEvent e;
+  for (const char c : text) {
+    e.kind = c == ' ' ? EventKind::kSpace : EventKind::kText;
+    e.ch = static_cast<unsigned char>(c);
+    Event(e);
+  }
+}
+
+void DocumentWriter::PlainText(std::string_view text) {
+  if (state_->finished) return;
+  state_->PlainText(text);
+}
 
 void DocumentWriter::Event(const DocumentEvent& event) {
   if (state_->finished) return;

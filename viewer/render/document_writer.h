@@ -25,6 +25,10 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void Event(const DocumentEvent& event) = 0;
+  // A run of plain text (PlainTextRun): printable ASCII characters and
+  // blanks, each what a kText event or a soft kSpace event would be. Gives
+  // those events one at a time unless a sink takes the run whole.
+  virtual void PlainText(std::string_view text);
 };
 
 // Where a writer finds the text of a 6.0 packet.
@@ -61,6 +65,7 @@ class DocumentWriter final : public EventSink {
   DocumentWriter& operator=(const DocumentWriter&) = delete;
 
   void Event(const DocumentEvent& event) override;
+  void PlainText(std::string_view text) override;
   void Finish();
 
  private:

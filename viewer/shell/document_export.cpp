@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "formats/document_events.h"
 #include "formats/index_area.h"
@@ -37,6 +38,21 @@ constexpr std::size_t kReferenceSize = 4;
 constexpr std::size_t kReferenceTargetAt = 2;
 constexpr std::size_t kMaxPacket = 0xFFFF;
 
+// Gives `sink` the run of plain text at the state's position, when there is
+// one, as one string, and moves the state past it.
+bool TakePlainText(const EventSource& source, DecoderState& state, bool wp6, EventSink& sink,
+                   std::string& scratch) {
+  const std::size_t run = PlainTextRun(source, state, wp6);
+  if (run == 0) return false;
+  const ByteSpan bytes =
+      source.bytes.subspan(static_cast<std::size_t>(state.position - source.base), run);
+  scratch.resize(run);
+  for (std::size_t k = 0; k < run; ++k) scratch[k] = static_cast<char>(Wp6PlainChar(bytes[k]));
+  sink.PlainText(scratch);
+  state.position += run;
+  return true;
+}
+
 // The text packets of a 6.0 document, read on demand.
 class PacketFeeder final : public PacketEvents {
  public:
@@ -56,7 +72,12 @@ class PacketFeeder final : public PacketEvents {
     const EventSource source{ByteSpan(data).subspan(*start), 0, true};
     DecoderState state;
     int still = 0;
+    std::string run;
     for (;;) {
+      if (TakePlainText(source, state, true, sink, run)) {
+        still = 0;
+        continue;
+      }
       DocumentEvent event;
       const std::uint64_t before = state.position;
       if (NextWp6Event(source, state, event) != DecodeStatus::kEvent) return true;
@@ -113,6 +134,11 @@ class PageCounter final : public EventSink {
     next_->Event(e);
     if (drain_ && out_.size() >= kDrainSize) drain_(out_);
   }
+  void PlainText(std::string_view text) override {
+    if (next_ == nullptr) return;
+    next_->PlainText(text);
+    if (drain_ && out_.size() >= kDrainSize) drain_(out_);
+  }
   std::uint64_t pages() const { return page_ends_ + 1; }
 
  private:
@@ -140,8 +166,13 @@ bool FeedText(const DocumentSource& source, EventSink& sink) {
   if (!fill(0)) return false;
   DecoderState state;
   int still = 0;
+  std::string run;
   for (;;) {
     const EventSource events{window, base, base + window.size() >= total};
+    if (TakePlainText(events, state, doc.wp6, sink, run)) {
+      still = 0;
+      continue;
+    }
     DocumentEvent event;
     const std::uint64_t before = state.position;
     const DecodeStatus status =
