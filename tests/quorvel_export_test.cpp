@@ -163,6 +163,48 @@ TEST(QuorvelExport, MarkdownOfSeveralDocumentsIsHeaded) {
   EXPECT_TRUE(Contains(r.out, "\n\n==> " + dir / "five.wp" + " <==\n\nFive text\n")) << r.out;
 }
 
+// Documents piped into standard input, one after another in one stream,
+// are converted as the printed text takes them: each its own, headed and
+// numbered when there are several.
+TEST(QuorvelExport, PipedDocumentsAreConverted) {
+  const Bytes letter = Wp6Letter();
+  const Bytes five = Wp5Note();
+  const auto piped = [](std::initializer_list<Bytes> documents) {
+    RunOptions options;
+    for (const Bytes& d : documents) options.input.append(d.begin(), d.end());
+    return options;
+  };
+  RunResult r = RunProgram("quorvel", {"--format=markdown"}, piped({letter, five}));
+  EXPECT_EQ(r.exit_status, 0) << r.console;
+  EXPECT_EQ(r.out,
+            "==> (piped or redirected) \\#1 <==\n\nHello **bold** \\<world\\> \\& \\*co\\*\n\n"
+            "second\n\n\n==> (piped or redirected) \\#2 <==\n\nFive text\n\n");
+
+  r = RunProgram("quorvel", {"--format=html"}, piped({letter}));
+  EXPECT_EQ(r.exit_status, 0) << r.console;
+  EXPECT_TRUE(Contains(r.out, "<p>Hello <strong>bold</strong>")) << r.out;
+  r = RunProgram("quorvel", {"--format=html"}, piped({letter, five}));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.console,
+            "--format=html writes one document to standard output: use -o DIR for several\n");
+
+  const TempDir dir;
+  r = RunProgram("quorvel", {"--format=jsonl"}, piped({five, letter}));
+  EXPECT_EQ(r.exit_status, 0) << r.console;
+  const auto records = Records(dir, r.out);
+  ASSERT_TRUE(records.has_value()) << r.out;
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ((*records)[0].at("name"), "(piped or redirected) #1");
+  EXPECT_EQ((*records)[0].at("version"), "5.1");
+  EXPECT_TRUE(Contains((*records)[0].at("text").value_or(""), "Five text"));
+  EXPECT_EQ((*records)[1].at("name"), "(piped or redirected) #2");
+  EXPECT_TRUE(Contains((*records)[1].at("text").value_or(""), "Hello bold <world>"));
+
+  r = RunProgram("quorvel", {"--format=markdown"}, piped({wptest::ToBytes("no document")}));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.console, "No readable WP files piped\n");
+}
+
 TEST(QuorvelExport, ConfigurationLineChoosesTheFormat) {
   TempDir dir;
   Put(dir / "letter.wpd", Wp6Letter());

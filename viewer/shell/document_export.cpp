@@ -7,6 +7,7 @@
 #include "formats/document_events.h"
 #include "formats/index_area.h"
 #include "viewer/render/document_writer.h"
+#include "viewer/shell/input_selection.h"
 
 namespace wp::quorvel {
 
@@ -150,11 +151,19 @@ class PageCounter final : public EventSink {
 };
 
 // Gives every event of the document's text to `sink`, reading the text
-// through a window. False when a read fails.
-bool FeedText(const DocumentSource& source, EventSink& sink) {
+// through a window, up to the end of the stream or (piped) the next
+// signature; `text_end` is set to that end. False when a read fails.
+bool FeedText(const DocumentSource& source, EventSink& sink, std::uint64_t& text_end) {
   const PreparedDocument& doc = source.doc();
   const std::uint64_t start = source.document_start() + doc.text_start;
-  const std::uint64_t end = std::max(start, source.stream_size());
+  std::uint64_t end = std::max(start, source.stream_size());
+  if (source.piped()) {
+    bool failed = false;
+    const std::optional<std::uint64_t> next = FindNextDocument(source.reader(), start, failed);
+    if (failed) return false;
+    if (next) end = std::max(start, *next);
+  }
+  text_end = end;
   const std::uint64_t total = end - start;
   Bytes window;
   std::uint64_t base = 0;
@@ -207,7 +216,7 @@ ExportedDocument ExportDocument(const DocumentSource& source, ExportMarkup marku
                    document, document.wp6 ? &packets : nullptr, result.out);
   }
   PageCounter counter(writer ? &*writer : nullptr, result.out, drain);
-  result.read = FeedText(source, counter);
+  result.read = FeedText(source, counter, result.text_end);
   if (writer) writer->Finish();
   if (drain) drain(result.out);
   result.pages = counter.pages();
