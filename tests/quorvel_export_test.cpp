@@ -11,6 +11,7 @@
 
 #include "formats/index_area.h"
 #include "tests/support/export_readers.h"
+#include "tests/support/note_box_builder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
@@ -159,8 +160,26 @@ TEST(QuorvelExport, MarkdownOfSeveralDocumentsIsHeaded) {
   const RunResult r =
       RunProgram("quorvel", {"--format=markdown", dir / "a_b.wpd", dir / "five.wp"});
   EXPECT_EQ(r.exit_status, 0) << r.console;
-  EXPECT_TRUE(Contains(r.out, "==> " + dir / "a\\_b.wpd" + " <==\n\nHello **bold**")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "==> " + dir / "a\\_b.wpd" +
+                                  " <==\n\n## Document summary\n\n- **Author:** Ann \\& Bo\n"))
+      << r.out;
   EXPECT_TRUE(Contains(r.out, "\n\n==> " + dir / "five.wp" + " <==\n\nFive text\n")) << r.out;
+}
+
+// 5.x inserted text (a date, a paragraph number's text, an unknown
+// character) is written as the printed text has it.
+TEST(QuorvelExport, InsertedTextOf5IsWritten) {
+  TempDir dir;
+  wptest::Wp5Builder b;
+  b.Document(wptest::Concat({wptest::ToBytes("see "), wptest::Wp5InsertedText(0),
+                             wptest::ToBytes(" no "), wptest::Wp5InsertedText(1, "4.2"),
+                             wptest::ToBytes(" x"), wptest::Wp5InsertedText(2)}));
+  Put(dir / "five.wp", b.Build());
+  const std::string line = "see DATE no 4.2 x\u00BF";
+  EXPECT_TRUE(Contains(RunProgram("quorvel", {dir / "five.wp"}).out, line + "\n"));
+  EXPECT_EQ(RunProgram("quorvel", {"--format=markdown", dir / "five.wp"}).out, line + "\n\n");
+  EXPECT_TRUE(Contains(RunProgram("quorvel", {"--format=html", dir / "five.wp"}).out,
+                       "<p>" + line + "</p>"));
 }
 
 // Documents piped into standard input, one after another in one stream,
@@ -177,7 +196,9 @@ TEST(QuorvelExport, PipedDocumentsAreConverted) {
   RunResult r = RunProgram("quorvel", {"--format=markdown"}, piped({letter, five}));
   EXPECT_EQ(r.exit_status, 0) << r.console;
   EXPECT_EQ(r.out,
-            "==> (piped or redirected) \\#1 <==\n\nHello **bold** \\<world\\> \\& \\*co\\*\n\n"
+            "==> (piped or redirected) \\#1 <==\n\n## Document summary\n\n"
+            "- **Author:** Ann \\& Bo\n- **Descriptive Name:** The \\<letter\\>\n\n"
+            "Hello **bold** \\<world\\> \\& \\*co\\*\n\n"
             "second\n\n\n==> (piped or redirected) \\#2 <==\n\nFive text\n\n");
 
   r = RunProgram("quorvel", {"--format=html"}, piped({letter}));

@@ -26,6 +26,11 @@ constexpr std::array<std::uint8_t, 4> kStyleOrder = {kStrike, kUnderline, kBold,
 constexpr int kMaxColumnSpan = 256;
 constexpr int kMaxRowSpan = 1 << 15;
 constexpr int kMaxColumns = 1024;
+// Merge codes with a name of their own.
+constexpr std::uint8_t kWp5EndField = 0x31;
+constexpr std::uint8_t kWp5EndRecord = 0x34;
+constexpr std::uint8_t kWp6EndField = 0x0A;
+constexpr std::uint8_t kWp6EndRecord = 0x0D;
 // Packets of notes that hold notes, at most this deep.
 constexpr int kMaxPacketDepth = 4;
 
@@ -821,9 +826,18 @@ struct DocumentWriter::State {
     RawBlock(0, markdown() ? "***" : "<hr class=\"page-break\">\n");
   }
 
+  // A merge code by its name, as WordPerfect shows it: the field and
+  // record ends of a data file (5.x subcodes 0x31 and 0x34, 6.0 subgroups
+  // 0x0A and 0x0D) by theirs, any other as a merge command with its number.
+  std::string MergeText(const DocumentEvent& e) const {
+    if (e.subcode == (document.wp6 ? kWp6EndField : kWp5EndField)) return "{END FIELD}";
+    if (e.subcode == (document.wp6 ? kWp6EndRecord : kWp5EndRecord)) return "{END RECORD}";
+    return "{MERGE COMMAND " + std::to_string(e.subcode) + "}";
+  }
+
   void Merge(const DocumentEvent& e) {
     if (Hidden() || in_note_number) return;
-    const std::string text = "{MERGE " + std::to_string(e.subcode) + "}";
+    const std::string text = MergeText(e);
     if (markdown()) {
       AddMarkdownText(text);
     } else {
@@ -977,12 +991,32 @@ struct DocumentWriter::State {
     }
   }
 
+  // Markdown: the summary fields that hold something, as a section of
+  // their own before the text.
+  void MarkdownSummary() {
+    bool any = false;
+    for (const auto& [name, value] : document.fields) {
+      if (value.empty()) continue;
+      if (!any) out += "## Document summary\n\n";
+      any = true;
+      std::string line = value;
+      std::replace_if(
+          line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+      out += "- **" + MarkdownEscaped(name) + ":** " + MarkdownEscaped(line) + "\n";
+    }
+    if (any) out += "\n";
+  }
+
   void Begin() {
-    if (markdown()) return;
+    if (markdown()) {
+      MarkdownSummary();
+      return;
+    }
     out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
     out += "<title>" + HtmlEscaped(document.title) + "</title>\n";
     out += "<meta name=\"generator\" content=\"quorvel\">\n";
     for (const auto& [name, value] : document.fields) {
+      if (value.empty()) continue;
       out += "<meta name=\"" + HtmlEscaped(MetaName(name)) + "\" content=\"" + HtmlEscaped(value) +
              "\">\n";
     }

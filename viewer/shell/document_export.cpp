@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/charset.h"
 #include "formats/document_events.h"
 #include "formats/index_area.h"
 #include "viewer/render/document_writer.h"
@@ -52,6 +53,39 @@ bool TakePlainText(const EventSource& source, DecoderState& state, bool wp6, Eve
   sink.PlainText(scratch);
   state.position += run;
   return true;
+}
+
+// 5.x inserted text as the printed text has it: a date as the word DATE, a
+// paragraph number's text (code page 437, as far as the bytes given hold
+// it), an unknown character as an inverted question mark; given to `sink`
+// as characters.
+constexpr std::string_view kInsertedDate = "DATE";
+constexpr std::uint8_t kInsertedUnknown = 168;  // code page 437: inverted question mark
+
+void GiveInsertedText(const DocumentEvent& inserted, const EventSource& source, EventSink& sink) {
+  DocumentEvent e;
+  e.kind = EventKind::kText;
+  e.at = inserted.at;
+  const auto give = [&](char32_t c) {
+    e.ch = c;
+    sink.Event(e);
+  };
+  switch (inserted.value) {
+    case 0:
+      for (const char c : kInsertedDate) give(static_cast<unsigned char>(c));
+      return;
+    case 1: {
+      const std::uint64_t end = source.base + source.bytes.size();
+      for (std::uint64_t at = std::max(inserted.text_begin, source.base);
+           at < std::min(inserted.text_end, end); ++at) {
+        give(Cp437ToUnicode(source.bytes[static_cast<std::size_t>(at - source.base)]));
+      }
+      return;
+    }
+    default:
+      give(Cp437ToUnicode(kInsertedUnknown));
+      return;
+  }
 }
 
 // The text packets of a 6.0 document, read on demand.
@@ -192,7 +226,11 @@ bool FeedText(const DocumentSource& source, EventSink& sink, std::uint64_t& text
       continue;
     }
     if (event.kind == EventKind::kDocumentEnd) return true;
-    sink.Event(event);
+    if (event.kind == EventKind::kInsertedText) {
+      GiveInsertedText(event, events, sink);
+    } else {
+      sink.Event(event);
+    }
     still = state.position == before ? still + 1 : 0;
     if (still > kMaxStill) return true;
   }
