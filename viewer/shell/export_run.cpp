@@ -228,8 +228,14 @@ void ExportRun::Finish() {
 }
 
 bool ExportRun::WriteFile(const std::string& path, const std::string& text) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (settings_.overwrite ? O_TRUNC : O_EXCL);
-  File file(OpenAnyLength(path, flags, 0666));
+  // A page replaced is removed and made anew: a file truncated and written
+  // again is written through to the disk when it is closed (as ext4 does),
+  // which would make a run over an existing folder many times slower.
+  if (settings_.overwrite && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    End(IoFailure(path, errno));
+    return false;
+  }
+  File file(OpenAnyLength(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_EXCL, 0666));
   if (!file.is_open()) {
     if (errno == EEXIST) {
       Failed(path + ": exists (--overwrite replaces it)");
