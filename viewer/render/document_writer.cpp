@@ -203,7 +203,9 @@ struct DocumentWriter::State {
   PacketEvents* packets;
   std::string& out;
   std::vector<Frame> frames;
-  std::vector<std::vector<Block>> notes;
+  // The notes as they are written after the body, each once it is done.
+  std::vector<std::string> notes;
+  std::size_t notes_written = 0;
   std::uint8_t style = 0;
   std::array<int, 4> attribute_depth{};  // bold, italic, underline, strike
   int skip_depth = 0;
@@ -687,7 +689,7 @@ struct DocumentWriter::State {
     if (f.kind == FrameKind::kBody) return;
     if (f.hidden) --hidden_frames;
     if (f.kind == FrameKind::kNote) {
-      notes[f.note] = std::move(f.blocks);
+      notes[f.note] = RenderNote(f.note, f.blocks);
     } else if (!f.hidden) {
       if (markdown() && !f.end_mark.empty()) MarkerBlock(index, f.end_mark);
       if (!markdown() && !f.end_tag.empty()) RawBlock(index, std::string(f.end_tag) + "\n");
@@ -1034,47 +1036,63 @@ struct DocumentWriter::State {
     return "wp:" + field;
   }
 
-  void End() {
-    if (finished) return;
-    finished = true;
-    while (frames.size() > 1) PopFrame();
-    PopFrame();
-    in_note_number = false;
+  // A note as it is written after the body: Markdown's definition (its
+  // blocks after the first indented), or HTML's list item with its way
+  // back.
+  std::string RenderNote(std::size_t index, const std::vector<Block>& blocks) const {
+    const std::string n = std::to_string(index + 1);
+    std::string text;
     if (markdown()) {
-      for (std::size_t k = 0; k < notes.size(); ++k) {
-        std::string text = "[^" + std::to_string(k + 1) + "]:";
-        bool first = true;
-        for (const Block& b : notes[k]) {
-          if (!first) text += "\n\n";
-          std::string indented = first ? " " : "    ";
-          for (char c : b.text) {
-            indented.push_back(c);
-            if (c == '\n') indented += "    ";
-          }
-          text += indented;
-          first = false;
+      text = "[^" + n + "]:";
+      bool first = true;
+      for (const Block& b : blocks) {
+        if (!first) text += "\n\n";
+        text += first ? " " : "    ";
+        for (char c : b.text) {
+          text.push_back(c);
+          if (c == '\n') text += "    ";
         }
-        out += text + "\n\n";
+        first = false;
       }
-      return;
+      text += "\n\n";
+      return text;
     }
-    if (!notes.empty()) {
-      out += "<section class=\"notes\">\n<ol>\n";
-      for (std::size_t k = 0; k < notes.size(); ++k) {
-        const std::string n = std::to_string(k + 1);
-        out += "<li id=\"note-" + n + "\">\n";
-        for (const Block& b : notes[k]) {
-          if (b.raw) {
-            out += b.text;
-          } else {
-            out += "<p>" + b.text + "</p>\n";
-          }
-        }
-        out += "<p><a href=\"#ref-" + n + "\" class=\"back\">\u21A9</a></p>\n</li>\n";
+    text = "<li id=\"note-" + n + "\">\n";
+    for (const Block& b : blocks) {
+      if (b.raw) {
+        text += b.text;
+      } else {
+        text += "<p>";
+        text += b.text;
+        text += "</p>\n";
       }
-      out += "</ol>\n</section>\n";
     }
+    text += "<p><a href=\"#ref-" + n + "\" class=\"back\">\u21A9</a></p>\n</li>\n";
+    return text;
+  }
+
+  // Closes what is open, then writes the notes one at a time and the end
+  // of the page: false once all is written.
+  bool EndPart() {
+    if (!finished) {
+      finished = true;
+      while (frames.size() > 1) PopFrame();
+      PopFrame();
+      in_note_number = false;
+      if (!markdown() && !notes.empty()) out += "<section class=\"notes\">\n<ol>\n";
+      return true;
+    }
+    if (notes_written < notes.size()) {
+      out += notes[notes_written];
+      std::string().swap(notes[notes_written]);
+      ++notes_written;
+      return true;
+    }
+    if (notes_written == notes.size() + 1 || markdown()) return false;
+    if (!notes.empty()) out += "</ol>\n</section>\n";
     out += "</body>\n</html>\n";
+    ++notes_written;
+    return false;
   }
 };
 
@@ -1106,7 +1124,12 @@ void DocumentWriter::Event(const DocumentEvent& event) {
 }
 
 void DocumentWriter::Finish() {
-  state_->End();
+  while (state_->EndPart()) {
+  }
+}
+
+bool DocumentWriter::FinishPart() {
+  return state_->EndPart();
 }
 
 std::string WriteDocument(WriterFormat format, const WriterDocument& document,

@@ -67,6 +67,9 @@ class DocumentWriter final : public EventSink {
   void Event(const DocumentEvent& event) override;
   void PlainText(std::string_view text) override;
   void Finish();
+  // Finish a part at a time (the caller may take the text out between
+  // parts): false once the document is all written.
+  bool FinishPart();
 
  private:
   struct State;

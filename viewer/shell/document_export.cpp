@@ -32,6 +32,8 @@ namespace {
 
 // Bytes of the text read at a time.
 constexpr std::size_t kWindowSize = 1 << 20;
+// Bytes of output handed on at a time.
+constexpr std::size_t kDrainSize = 1 << 16;
 // Events in a row that do not move the decoder on before a damaged
 // document is given up.
 constexpr int kMaxStill = 1 << 16;
@@ -177,7 +179,6 @@ class PageCounter final : public EventSink {
   std::uint64_t pages() const { return page_ends_ + 1; }
 
  private:
-  static constexpr std::size_t kDrainSize = 1 << 16;
   EventSink* next_;
   std::string& out_;
   const std::function<void(std::string&)>& drain_;
@@ -255,7 +256,11 @@ ExportedDocument ExportDocument(const DocumentSource& source, ExportMarkup marku
   }
   PageCounter counter(writer ? &*writer : nullptr, result.out, drain);
   result.read = FeedText(source, counter, result.text_end);
-  if (writer) writer->Finish();
+  if (writer) {
+    while (writer->FinishPart()) {
+      if (drain && result.out.size() >= kDrainSize) drain(result.out);
+    }
+  }
   if (drain) drain(result.out);
   result.pages = counter.pages();
   return result;
