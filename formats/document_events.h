@@ -248,6 +248,14 @@ inline bool Wp6TextStart(std::uint8_t byte) {
   return (byte >= 0x01 && byte <= 0x7E) || byte == 0xF0;
 }
 
+// How many bytes from the state's position are plain text of either
+// generation: bytes the decoder gives one kText event (printable ASCII) or
+// one kSpace event (a soft space: 0x20 in 5.x, 0x80 in 6.0) apiece, within
+// the bytes given and before the end of the 5.x container or caption being
+// read. A layout may take them at once (Wp6PlainChar gives each byte's
+// character in both generations) and move the state's position past them.
+std::size_t PlainTextRun(const EventSource& source, const DecoderState& state, bool wp6);
+
 // Where the text of a 6.0 text packet (type 8) begins: its 0-based offset,
 // from the low 16 bits of the word at offset 2; nothing when the packet is
 // too short to say or the text would begin past it.

@@ -478,6 +478,62 @@ TEST(DocumentEvents, AWindowThatMovesOnGivesTheSameEvents) {
 
 // A state kept at any event and taken up later gives the rest of the
 // events again: a page begun again from its saved start reads the same.
+// A layout that takes runs of plain text at once (each byte its character
+// or soft space) and the decoder's events for the rest, through a moving
+// window, reads what the decoder alone gives: a run stops at a code, at the
+// window's end and where a 5.x note, box caption or header ends.
+TEST(DocumentEvents, PlainTextRunsGiveTheSameEvents) {
+  const Bytes wp5 = Concat(
+      {T("first  words "),
+       // The note's closing bytes begin with a printable byte ('*', its length).
+       wptest::Wp5Note(0, Concat({T("a note "), B({0x0A}), T("more words here")})), T("between"),
+       wptest::Wp5Box(1, "Cap tion", T("box text")), wptest::Wp5Section(0, 1, T("head line")),
+       wptest::Wp5Note(1, {}), wptest::Wp5Char(1, 23), T(" last ~ words")});
+  const Bytes wp6 =
+      Concat({wptest::Wp6Text("first words"), wptest::Wp6Variable(0xD0, 0x04),
+              wptest::Wp6NoteStart(0, 3), T("1"), wptest::Wp6NoteEnd(1), B({0x20, 0x80, 0x81}),
+              wptest::Wp6Char(1, 23), wptest::Wp6Text(" last ~ words")});
+  for (const Gen gen : {Gen::k5, Gen::k6}) {
+    const Bytes& bytes = gen == Gen::k5 ? wp5 : wp6;
+    for (const std::size_t window : {bytes.size(), std::size_t{200}, std::size_t{170}}) {
+      SCOPED_TRACE(window);
+      std::vector<DocumentEvent> events;
+      wp::DecoderState state;
+      std::uint64_t base = 0;
+      std::size_t runs = 0;
+      for (std::size_t guard = 0; guard <= 4 * bytes.size() + 8; ++guard) {
+        const std::size_t end = std::min<std::size_t>(bytes.size(), base + window);
+        const wp::EventSource source{wp::ByteSpan(bytes.data() + base, end - base), base,
+                                     end == bytes.size()};
+        const std::size_t run = wp::PlainTextRun(source, state, gen == Gen::k6);
+        if (run > 0) {
+          ++runs;
+          for (std::size_t k = 0; k < run; ++k) {
+            DocumentEvent e;
+            e.ch = wp::Wp6PlainChar(bytes[state.position + k]);
+            e.kind = e.ch == U' ' ? EventKind::kSpace : EventKind::kText;
+            events.push_back(e);
+          }
+          state.position += run;
+          continue;
+        }
+        DocumentEvent event;
+        if (Next(gen, source, state, event) == DecodeStatus::kNeedMore) {
+          base = std::min<std::uint64_t>(state.position, bytes.size());
+          continue;
+        }
+        events.push_back(event);
+        if (event.kind == EventKind::kDocumentEnd) break;
+        if (state.position > base + window / 2) {
+          base = std::min<std::uint64_t>(state.position, bytes.size());
+        }
+      }
+      EXPECT_GT(runs, 3u);
+      EXPECT_EQ(Describe(events), Describe(DecodeAll(gen, bytes)));
+    }
+  }
+}
+
 TEST(DocumentEvents, ASavedStateResumes) {
   const Bytes wp5 = Concat({T("ab"), wptest::Wp5Note(0, T("note")), wptest::Wp5Box(2, "C", T("t")),
                             wptest::Wp5BoxOfLength(0, 40), T("end")});

@@ -291,6 +291,51 @@ TEST(DocumentWriter, MarkdownAsCmarkGfmReadsIt) {
   }
 }
 
+// The events written with every stretch of printable ASCII characters and
+// soft spaces given as one run of plain text, as the export gives them.
+std::string WrittenWithRuns(wp::WriterFormat format, const Events& events) {
+  wp::WriterDocument doc;
+  doc.title = "t";
+  std::string out;
+  wp::DocumentWriter writer(format, doc, nullptr, out);
+  std::string run;
+  for (const DocumentEvent& e : events) {
+    const bool plain = (e.kind == EventKind::kText && e.ch > U' ' && e.ch < 0x7F) ||
+                       (e.kind == EventKind::kSpace && e.flags == 0);
+    if (plain) {
+      run.push_back(e.kind == EventKind::kSpace ? ' ' : static_cast<char>(e.ch));
+      continue;
+    }
+    writer.PlainText(run);
+    run.clear();
+    writer.Event(e);
+  }
+  writer.PlainText(run);
+  writer.Finish();
+  return out;
+}
+
+TEST(DocumentWriter, RunsOfPlainTextWriteWhatTheirEventsWrite) {
+  std::vector<Events> documents;
+  for (const MarkdownCase& c : MarkdownCases()) documents.push_back(c.events);
+  documents.push_back(Join({Text(U"12. a  b   c & d <e> \"f\" 'g' - h"),
+                            {kHardReturn},
+                            Text(U"  1) x"),
+                            {kHardReturn},
+                            Text(U"-"),
+                            {kBoldOn},
+                            Text(U" + x  "),
+                            {kBoldOff},
+                            Text(U"  1990. ")}));
+  for (const Events& events : documents) {
+    for (const auto format : {wp::WriterFormat::kMarkdown, wp::WriterFormat::kHtml}) {
+      wp::WriterDocument doc;
+      doc.title = "t";
+      EXPECT_EQ(WrittenWithRuns(format, events), wp::WriteDocument(format, doc, nullptr, events));
+    }
+  }
+}
+
 // --- notes and sections --------------------------------------------------
 
 TEST(DocumentWriter, NoteOf6InItsPacketFollowsTheBody) {
@@ -358,6 +403,52 @@ TEST(DocumentWriter, AnUnendedDocumentStillClosesItsTableAndNote) {
                               {Make(EventKind::kNoteStart)},
                               Text(U"n")});
   EXPECT_EQ(Markdown(events), "| x[^1] |  |\n| --- | --- |\n\n[^1]: n\n\n");
+}
+
+TEST(DocumentWriter, MergeCodesByName) {
+  const struct {
+    bool wp6;
+    std::uint8_t subcode;
+    const char* markdown;
+  } cases[] = {
+      {true, 0x0A, "a{END FIELD}\n\n"},        {true, 0x0D, "a{END RECORD}\n\n"},
+      {false, 0x31, "a{END FIELD}\n\n"},       {false, 0x34, "a{END RECORD}\n\n"},
+      {true, 0x31, "a{MERGE COMMAND 49}\n\n"}, {false, 0x0A, "a{MERGE COMMAND 10}\n\n"},
+  };
+  for (const auto& c : cases) {
+    DocumentEvent merge = Make(EventKind::kMerge);
+    merge.subcode = c.subcode;
+    const Events events = Join({Text(U"a"), {merge}});
+    EXPECT_EQ(Markdown(events, false, nullptr, c.wp6), c.markdown);
+  }
+  DocumentEvent end_field = Make(EventKind::kMerge);
+  end_field.subcode = 0x0A;
+  EXPECT_NE(
+      Html({end_field}, false, nullptr, true).find("<span class=\"merge\">{END FIELD}</span>"),
+      std::string::npos);
+}
+
+TEST(DocumentWriter, MarkdownBeginsWithTheSummary) {
+  wp::WriterDocument doc;
+  doc.title = "t";
+  doc.fields = {{"Author", "Ann <b>"}, {"Typist", ""}, {"Abstract", "two\nlines *x*"}};
+  const std::string markdown =
+      wp::WriteDocument(wp::WriterFormat::kMarkdown, doc, nullptr, Text(U"body"));
+  EXPECT_EQ(markdown,
+            "## Document summary\n\n- **Author:** Ann \\<b\\>\n"
+            "- **Abstract:** two lines \\*x\\*\n\nbody\n\n");
+  if (Have("cmark-gfm")) {
+    EXPECT_NE(
+        CmarkHtml(markdown).find("<h2>Document summary</h2>\n<ul>\n<li><strong>Author:</strong> "
+                                 "Ann &lt;b&gt;</li>"),
+        std::string::npos);
+  }
+  // Nothing is said of a summary whose fields are all empty.
+  doc.fields = {{"Typist", ""}};
+  EXPECT_EQ(wp::WriteDocument(wp::WriterFormat::kMarkdown, doc, nullptr, Text(U"body")),
+            "body\n\n");
+  EXPECT_EQ(wp::WriteDocument(wp::WriterFormat::kHtml, doc, nullptr, {}).find("Typist"),
+            std::string::npos);
 }
 
 // --- HTML ---------------------------------------------------------------------

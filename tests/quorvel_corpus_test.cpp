@@ -36,6 +36,8 @@ using wptest::RunResult;
 
 constexpr int kSecondsPerFile = 30;
 constexpr double kRecallBar = 0.99;
+// Of the words of the whole corpus, with the sections shown.
+constexpr double kCorpusRecall = 0.999;
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> names;
@@ -200,6 +202,23 @@ TEST(QuorvelCorpus, NoInvertedQuestionMarkForACharacterTheTableMaps) {
   std::cout << "inverted question marks printed: " << printed << " (" << due
             << " characters without a text), classic layout " << classic << "\n";
   EXPECT_LT(printed, classic);
+
+// wpd2text's text of the document at `path`, nothing when it does not read
+// it. wpd2text keeps a soft hyphen where a word was broken (U+00AD inside
+// the word); the printed text joins such a word again, so the hyphen is
+// taken out here to compare whole words with whole words.
+std::optional<std::string> PeerText(const std::string& path) {
+  std::optional<std::string> text = Output("timeout 60 wpd2text " + Quoted(path) + " 2>/dev/null");
+  if (!text) return text;
+  static constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+  std::string joined;
+  for (std::size_t at = 0; at < text->size();) {
+    const std::size_t hyphen = text->find(kSoftHyphen, at);
+    joined.append(*text, at, hyphen == std::string::npos ? std::string::npos : hyphen - at);
+    if (hyphen == std::string::npos) break;
+    at = hyphen + kSoftHyphen.size();
+  }
+  return joined;
 }
 
 TEST(QuorvelCorpus, EveryFilePrintsInTime) {
@@ -346,7 +365,7 @@ TEST(QuorvelCorpus, RecallOfTheWordsWpd2textFinds) {
   for (const std::string& name : files) {
     const std::string path = wptest::CorpusPath(name);
     if (!IsReadableDocument(path)) continue;
-    const auto peer = Output("timeout 60 wpd2text " + Quoted(path) + " 2>/dev/null");
+    const auto peer = PeerText(path);
     if (!peer) continue;  // wpd2text does not read it
     const std::set<std::string> expected = WordsOf(*peer);
     if (expected.empty()) continue;
@@ -379,7 +398,7 @@ TEST(QuorvelCorpus, RecallOfTheWordsWithLettersBeyondAscii) {
   for (const std::string& name : files) {
     const std::string path = wptest::CorpusPath(name);
     if (!IsReadableDocument(path)) continue;
-    const auto peer = Output("timeout 60 wpd2text " + Quoted(path) + " 2>/dev/null");
+    const auto peer = PeerText(path);
     if (!peer) continue;
     const std::set<std::u32string> expected = WordsBeyondAsciiOf(*peer);
     if (expected.empty()) continue;
@@ -520,7 +539,7 @@ TEST(QuorvelCorpus, MarkdownAndHtmlKeepTheWordsOfThePrintedText) {
   for (const std::string& name : files) {
     const std::string path = wptest::CorpusPath(name);
     if (!IsReadableDocument(path)) continue;
-    const auto peer = Output("timeout 60 wpd2text " + Quoted(path) + " 2>/dev/null");
+    const auto peer = PeerText(path);
     if (!peer) continue;
     const std::set<std::string> expected = WordsOf(*peer);
     if (expected.empty()) continue;
@@ -543,8 +562,13 @@ TEST(QuorvelCorpus, MarkdownAndHtmlKeepTheWordsOfThePrintedText) {
     expected_words += expected.size();
   }
   ASSERT_GT(expected_words, 0u);
-  std::cout << "corpus recall: text " << static_cast<double>(found[0]) / expected_words
-            << ", markdown " << static_cast<double>(found[1]) / expected_words << ", html "
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    EXPECT_GE(static_cast<double>(found[k]) / static_cast<double>(expected_words), kCorpusRecall)
+        << "format " << k;
+  }
+  std::cout << std::setprecision(5) << "corpus recall: text "
+            << static_cast<double>(found[0]) / expected_words << ", markdown "
+            << static_cast<double>(found[1]) / expected_words << ", html "
             << static_cast<double>(found[2]) / expected_words << " of " << expected_words
             << " words\n";
 }

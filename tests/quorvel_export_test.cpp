@@ -11,6 +11,7 @@
 
 #include "formats/index_area.h"
 #include "tests/support/export_readers.h"
+#include "tests/support/note_box_builder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/summary_builder.h"
 #include "tests/support/wp_builder.h"
@@ -159,8 +160,70 @@ TEST(QuorvelExport, MarkdownOfSeveralDocumentsIsHeaded) {
   const RunResult r =
       RunProgram("quorvel", {"--format=markdown", dir / "a_b.wpd", dir / "five.wp"});
   EXPECT_EQ(r.exit_status, 0) << r.console;
-  EXPECT_TRUE(Contains(r.out, "==> " + dir / "a\\_b.wpd" + " <==\n\nHello **bold**")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "==> " + dir / "a\\_b.wpd" +
+                                  " <==\n\n## Document summary\n\n- **Author:** Ann \\& Bo\n"))
+      << r.out;
   EXPECT_TRUE(Contains(r.out, "\n\n==> " + dir / "five.wp" + " <==\n\nFive text\n")) << r.out;
+}
+
+// 5.x inserted text (a date, a paragraph number's text, an unknown
+// character) is written as the printed text has it.
+TEST(QuorvelExport, InsertedTextOf5IsWritten) {
+  TempDir dir;
+  wptest::Wp5Builder b;
+  b.Document(wptest::Concat({wptest::ToBytes("see "), wptest::Wp5InsertedText(0),
+                             wptest::ToBytes(" no "), wptest::Wp5InsertedText(1, "4.2"),
+                             wptest::ToBytes(" x"), wptest::Wp5InsertedText(2)}));
+  Put(dir / "five.wp", b.Build());
+  const std::string line = "see DATE no 4.2 x\u00BF";
+  EXPECT_TRUE(Contains(RunProgram("quorvel", {dir / "five.wp"}).out, line + "\n"));
+  EXPECT_EQ(RunProgram("quorvel", {"--format=markdown", dir / "five.wp"}).out, line + "\n\n");
+  EXPECT_TRUE(Contains(RunProgram("quorvel", {"--format=html", dir / "five.wp"}).out,
+                       "<p>" + line + "</p>"));
+}
+
+// Documents piped into standard input, one after another in one stream,
+// are converted as the printed text takes them: each its own, headed and
+// numbered when there are several.
+TEST(QuorvelExport, PipedDocumentsAreConverted) {
+  const Bytes letter = Wp6Letter();
+  const Bytes five = Wp5Note();
+  const auto piped = [](std::initializer_list<Bytes> documents) {
+    RunOptions options;
+    for (const Bytes& d : documents) options.input.append(d.begin(), d.end());
+    return options;
+  };
+  RunResult r = RunProgram("quorvel", {"--format=markdown"}, piped({letter, five}));
+  EXPECT_EQ(r.exit_status, 0) << r.console;
+  EXPECT_EQ(r.out,
+            "==> (piped or redirected) \\#1 <==\n\n## Document summary\n\n"
+            "- **Author:** Ann \\& Bo\n- **Descriptive Name:** The \\<letter\\>\n\n"
+            "Hello **bold** \\<world\\> \\& \\*co\\*\n\n"
+            "second\n\n\n==> (piped or redirected) \\#2 <==\n\nFive text\n\n");
+
+  r = RunProgram("quorvel", {"--format=html"}, piped({letter}));
+  EXPECT_EQ(r.exit_status, 0) << r.console;
+  EXPECT_TRUE(Contains(r.out, "<p>Hello <strong>bold</strong>")) << r.out;
+  r = RunProgram("quorvel", {"--format=html"}, piped({letter, five}));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.console,
+            "--format=html writes one document to standard output: use -o DIR for several\n");
+
+  const TempDir dir;
+  r = RunProgram("quorvel", {"--format=jsonl"}, piped({five, letter}));
+  EXPECT_EQ(r.exit_status, 0) << r.console;
+  const auto records = Records(dir, r.out);
+  ASSERT_TRUE(records.has_value()) << r.out;
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ((*records)[0].at("name"), "(piped or redirected) #1");
+  EXPECT_EQ((*records)[0].at("version"), "5.1");
+  EXPECT_TRUE(Contains((*records)[0].at("text").value_or(""), "Five text"));
+  EXPECT_EQ((*records)[1].at("name"), "(piped or redirected) #2");
+  EXPECT_TRUE(Contains((*records)[1].at("text").value_or(""), "Hello bold <world>"));
+
+  r = RunProgram("quorvel", {"--format=markdown"}, piped({wptest::ToBytes("no document")}));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.console, "No readable WP files piped\n");
 }
 
 TEST(QuorvelExport, ConfigurationLineChoosesTheFormat) {

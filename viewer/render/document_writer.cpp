@@ -26,6 +26,11 @@ constexpr std::array<std::uint8_t, 4> kStyleOrder = {kStrike, kUnderline, kBold,
 constexpr int kMaxColumnSpan = 256;
 constexpr int kMaxRowSpan = 1 << 15;
 constexpr int kMaxColumns = 1024;
+// Merge codes with a name of their own.
+constexpr std::uint8_t kWp5EndField = 0x31;
+constexpr std::uint8_t kWp5EndRecord = 0x34;
+constexpr std::uint8_t kWp6EndField = 0x0A;
+constexpr std::uint8_t kWp6EndRecord = 0x0D;
 // Packets of notes that hold notes, at most this deep.
 constexpr int kMaxPacketDepth = 4;
 
@@ -85,6 +90,18 @@ constexpr std::array<bool, 128> kPlain = [] {
     table[static_cast<std::size_t>(c)] =
         (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
   }
+  return table;
+}();
+// Characters of a run of plain text that take more than being copied once a
+// paragraph has begun (a blank takes more after a blank).
+constexpr std::array<bool, 256> kMarkdownAttention = [] {
+  std::array<bool, 256> table{};
+  for (char c : kMarkdownSyntax) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+constexpr std::array<bool, 256> kHtmlAttention = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("&<>\"'")) table[static_cast<unsigned char>(c)] = true;
   return table;
 }();
 // Characters that open a block at the start of a line.
@@ -186,7 +203,9 @@ struct DocumentWriter::State {
   PacketEvents* packets;
   std::string& out;
   std::vector<Frame> frames;
-  std::vector<std::vector<Block>> notes;
+  // The notes as they are written after the body, each once it is done.
+  std::vector<std::string> notes;
+  std::size_t notes_written = 0;
   std::uint8_t style = 0;
   std::array<int, 4> attribute_depth{};  // bold, italic, underline, strike
   int skip_depth = 0;
@@ -257,6 +276,40 @@ struct DocumentWriter::State {
     if (c == U' ' && !text.empty() && text.back() == ' ') return;
     AppendUtf8(text, c);
     if (!p.at_start) p.digits_only = false;
+  }
+
+  // A run of printable ASCII characters and blanks: what AddChar and
+  // AddSpace make of each, with the stretches that need no escaping copied
+  // at once.
+  void PlainText(std::string_view run) {
+    if (run.empty()) return;
+    after_soft_hyphen = false;
+    plain_text = nullptr;
+    if (Hidden() || in_note_number) return;
+    Paragraph& p = frames.back().paragraph;
+    std::string& text = SegmentText(p);
+    const std::array<bool, 256>& attention = markdown() ? kMarkdownAttention : kHtmlAttention;
+    std::size_t at = 0;
+    while (at < run.size()) {
+      if (!p.at_start && !p.digits_only) {
+        char previous = text.empty() ? '\0' : text.back();
+        std::size_t end = at;
+        for (; end < run.size(); ++end) {
+          const char c = run[end];
+          if (attention[static_cast<unsigned char>(c)] || (c == ' ' && previous == ' ')) break;
+          previous = c;
+        }
+        text.append(run.data() + at, end - at);
+        at = end;
+        if (at == run.size()) break;
+      }
+      const char c = run[at++];
+      if (c == ' ') {
+        AddSpace();
+      } else {
+        AddChar(static_cast<unsigned char>(c));
+      }
+    }
   }
 
   // Text the writer makes (a note reference, a merge code), written as is.
@@ -636,7 +689,7 @@ struct DocumentWriter::State {
     if (f.kind == FrameKind::kBody) return;
     if (f.hidden) --hidden_frames;
     if (f.kind == FrameKind::kNote) {
-      notes[f.note] = std::move(f.blocks);
+      notes[f.note] = RenderNote(f.note, f.blocks);
     } else if (!f.hidden) {
       if (markdown() && !f.end_mark.empty()) MarkerBlock(index, f.end_mark);
       if (!markdown() && !f.end_tag.empty()) RawBlock(index, std::string(f.end_tag) + "\n");
@@ -775,9 +828,18 @@ struct DocumentWriter::State {
     RawBlock(0, markdown() ? "***" : "<hr class=\"page-break\">\n");
   }
 
+  // A merge code by its name, as WordPerfect shows it: the field and
+  // record ends of a data file (5.x subcodes 0x31 and 0x34, 6.0 subgroups
+  // 0x0A and 0x0D) by theirs, any other as a merge command with its number.
+  std::string MergeText(const DocumentEvent& e) const {
+    if (e.subcode == (document.wp6 ? kWp6EndField : kWp5EndField)) return "{END FIELD}";
+    if (e.subcode == (document.wp6 ? kWp6EndRecord : kWp5EndRecord)) return "{END RECORD}";
+    return "{MERGE COMMAND " + std::to_string(e.subcode) + "}";
+  }
+
   void Merge(const DocumentEvent& e) {
     if (Hidden() || in_note_number) return;
-    const std::string text = "{MERGE " + std::to_string(e.subcode) + "}";
+    const std::string text = MergeText(e);
     if (markdown()) {
       AddMarkdownText(text);
     } else {
@@ -931,12 +993,32 @@ struct DocumentWriter::State {
     }
   }
 
+  // Markdown: the summary fields that hold something, as a section of
+  // their own before the text.
+  void MarkdownSummary() {
+    bool any = false;
+    for (const auto& [name, value] : document.fields) {
+      if (value.empty()) continue;
+      if (!any) out += "## Document summary\n\n";
+      any = true;
+      std::string line = value;
+      std::replace_if(
+          line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+      out += "- **" + MarkdownEscaped(name) + ":** " + MarkdownEscaped(line) + "\n";
+    }
+    if (any) out += "\n";
+  }
+
   void Begin() {
-    if (markdown()) return;
+    if (markdown()) {
+      MarkdownSummary();
+      return;
+    }
     out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
     out += "<title>" + HtmlEscaped(document.title) + "</title>\n";
     out += "<meta name=\"generator\" content=\"quorvel\">\n";
     for (const auto& [name, value] : document.fields) {
+      if (value.empty()) continue;
       out += "<meta name=\"" + HtmlEscaped(MetaName(name)) + "\" content=\"" + HtmlEscaped(value) +
              "\">\n";
     }
@@ -954,47 +1036,63 @@ struct DocumentWriter::State {
     return "wp:" + field;
   }
 
-  void End() {
-    if (finished) return;
-    finished = true;
-    while (frames.size() > 1) PopFrame();
-    PopFrame();
-    in_note_number = false;
+  // A note as it is written after the body: Markdown's definition (its
+  // blocks after the first indented), or HTML's list item with its way
+  // back.
+  std::string RenderNote(std::size_t index, const std::vector<Block>& blocks) const {
+    const std::string n = std::to_string(index + 1);
+    std::string text;
     if (markdown()) {
-      for (std::size_t k = 0; k < notes.size(); ++k) {
-        std::string text = "[^" + std::to_string(k + 1) + "]:";
-        bool first = true;
-        for (const Block& b : notes[k]) {
-          if (!first) text += "\n\n";
-          std::string indented = first ? " " : "    ";
-          for (char c : b.text) {
-            indented.push_back(c);
-            if (c == '\n') indented += "    ";
-          }
-          text += indented;
-          first = false;
+      text = "[^" + n + "]:";
+      bool first = true;
+      for (const Block& b : blocks) {
+        if (!first) text += "\n\n";
+        text += first ? " " : "    ";
+        for (char c : b.text) {
+          text.push_back(c);
+          if (c == '\n') text += "    ";
         }
-        out += text + "\n\n";
+        first = false;
       }
-      return;
+      text += "\n\n";
+      return text;
     }
-    if (!notes.empty()) {
-      out += "<section class=\"notes\">\n<ol>\n";
-      for (std::size_t k = 0; k < notes.size(); ++k) {
-        const std::string n = std::to_string(k + 1);
-        out += "<li id=\"note-" + n + "\">\n";
-        for (const Block& b : notes[k]) {
-          if (b.raw) {
-            out += b.text;
-          } else {
-            out += "<p>" + b.text + "</p>\n";
-          }
-        }
-        out += "<p><a href=\"#ref-" + n + "\" class=\"back\">\u21A9</a></p>\n</li>\n";
+    text = "<li id=\"note-" + n + "\">\n";
+    for (const Block& b : blocks) {
+      if (b.raw) {
+        text += b.text;
+      } else {
+        text += "<p>";
+        text += b.text;
+        text += "</p>\n";
       }
-      out += "</ol>\n</section>\n";
     }
+    text += "<p><a href=\"#ref-" + n + "\" class=\"back\">\u21A9</a></p>\n</li>\n";
+    return text;
+  }
+
+  // Closes what is open, then writes the notes one at a time and the end
+  // of the page: false once all is written.
+  bool EndPart() {
+    if (!finished) {
+      finished = true;
+      while (frames.size() > 1) PopFrame();
+      PopFrame();
+      in_note_number = false;
+      if (!markdown() && !notes.empty()) out += "<section class=\"notes\">\n<ol>\n";
+      return true;
+    }
+    if (notes_written < notes.size()) {
+      out += notes[notes_written];
+      std::string().swap(notes[notes_written]);
+      ++notes_written;
+      return true;
+    }
+    if (notes_written == notes.size() + 1 || markdown()) return false;
+    if (!notes.empty()) out += "</ol>\n</section>\n";
     out += "</body>\n</html>\n";
+    ++notes_written;
+    return false;
   }
 };
 
@@ -1006,13 +1104,32 @@ DocumentWriter::DocumentWriter(WriterFormat format, const WriterDocument& docume
 
 DocumentWriter::~DocumentWriter() = default;
 
+void EventSink::PlainText(std::string_view text) {
+  DocumentEvent e;
+  for (const char c : text) {
+    e.kind = c == ' ' ? EventKind::kSpace : EventKind::kText;
+    e.ch = static_cast<unsigned char>(c);
+    Event(e);
+  }
+}
+
+void DocumentWriter::PlainText(std::string_view text) {
+  if (state_->finished) return;
+  state_->PlainText(text);
+}
+
 void DocumentWriter::Event(const DocumentEvent& event) {
   if (state_->finished) return;
   state_->Event(event, *this);
 }
 
 void DocumentWriter::Finish() {
-  state_->End();
+  while (state_->EndPart()) {
+  }
+}
+
+bool DocumentWriter::FinishPart() {
+  return state_->EndPart();
 }
 
 std::string WriteDocument(WriterFormat format, const WriterDocument& document,

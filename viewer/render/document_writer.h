@@ -25,6 +25,10 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void Event(const DocumentEvent& event) = 0;
+  // A run of plain text (PlainTextRun): printable ASCII characters and
+  // blanks, each what a kText event or a soft kSpace event would be. Gives
+  // those events one at a time unless a sink takes the run whole.
+  virtual void PlainText(std::string_view text);
 };
 
 // Where a writer finds the text of a 6.0 packet.
@@ -61,7 +65,11 @@ class DocumentWriter final : public EventSink {
   DocumentWriter& operator=(const DocumentWriter&) = delete;
 
   void Event(const DocumentEvent& event) override;
+  void PlainText(std::string_view text) override;
   void Finish();
+  // Finish a part at a time (the caller may take the text out between
+  // parts): false once the document is all written.
+  bool FinishPart();
 
  private:
   struct State;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
+#include "formats/charset.h"
 #include "formats/document_events.h"
 #include "formats/index_area.h"
 #include "viewer/render/document_writer.h"
+#include "viewer/shell/input_selection.h"
 
 namespace wp::quorvel {
 
@@ -29,6 +32,8 @@ namespace {
 
 // Bytes of the text read at a time.
 constexpr std::size_t kWindowSize = 1 << 20;
+// Bytes of output handed on at a time.
+constexpr std::size_t kDrainSize = 1 << 16;
 // Events in a row that do not move the decoder on before a damaged
 // document is given up.
 constexpr int kMaxStill = 1 << 16;
@@ -36,6 +41,54 @@ constexpr int kMaxStill = 1 << 16;
 constexpr std::size_t kReferenceSize = 4;
 constexpr std::size_t kReferenceTargetAt = 2;
 constexpr std::size_t kMaxPacket = 0xFFFF;
+
+// Gives `sink` the run of plain text at the state's position, when there is
+// one, as one string, and moves the state past it.
+bool TakePlainText(const EventSource& source, DecoderState& state, bool wp6, EventSink& sink,
+                   std::string& scratch) {
+  const std::size_t run = PlainTextRun(source, state, wp6);
+  if (run == 0) return false;
+  const ByteSpan bytes =
+      source.bytes.subspan(static_cast<std::size_t>(state.position - source.base), run);
+  scratch.resize(run);
+  for (std::size_t k = 0; k < run; ++k) scratch[k] = static_cast<char>(Wp6PlainChar(bytes[k]));
+  sink.PlainText(scratch);
+  state.position += run;
+  return true;
+}
+
+// 5.x inserted text as the printed text has it: a date as the word DATE, a
+// paragraph number's text (code page 437, as far as the bytes given hold
+// it), an unknown character as an inverted question mark; given to `sink`
+// as characters.
+constexpr std::string_view kInsertedDate = "DATE";
+constexpr std::uint8_t kInsertedUnknown = 168;  // code page 437: inverted question mark
+
+void GiveInsertedText(const DocumentEvent& inserted, const EventSource& source, EventSink& sink) {
+  DocumentEvent e;
+  e.kind = EventKind::kText;
+  e.at = inserted.at;
+  const auto give = [&](char32_t c) {
+    e.ch = c;
+    sink.Event(e);
+  };
+  switch (inserted.value) {
+    case 0:
+      for (const char c : kInsertedDate) give(static_cast<unsigned char>(c));
+      return;
+    case 1: {
+      const std::uint64_t end = source.base + source.bytes.size();
+      for (std::uint64_t at = std::max(inserted.text_begin, source.base);
+           at < std::min(inserted.text_end, end); ++at) {
+        give(Cp437ToUnicode(source.bytes[static_cast<std::size_t>(at - source.base)]));
+      }
+      return;
+    }
+    default:
+      give(Cp437ToUnicode(kInsertedUnknown));
+      return;
+  }
+}
 
 // The text packets of a 6.0 document, read on demand.
 class PacketFeeder final : public PacketEvents {
@@ -56,7 +109,12 @@ class PacketFeeder final : public PacketEvents {
     const EventSource source{ByteSpan(data).subspan(*start), 0, true};
     DecoderState state;
     int still = 0;
+    std::string run;
     for (;;) {
+      if (TakePlainText(source, state, true, sink, run)) {
+        still = 0;
+        continue;
+      }
       DocumentEvent event;
       const std::uint64_t before = state.position;
       if (NextWp6Event(source, state, event) != DecodeStatus::kEvent) return true;
@@ -113,10 +171,14 @@ class PageCounter final : public EventSink {
     next_->Event(e);
     if (drain_ && out_.size() >= kDrainSize) drain_(out_);
   }
+  void PlainText(std::string_view text) override {
+    if (next_ == nullptr) return;
+    next_->PlainText(text);
+    if (drain_ && out_.size() >= kDrainSize) drain_(out_);
+  }
   std::uint64_t pages() const { return page_ends_ + 1; }
 
  private:
-  static constexpr std::size_t kDrainSize = 1 << 16;
   EventSink* next_;
   std::string& out_;
   const std::function<void(std::string&)>& drain_;
@@ -124,11 +186,19 @@ class PageCounter final : public EventSink {
 };
 
 // Gives every event of the document's text to `sink`, reading the text
-// through a window. False when a read fails.
-bool FeedText(const DocumentSource& source, EventSink& sink) {
+// through a window, up to the end of the stream or (piped) the next
+// signature; `text_end` is set to that end. False when a read fails.
+bool FeedText(const DocumentSource& source, EventSink& sink, std::uint64_t& text_end) {
   const PreparedDocument& doc = source.doc();
   const std::uint64_t start = source.document_start() + doc.text_start;
-  const std::uint64_t end = std::max(start, source.stream_size());
+  std::uint64_t end = std::max(start, source.stream_size());
+  if (source.piped()) {
+    bool failed = false;
+    const std::optional<std::uint64_t> next = FindNextDocument(source.reader(), start, failed);
+    if (failed) return false;
+    if (next) end = std::max(start, *next);
+  }
+  text_end = end;
   const std::uint64_t total = end - start;
   Bytes window;
   std::uint64_t base = 0;
@@ -140,8 +210,13 @@ bool FeedText(const DocumentSource& source, EventSink& sink) {
   if (!fill(0)) return false;
   DecoderState state;
   int still = 0;
+  std::string run;
   for (;;) {
     const EventSource events{window, base, base + window.size() >= total};
+    if (TakePlainText(events, state, doc.wp6, sink, run)) {
+      still = 0;
+      continue;
+    }
     DocumentEvent event;
     const std::uint64_t before = state.position;
     const DecodeStatus status =
@@ -152,7 +227,11 @@ bool FeedText(const DocumentSource& source, EventSink& sink) {
       continue;
     }
     if (event.kind == EventKind::kDocumentEnd) return true;
-    sink.Event(event);
+    if (event.kind == EventKind::kInsertedText) {
+      GiveInsertedText(event, events, sink);
+    } else {
+      sink.Event(event);
+    }
     still = state.position == before ? still + 1 : 0;
     if (still > kMaxStill) return true;
   }
@@ -176,8 +255,12 @@ ExportedDocument ExportDocument(const DocumentSource& source, ExportMarkup marku
                    document, document.wp6 ? &packets : nullptr, result.out);
   }
   PageCounter counter(writer ? &*writer : nullptr, result.out, drain);
-  result.read = FeedText(source, counter);
-  if (writer) writer->Finish();
+  result.read = FeedText(source, counter, result.text_end);
+  if (writer) {
+    while (writer->FinishPart()) {
+      if (drain && result.out.size() >= kDrainSize) drain(result.out);
+    }
+  }
   if (drain) drain(result.out);
   result.pages = counter.pages();
   return result;

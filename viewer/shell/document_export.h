@@ -20,6 +20,9 @@ struct ExportedDocument {
   std::string out;          // the Markdown or HTML (empty for kNone)
   std::uint64_t pages = 1;  // one, and one more after each page end
   bool read = true;         // false: a read failed (the reader says why)
+  // Stream offset where the text ended: the stream's end, or for a piped
+  // document the next signature, where the next document may begin.
+  std::uint64_t text_end = 0;
 };
 
 // What the page says beside the text.

@@ -13,6 +13,36 @@ constexpr int kMaxPagesWithoutProgress = 10000;
 
 }  // namespace
 
+std::string PipedDocumentName(int number, bool several) {
+  std::string name(kPipedName);
+  if (several) name += " #" + std::to_string(number);
+  return name;
+}
+
+bool SeveralPipedDocuments(ByteReader& stream, std::uint64_t size) {
+  int documents = 0;
+  DrivePipedInput(stream, [&](std::uint64_t start) {
+    PipedVisit visit;
+    visit.next_document_offset = start + sizeof kSignature;
+    ShiftedReader shifted(stream, start);
+    const PreparedDocument doc = PrepareDocument(shifted, size - start);
+    if (doc.status == DocumentStatus::kNotDocument) return visit;
+    if (++documents > 1) {
+      visit.stop = true;
+      return visit;
+    }
+    if (doc.status == DocumentStatus::kReady && !doc.text_missing) {
+      // A document printed whole is followed by the first signature in
+      // or after its text.
+      bool failed = false;
+      const auto next = FindNextDocument(stream, start + doc.text_start, failed);
+      visit.next_document_offset = next ? *next : size;
+    }
+    return visit;
+  });
+  return documents > 1;
+}
+
 Result<DocumentSource::Opening> DocumentSource::Open() {
   pages_without_progress_ = 0;
   ShiftedReader shifted(reader_, document_start_);

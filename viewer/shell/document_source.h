@@ -17,6 +17,16 @@
 
 namespace wp::quorvel {
 
+// The name of a piped document in headings and messages: the stream's
+// name, numbered when the stream holds several documents.
+std::string PipedDocumentName(int number, bool several);
+
+// Whether the piped stream of `size` bytes holds more than one document,
+// found before any is written by walking it as the printing walk will
+// (without rendering), so that each document can be headed from the first
+// on.
+bool SeveralPipedDocuments(ByteReader& stream, std::uint64_t size);
+
 class DocumentSource {
  public:
   // The document of `reader` that begins at `document_start` (0 for a

@@ -35,6 +35,8 @@ namespace wp::quorvel {
 namespace {
 
 constexpr std::string_view kIndexName = "index.html";
+constexpr std::string_view kHtmlOneDocument =
+    "--format=html writes one document to standard output: use -o DIR for several";
 
 void WriteLine(std::string_view text) {
   WriteTextLine(stderr, text);
@@ -141,6 +143,8 @@ class ExportRun {
   }
 
   void Document(DocumentSource& source, bool headings);
+  // The documents piped into standard input, in their order.
+  void Piped();
   // A file that could not be opened: its line, or its error record.
   void Unreadable(const std::string& name, const std::string& line) {
     if (settings_.format == OutputFormat::kJsonLines) {
@@ -167,8 +171,12 @@ class ExportRun {
   bool OutputFailed();
   ExportInfo InfoOf(const DocumentSource& source, const NamedFields& fields) const;
 
+  // Keeps where the text of the document just written ended.
+  void Exported(const ExportedDocument& exported) { text_end_ = exported.text_end; }
+
   const Settings& settings_;
   OutputSink sink_;
+  std::uint64_t text_end_ = 0;
   std::unique_ptr<TextCapture> text_;
   bool printed_ = false;
   int status_ = 0;
@@ -220,8 +228,14 @@ void ExportRun::Finish() {
 }
 
 bool ExportRun::WriteFile(const std::string& path, const std::string& text) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (settings_.overwrite ? O_TRUNC : O_EXCL);
-  File file(OpenAnyLength(path, flags, 0666));
+  // A page replaced is removed and made anew: a file truncated and written
+  // again is written through to the disk when it is closed (as ext4 does),
+  // which would make a run over an existing folder many times slower.
+  if (settings_.overwrite && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    End(IoFailure(path, errno));
+    return false;
+  }
+  File file(OpenAnyLength(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_EXCL, 0666));
   if (!file.is_open()) {
     if (errno == EEXIST) {
       Failed(path + ": exists (--overwrite replaces it)");
@@ -243,7 +257,9 @@ bool ExportRun::ToOutput(DocumentSource& source, ExportMarkup markup, const Name
     text.clear();
     sink_.Commit();
   };
-  return ExportDocument(source, markup, InfoOf(source, fields), drain).read;
+  const ExportedDocument exported = ExportDocument(source, markup, InfoOf(source, fields), drain);
+  Exported(exported);
+  return exported.read;
 }
 
 void ExportRun::Html(DocumentSource& source, const NamedFields& fields) {
@@ -255,6 +271,7 @@ void ExportRun::Html(DocumentSource& source, const NamedFields& fields) {
     return;
   }
   ExportedDocument exported = ExportDocument(source, ExportMarkup::kHtml, InfoOf(source, fields));
+  Exported(exported);
   std::string& out = exported.out;
   if (!exported.read) {
     End(IoFailure(source.name(), source.reader().last_error()));
@@ -291,6 +308,7 @@ void ExportRun::JsonLine(DocumentSource& source, const NamedFields& fields) {
   ExportedDocument exported = ExportDocument(
       source, settings_.with_markdown ? ExportMarkup::kMarkdown : ExportMarkup::kNone,
       InfoOf(source, fields));
+  Exported(exported);
   if (!exported.read) {
     ErrorRecord(source.name(), std::strerror(source.reader().last_error()));
     return;
@@ -320,6 +338,8 @@ void ExportRun::Document(DocumentSource& source, bool headings) {
     End(opening.failure());
     return;
   }
+  // A signature in piped input that begins no document is passed by.
+  if (source.piped() && *opening == DocumentSource::Opening::kNotDocument) return;
   if (*opening != DocumentSource::Opening::kReady || source.text_missing()) {
     const std::string problem = source.Problem();
     if (settings_.format == OutputFormat::kJsonLines) {
@@ -352,18 +372,70 @@ void ExportRun::Document(DocumentSource& source, bool headings) {
   OutputFailed();
 }
 
+void ExportRun::Piped() {
+  PipedStream piped = OpenPipedInput();
+  switch (piped.status) {
+    case PipedStream::Status::kReady:
+      break;
+    case PipedStream::Status::kNothingPiped:
+      Failed(kNothingPiped);
+      return;
+    case PipedStream::Status::kCopyFailed:
+      End(IoFailure("standard input", piped.error));
+      return;
+  }
+  const std::int64_t signed_size = piped.file.Size();
+  if (signed_size < 0) {
+    End(IoFailure("standard input", piped.file.last_error()));
+    return;
+  }
+  const auto size = static_cast<std::uint64_t>(signed_size);
+  PositionedReader stream(piped.file.fd());
+  const SummaryDate date = FileDate(piped.file.fd());
+  const bool several = SeveralPipedDocuments(stream, size);
+  if (settings_.format == OutputFormat::kHtml && !settings_.output_dir && several) {
+    Failed(kHtmlOneDocument);
+    return;
+  }
+  if (!PrepareFolder()) return;
+  int documents = 0;
+  const PipedResult result = DrivePipedInput(stream, [&](std::uint64_t start) {
+    PipedVisit visit;
+    visit.next_document_offset = start + sizeof kSignature;
+    DocumentSource source(PipedDocumentName(documents + 1, several), stream, start, size, date,
+                          true);
+    text_end_ = 0;
+    Document(source, several);
+    if (source.doc().status == DocumentStatus::kNotDocument) return visit;
+    ++documents;
+    visit.stop = stop_;
+    if (source.doc().status == DocumentStatus::kReady && text_end_ > start) {
+      visit.next_document_offset = text_end_;
+    }
+    return visit;
+  });
+  switch (result.status) {
+    case PipedResult::Status::kDone:
+      if (documents == 0 && !stop_) Failed(kNoWpFilesPiped);
+      break;
+    case PipedResult::Status::kNoDocument:
+      Failed(kNoWpFilesPiped);
+      break;
+    case PipedResult::Status::kReadFailed:
+      End(IoFailure("standard input", result.error));
+      break;
+  }
+}
+
 }  // namespace
 
 int RunExport(FileSystem& fs, const Settings& settings, std::span<const std::string> specs,
               bool piped) {
   ExportRun run(settings);
   if (piped) {
-    WriteLine("--format=" +
-              std::string(settings.format == OutputFormat::kHtml        ? "html"
-                          : settings.format == OutputFormat::kJsonLines ? "jsonl"
-                                                                        : "markdown") +
-              " reads named files: name them, or list them with --files0-from");
-    return 1;
+    run.Piped();
+    run.Finish();
+    return run.status();
   }
   // The names first: HTML without a folder takes one document only.
   std::vector<std::string> names;
@@ -392,7 +464,7 @@ int RunExport(FileSystem& fs, const Settings& settings, std::span<const std::str
     }
   }
   if (settings.format == OutputFormat::kHtml && !settings.output_dir && names.size() > 1) {
-    WriteLine("--format=html writes one document to standard output: use -o DIR for several");
+    WriteLine(kHtmlOneDocument);
     return 1;
   }
   if (!run.PrepareFolder()) return run.status();

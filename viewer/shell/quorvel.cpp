@@ -67,14 +67,6 @@ struct RunState {
   }
 };
 
-// The name of a piped document in headings and messages: the stream's
-// name, numbered when the stream holds several documents.
-std::string PipedDocumentName(int number, bool several) {
-  std::string name(kPipedName);
-  if (several) name += " #" + std::to_string(number);
-  return name;
-}
-
 // Everything one printing run keeps from document to document.
 class Printer {
  public:
@@ -127,11 +119,6 @@ class Printer {
   bool OutputFailed();
   PipedVisit VisitPiped(ByteReader& stream, std::uint64_t size, SummaryDate date,
                         std::uint64_t start);
-  // Whether the piped stream holds more than one document, found before
-  // any is printed by walking it as the printing walk will (without
-  // rendering), so that each document can be headed from the first on.
-  bool SeveralPipedDocuments(ByteReader& stream, std::uint64_t size);
-
   RunState& state_;
   RenderSettings render_settings_;
   ErrorMessages messages_;
@@ -293,30 +280,6 @@ void Printer::PrintFile(const std::string& name, bool headings) {
   DocumentSource source(name, reader, 0, static_cast<std::uint64_t>(size), FileDate(file.fd()),
                         false);
   Print(source, headings ? std::string_view(name) : std::string_view(), true);
-}
-
-bool Printer::SeveralPipedDocuments(ByteReader& stream, std::uint64_t size) {
-  int documents = 0;
-  DrivePipedInput(stream, [&](std::uint64_t start) {
-    PipedVisit visit;
-    visit.next_document_offset = start + sizeof kSignature;
-    ShiftedReader shifted(stream, start);
-    const PreparedDocument doc = PrepareDocument(shifted, size - start);
-    if (doc.status == DocumentStatus::kNotDocument) return visit;
-    if (++documents > 1) {
-      visit.stop = true;
-      return visit;
-    }
-    if (doc.status == DocumentStatus::kReady && !doc.text_missing) {
-      // A document printed whole is followed by the first signature in
-      // or after its text.
-      bool failed = false;
-      const auto next = FindNextDocument(stream, start + doc.text_start, failed);
-      visit.next_document_offset = next ? *next : size;
-    }
-    return visit;
-  });
-  return documents > 1;
 }
 
 PipedVisit Printer::VisitPiped(ByteReader& stream, std::uint64_t size, SummaryDate date,
