@@ -202,6 +202,7 @@ TEST(QuorvelCorpus, NoInvertedQuestionMarkForACharacterTheTableMaps) {
   std::cout << "inverted question marks printed: " << printed << " (" << due
             << " characters without a text), classic layout " << classic << "\n";
   EXPECT_LT(printed, classic);
+}
 
 // wpd2text's text of the document at `path`, nothing when it does not read
 // it. wpd2text keeps a soft hyphen where a word was broken (U+00AD inside
