@@ -13,6 +13,13 @@ exit statuses per program, time-outs, sanitizer reports, JSON lines that do
 not parse, a mutant that tolpan changed though it was told to write a new
 file, the largest output-to-input size ratio, and the inputs behind any
 fault, kept in the work folder for replay.
+
+Each mutant's outcome is also appended to WORK/results.jsonl as it comes,
+with the identity of the quorvel binary that read it: a run that is stopped
+can be resumed (--work with the same folder and seed goes on with the
+mutants not yet done), the binaries may be replaced by newer builds between
+or during runs, and `--summarize` prints the table of what the log holds,
+for all mutants and for those read by the current quorvel.
 """
 import argparse
 import collections
@@ -59,6 +66,11 @@ def run(cmd, cwd, out_path, timeout):
             return "timeout", e.stderr or b""
 
 
+def binary_id(path):
+    st = os.stat(path)
+    return f"{st.st_ino}:{st.st_mtime_ns}"
+
+
 def one(i, src, data, args, work):
     rng = random.Random(args.seed * 1_000_003 + i)
     mutant = mutate(data, rng)
@@ -101,10 +113,43 @@ def one(i, src, data, args, work):
     fault = sanitizer or bad_json or input_changed or "timeout" in statuses
     if not fault:
         shutil.rmtree(d)
-    return dict(src=src, dir=d, q=q_status, g=g_status, k=k_status, t=t_status,
+    return dict(i=i, qbin=binary_id(os.path.join(args.bin, "quorvel")), src=src, dir=d, q=q_status, g=g_status, k=k_status, t=t_status,
                 sanitizer=sanitizer, bad_json=bad_json, input_changed=input_changed,
                 ratio=max(q_size, g_size, k_size) / max(1, len(mutant)), size=len(mutant),
                 silent=silent_fail)
+
+
+def report(results, title):
+    if not results:
+        print(title + ": no mutants")
+        return 0
+    q = collections.Counter(str(r["q"]) for r in results)
+    g = collections.Counter(str(r["g"]) for r in results)
+    k = collections.Counter(str(r["k"]) for r in results)
+    t = collections.Counter(str(r["t"]) for r in results)
+    worst = max(results, key=lambda r: r["ratio"])
+    print(f"{title}: {len(results)} mutants (from {len(set(r['src'] for r in results))} real files)")
+    print("quorvel print mode exit statuses:", dict(sorted(q.items())))
+    print("garnelot --format=jsonl exit statuses:", dict(sorted(g.items())))
+    print("kestrand --format=jsonl exit statuses:", dict(sorted(k.items())))
+    print("tolpan -SUC into a new file exit statuses:", dict(sorted(t.items())))
+    print("inputs changed by tolpan:", sum(r["input_changed"] for r in results))
+    print("quorvel status != 0 with nothing on standard error:",
+          sum(r["silent"] for r in results))
+    print("sanitizer reports:", sum(bool(r["sanitizer"]) for r in results))
+    print("unparseable JSON lines:", sum(r["bad_json"] for r in results))
+    print("time-outs:", sum("timeout" in (r["q"], r["g"], r["k"], r["t"]) for r in results))
+    print(f"largest output/input ratio: {worst['ratio']:.2f} (from {worst['src']}, {worst['size']} bytes)")
+    big = [r for r in results if r["size"] >= 1024]
+    if big:
+        worst_big = max(big, key=lambda r: r["ratio"])
+        print(f"largest ratio for inputs of 1 KiB or more: {worst_big['ratio']:.2f} "
+              f"(from {worst_big['src']}, {worst_big['size']} bytes)")
+    faults = [r for r in results if r["sanitizer"] or r["bad_json"] or r["input_changed"] or
+              "timeout" in (r["q"], r["g"], r["k"], r["t"])]
+    for r in faults[:20]:
+        print("fault kept:", r["dir"], r)
+    return 1 if faults else 0
 
 
 def main():
@@ -116,8 +161,21 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--timeout", type=float, default=20.0)
     ap.add_argument("--work", default=None)
+    ap.add_argument("--summarize", action="store_true")
     args = ap.parse_args()
     args.bin = os.path.abspath(args.bin)
+    work = args.work or tempfile.mkdtemp(prefix="mutation-run-")
+    os.makedirs(work, exist_ok=True)
+    log = os.path.join(work, "results.jsonl")
+    results = []
+    if os.path.exists(log):
+        with open(log) as f:
+            results = [json.loads(line) for line in f if line.strip()]
+    if args.summarize:
+        current = binary_id(os.path.join(args.bin, "quorvel"))
+        status = report(results, "all")
+        report([r for r in results if r["qbin"] == current], "read by the current quorvel")
+        return status
     sources = []
     for name in sorted(os.listdir(args.corpus)):
         p = os.path.join(args.corpus, name)
@@ -128,41 +186,18 @@ def main():
                 sources.append((name, data))
     if not sources:
         sys.exit("no WordPerfect files in " + args.corpus)
-    work = args.work or tempfile.mkdtemp(prefix="mutation-run-")
-    os.makedirs(work, exist_ok=True)
-    results = []
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = [pool.submit(one, i, *sources[i % len(sources)], args, work)
-                   for i in range(args.count)]
+    done = {r["i"] for r in results}
+    todo = [i for i in range(args.count) if i not in done]
+    with open(log, "a") as out, concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = [pool.submit(one, i, *sources[i % len(sources)], args, work) for i in todo]
         for n, fu in enumerate(concurrent.futures.as_completed(futures), 1):
-            results.append(fu.result())
+            r = fu.result()
+            results.append(r)
+            out.write(json.dumps(r) + "\n")
+            out.flush()
             if n % 1000 == 0:
-                print(f"{n} of {args.count}", file=sys.stderr, flush=True)
-    q = collections.Counter(str(r["q"]) for r in results)
-    g = collections.Counter(str(r["g"]) for r in results)
-    k = collections.Counter(str(r["k"]) for r in results)
-    t = collections.Counter(str(r["t"]) for r in results)
-    worst = max(results, key=lambda r: r["ratio"])
-    print(f"mutants: {len(results)} (from {len(sources)} real files), seed {args.seed}")
-    print("quorvel print mode exit statuses:", dict(sorted(q.items())))
-    print("garnelot --format=jsonl exit statuses:", dict(sorted(g.items())))
-    print("kestrand --format=jsonl exit statuses:", dict(sorted(k.items())))
-    print("tolpan -SUC into a new file exit statuses:", dict(sorted(t.items())))
-    print("inputs changed by tolpan:", sum(r["input_changed"] for r in results))
-    print("quorvel status != 0 with nothing on standard error:",
-          sum(r["silent"] for r in results))
-    print("sanitizer reports:", sum(bool(r["sanitizer"]) for r in results))
-    print("unparseable JSON lines:", sum(r["bad_json"] for r in results))
-    print(f"largest output/input ratio: {worst['ratio']:.2f} (from {worst['src']}, {worst['size']} bytes)")
-    big = [r for r in results if r["size"] >= 1024]
-    if big:
-        worst_big = max(big, key=lambda r: r["ratio"])
-        print(f"largest ratio for inputs of 1 KiB or more: {worst_big['ratio']:.2f} (from {worst_big['src']})")
-    faults = [r for r in results if r["sanitizer"] or r["bad_json"] or r["input_changed"] or
-              "timeout" in (r["q"], r["g"], r["k"], r["t"])]
-    for r in faults[:20]:
-        print("fault kept:", r["dir"], r)
-    return 1 if faults else 0
+                print(f"{n} of {len(todo)}", file=sys.stderr, flush=True)
+    return report(results, f"seed {args.seed}")
 
 
 if __name__ == "__main__":
