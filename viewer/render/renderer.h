@@ -222,9 +222,10 @@ class Renderer {
       PutWpChar(e.char_set, e.char_number, e.ch);
     }
   }
-  // Places code points: each of one column as PutChar does, a wide one in
-  // two columns (on the next line when only one is left), a mark (no
-  // column) with the character before it.
+  // Places the code points of one character: each of one column as
+  // PutChar does, a wide one in two columns (on the next line when only one
+  // is left), a mark (no column) with the character before it; the line
+  // wraps after all of them.
   void PutCodePoints(std::u32string_view text);
   // Stores a character at the current column and moves on without the wrap
   // test (5.x spaces, hyphens and copied text).
