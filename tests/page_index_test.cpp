@@ -24,12 +24,15 @@ class NoMessages : public MessageSink {
   void Message(std::string_view, bool) override {}
 };
 
+// The page's rows as text, each with the columns it takes.
 std::vector<std::string> Rows(const ScreenPage& page) {
   std::vector<std::string> rows;
   for (int r = 1; r <= page.rows(); ++r) {
     std::string text;
     AppendRowUtf8(page, r, text);
-    rows.push_back(std::move(text));
+    const std::u32string_view cells = ReadRow(page, r);
+    const std::size_t columns = cells.find_last_not_of(U' ') + 1;
+    rows.push_back(std::move(text) + " (" + std::to_string(columns) + ")");
   }
   rows.push_back(page.label());
   return rows;
@@ -104,6 +107,29 @@ Bytes Wp5WithNotes(int paragraphs) {
   return doc.Build();
 }
 
+// 5.x paragraphs of words of wide kana and of letters with marks, so that
+// the text carried into pages holds them.
+Bytes Wp5WholeCharacters(int paragraphs) {
+  Bytes body;
+  const auto add = [&body](const Bytes& part) {
+    body.insert(body.end(), part.begin(), part.end());
+  };
+  for (int p = 1; p <= paragraphs; ++p) {
+    for (int w = 0; w < 30; ++w) {
+      add(wptest::Wp5Text("w" + std::to_string(w)));
+      add(wptest::Wp5Char(11, static_cast<std::uint8_t>((p + w) % 40)));
+      add(wptest::Wp5Char(11, static_cast<std::uint8_t>(w % 40)));
+      add(wptest::Wp5Char(1, 212));  // D and a combining macron
+      add(wptest::Wp5Char(1, 4));    // a mark of its own, joining them
+      add(wptest::Wp5Text(" "));
+    }
+    body.push_back(0x0A);
+  }
+  wptest::Wp5Builder doc;
+  doc.Document(body);
+  return doc.Build();
+}
+
 TEST(PageIndex, EveryPageRenderedAgainFromTheIndexIsTheSame) {
   struct Case {
     const char* name;
@@ -113,6 +139,7 @@ TEST(PageIndex, EveryPageRenderedAgainFromTheIndexIsTheSame) {
   const Case cases[] = {
       {"6.0 wrapped paragraphs", WrappedParagraphs(700), 200},
       {"5.x paragraphs with notes", Wp5WithNotes(300), 100},
+      {"5.x wide characters and marks", Wp5WholeCharacters(300), 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -337,32 +337,29 @@ void Renderer::PutWpChar(std::uint8_t set, std::uint8_t number, char32_t one_col
 }
 
 void Renderer::PutCodePoints(std::u32string_view text) {
+  // The cells of one character go onto the line together and the line
+  // wraps after them, so that a wrap at the foot of a page carries them
+  // all: a wide character that finds one column left goes to the next line
+  // whole, and its marks with it.
   for (const char32_t c : text) {
-    switch (CodePointWidth(c)) {
-      case 0:
-        PutMark(c);
-        break;
-      case 2:
-        // Both columns on one line: a wide character that finds one column
-        // left goes to the next.
-        PutChar(c);
-        PutChar(kWideTail);
-        break;
-      default:
-        PutChar(c);
-        break;
+    const int columns = CodePointWidth(c);
+    if (columns == 0 && column_ > 1) {
+      PutMark(c);
+      continue;
     }
+    StoreChar(c);
+    if (columns == 2) StoreChar(kWideTail);
+  }
+  if (column_ - 1 > settings_.line_width) {
+    --column_;
+    WrapLine();
   }
 }
 
 void Renderer::PutMark(char32_t mark) {
   int at = std::min(column_ - 1, kMaxLineLength);
   if (at >= 2 && line_.chars[at] == kWideTail) --at;
-  if (at < 1) {
-    PutChar(mark);  // nothing to join: the mark stands alone
-    return;
-  }
-  line_.chars[at] = line_.graphemes.Extend(line_.chars[at], mark);
+  if (at >= 1) line_.chars[at] = line_.graphemes.Extend(line_.chars[at], mark);
 }
 
 void Renderer::StoreChar(char32_t ch) {

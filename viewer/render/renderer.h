@@ -231,9 +231,10 @@ class Renderer {
       PutWpChar(e.char_set, e.char_number, e.ch);
     }
   }
-  // Places code points: each of one column as PutChar does, a wide one in
-  // two columns (on the next line when only one is left), a mark (no
-  // column) with the character before it.
+  // Places the code points of one character: each of one column as
+  // PutChar does, a wide one in two columns (on the next line when only one
+  // is left), a mark (no column) with the character before it; the line
+  // wraps after all of them.
   void PutCodePoints(std::u32string_view text);
   // Columns left before the line width: characters that PutChar would place
   // without wrapping the line.

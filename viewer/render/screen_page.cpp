@@ -186,11 +186,6 @@ void CellsText(std::u32string_view cells, const Graphemes& graphemes, std::u32st
   }
 }
 
-void RowText(const ScreenPage& page, int row, std::u32string& text,
-             std::vector<std::uint16_t>& columns) {
-  CellsText(ReadRow(page, row), page.graphemes(), text, columns);
-}
-
 std::u32string RowCodePoints(const ScreenPage& page, int row) {
   std::u32string text;
   for (const char32_t c : ReadRow(page, row)) AppendCellText(c, page.graphemes(), text);

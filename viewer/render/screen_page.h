@@ -173,16 +173,12 @@ void WriteRow(ScreenPage& page, std::u32string_view text,
 void CopyRow(const ScreenPage& from, int from_row, ScreenPage& to, int& to_row);
 
 // The text of row `row` as code points, one or more per cell (none for the
-// second column of a wide character), trailing blanks included; `columns`
-// gets, for each code point, the column (from 0) of its cell. Both are
-// cleared first.
-void RowText(const ScreenPage& page, int row, std::u32string& text,
-             std::vector<std::uint16_t>& columns);
-
-// The code points of row `row` so (no columns).
+// second column of a wide character), trailing blanks included.
 std::u32string RowCodePoints(const ScreenPage& page, int row);
 
-// The same for cells referring to `graphemes`.
+// The same for cells referring to `graphemes`, into `text`; `columns`
+// gets, for each code point, the column (from 0) of its cell. Both are
+// cleared first.
 void CellsText(std::u32string_view cells, const Graphemes& graphemes, std::u32string& text,
                std::vector<std::uint16_t>& columns);
 
