@@ -255,6 +255,9 @@ inline bool Wp6TextStart(std::uint8_t byte) {
 // read. A layout may take them at once (Wp6PlainChar gives each byte's
 // character in both generations) and move the state's position past them.
 std::size_t PlainTextRun(const EventSource& source, const DecoderState& state, bool wp6);
+// The characters of such a run, one byte each: `out` takes bytes.size()
+// bytes, a soft space as a blank.
+void PlainTextChars(ByteSpan bytes, char* out);
 
 // Where the text of a 6.0 text packet (type 8) begins: its 0-based offset,
 // from the low 16 bits of the word at offset 2; nothing when the packet is

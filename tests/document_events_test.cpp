@@ -493,8 +493,21 @@ TEST(DocumentEvents, PlainTextRunsGiveTheSameEvents) {
       Concat({wptest::Wp6Text("first words"), wptest::Wp6Variable(0xD0, 0x04),
               wptest::Wp6NoteStart(0, 3), T("1"), wptest::Wp6NoteEnd(1), B({0x20, 0x80, 0x81}),
               wptest::Wp6Char(1, 23), wptest::Wp6Text(" last ~ words")});
+  // Long runs with a byte on either side of the bounds of plain text at
+  // each place of an eight-byte stretch.
+  Bytes edges5 = T("0123456789abcdefghij");
+  Bytes edges6 = edges5;
+  for (const std::uint8_t edge : {0x1F, 0x20, 0x21, 0x7E, 0x7F, 0x80, 0x81}) {
+    for (std::size_t at = 0; at < 9; ++at) {
+      Bytes run = T("ABCDEFGHIJKLMNOPQRS");
+      run[at] = edge;
+      const Bytes spaced = wptest::Wp6Text("ab cd ef gh ij kl");
+      edges5 = Concat({edges5, run});
+      edges6 = Concat({edges6, spaced, run});
+    }
+  }
   for (const Gen gen : {Gen::k5, Gen::k6}) {
-    const Bytes& bytes = gen == Gen::k5 ? wp5 : wp6;
+    const Bytes& bytes = gen == Gen::k5 ? Concat({wp5, edges5}) : Concat({wp6, edges6});
     for (const std::size_t window : {bytes.size(), std::size_t{200}, std::size_t{170}}) {
       SCOPED_TRACE(window);
       std::vector<DocumentEvent> events;
@@ -508,9 +521,11 @@ TEST(DocumentEvents, PlainTextRunsGiveTheSameEvents) {
         const std::size_t run = wp::PlainTextRun(source, state, gen == Gen::k6);
         if (run > 0) {
           ++runs;
+          std::string chars(run, '\0');
+          wp::PlainTextChars(wp::ByteSpan(bytes).subspan(state.position, run), chars.data());
           for (std::size_t k = 0; k < run; ++k) {
             DocumentEvent e;
-            e.ch = wp::Wp6PlainChar(bytes[state.position + k]);
+            e.ch = static_cast<unsigned char>(chars[k]);
             e.kind = e.ch == U' ' ? EventKind::kSpace : EventKind::kText;
             events.push_back(e);
           }

@@ -405,6 +405,31 @@ TEST(DocumentWriter, AnUnendedDocumentStillClosesItsTableAndNote) {
   EXPECT_EQ(Markdown(events), "| x[^1] |  |\n| --- | --- |\n\n[^1]: n\n\n");
 }
 
+// A cell's spans come with its event (kTableCell: value columns, value2
+// rows); the cells after it, in its row and in the rows it covers, keep
+// their columns.
+TEST(DocumentWriter, CellSpansFromTheCellEvent) {
+  const Events events = Join({{Make(EventKind::kTableStart, 3), Make(EventKind::kTableRow)},
+                              Text(U"a"),
+                              {Make(EventKind::kTableCell, 2, 2)},
+                              Text(U"b"),
+                              {Make(EventKind::kTableRow)},
+                              Text(U"c"),
+                              {Make(EventKind::kTableRow)},
+                              Text(U"d"),
+                              {Make(EventKind::kTableCell)},
+                              Text(U"e"),
+                              {Make(EventKind::kTableCell, 0, 0)},
+                              Text(U"f"),
+                              {Make(EventKind::kTableEnd)}});
+  const std::string html = Html(events);
+  EXPECT_NE(html.find("<table>\n<tr><td>a</td><td colspan=\"2\" rowspan=\"2\">b</td></tr>\n"
+                      "<tr><td>c</td></tr>\n<tr><td>d</td><td>e</td><td>f</td></tr>\n</table>"),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(Markdown(events), "| a | b |  |\n| --- | --- | --- |\n| c |  |  |\n| d | e | f |\n\n");
+}
+
 TEST(DocumentWriter, MergeCodesByName) {
   const struct {
     bool wp6;

@@ -94,14 +94,19 @@ constexpr std::array<bool, 128> kPlain = [] {
 }();
 // Characters of a run of plain text that take more than being copied once a
 // paragraph has begun (a blank takes more after a blank).
-constexpr std::array<bool, 256> kMarkdownAttention = [] {
-  std::array<bool, 256> table{};
-  for (char c : kMarkdownSyntax) table[static_cast<unsigned char>(c)] = true;
+constexpr std::uint8_t kCopied = 0;
+constexpr std::uint8_t kEscaped = 1;
+constexpr std::uint8_t kBlank = 2;
+constexpr std::array<std::uint8_t, 256> kMarkdownAttention = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (char c : kMarkdownSyntax) table[static_cast<unsigned char>(c)] = kEscaped;
+  table[' '] = kBlank;
   return table;
 }();
-constexpr std::array<bool, 256> kHtmlAttention = [] {
-  std::array<bool, 256> table{};
-  for (char c : std::string_view("&<>\"'")) table[static_cast<unsigned char>(c)] = true;
+constexpr std::array<std::uint8_t, 256> kHtmlAttention = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (char c : std::string_view("&<>\"'")) table[static_cast<unsigned char>(c)] = kEscaped;
+  table[' '] = kBlank;
   return table;
 }();
 // Characters that open a block at the start of a line.
@@ -125,7 +130,14 @@ struct Paragraph {
   bool digits_only = true;  // every character so far a digit
   std::uint8_t align = 0;
   bool empty() const { return at_start; }
-  void Clear() { *this = Paragraph(); }
+  // Empty again, keeping the first segment's room for the next paragraph.
+  void Clear() {
+    if (segments.size() > 1) segments.resize(1);
+    if (!segments.empty()) segments[0].text.clear();
+    at_start = true;
+    digits_only = true;
+    align = 0;
+  }
 };
 
 struct TableCell {
@@ -233,7 +245,9 @@ struct DocumentWriter::State {
   // --- inline text ----------------------------------------------------
 
   std::string& SegmentText(Paragraph& p) {
-    if (p.segments.empty() || p.segments.back().style != style) {
+    if (!p.segments.empty() && p.segments.back().text.empty()) {
+      p.segments.back().style = style;
+    } else if (p.segments.empty() || p.segments.back().style != style) {
       p.segments.push_back({style, {}});
     }
     return p.segments.back().text;
@@ -288,16 +302,26 @@ struct DocumentWriter::State {
     if (Hidden() || in_note_number) return;
     Paragraph& p = frames.back().paragraph;
     std::string& text = SegmentText(p);
-    const std::array<bool, 256>& attention = markdown() ? kMarkdownAttention : kHtmlAttention;
+    const std::array<std::uint8_t, 256>& attention =
+        markdown() ? kMarkdownAttention : kHtmlAttention;
     std::size_t at = 0;
     while (at < run.size()) {
       if (!p.at_start && !p.digits_only) {
-        char previous = text.empty() ? '\0' : text.back();
+        // A blank after a blank takes the way of one character (it is
+        // dropped): the stretch copied stops before it.
         std::size_t end = at;
-        for (; end < run.size(); ++end) {
-          const char c = run[end];
-          if (attention[static_cast<unsigned char>(c)] || (c == ' ' && previous == ' ')) break;
-          previous = c;
+        if (run[at] != ' ' || text.empty() || text.back() != ' ') {
+          while (end < run.size()) {
+            const std::uint8_t kind = attention[static_cast<unsigned char>(run[end])];
+            if (kind == kCopied) {
+              ++end;
+            } else if (kind == kBlank && (end + 1 == run.size() || run[end + 1] != ' ')) {
+              ++end;
+            } else {
+              if (kind == kBlank) ++end;
+              break;
+            }
+          }
         }
         text.append(run.data() + at, end - at);
         at = end;
@@ -378,15 +402,17 @@ struct DocumentWriter::State {
   // nested order; blanks at either end dropped. Markdown keeps the blanks
   // at the edges of a styled run outside its markers, where they must be
   // for the markers to count.
-  std::string RenderInline(const Paragraph& p) const {
+  // Appended to `text`.
+  void RenderInline(const Paragraph& p, std::string& text) const {
     const std::uint8_t shown = markdown() ? (kBold | kItalic | kStrike) : 0x0F;
     if (p.segments.size() == 1 && (p.segments[0].style & shown) == 0) {
       const std::string& only = p.segments[0].text;
       const std::size_t begin = only.find_first_not_of(' ');
-      if (begin == std::string::npos) return {};
-      return only.substr(begin, only.find_last_not_of(' ') + 1 - begin);
+      if (begin == std::string::npos) return;
+      text.append(only, begin, only.find_last_not_of(' ') + 1 - begin);
+      return;
     }
-    std::string text;
+    const std::size_t start = text.size();
     std::vector<std::uint8_t> open;
     std::string pending;
     auto contains = [&](std::uint8_t bits, std::uint8_t bit) { return (bits & bit) != 0; };
@@ -406,10 +432,10 @@ struct DocumentWriter::State {
         text += CloseTag(open.back());
         open.pop_back();
       }
-      if (!text.empty()) text += pending;
+      if (text.size() > start) text += pending;
       pending.clear();
       text.append(s.text, 0, begin);
-      if (text.find_first_not_of(' ') == std::string::npos) text.clear();
+      if (text.find_first_not_of(' ', start) == std::string::npos) text.resize(start);
       for (std::uint8_t bit : kStyleOrder) {
         if (!contains(target, bit) || std::find(open.begin(), open.end(), bit) != open.end()) {
           continue;
@@ -424,7 +450,6 @@ struct DocumentWriter::State {
       text += CloseTag(open.back());
       open.pop_back();
     }
-    return text;
   }
 
   // --- blocks ------------------------------------------------------------
@@ -439,6 +464,13 @@ struct DocumentWriter::State {
     return index;
   }
 
+  static std::string_view ParagraphTag(std::uint8_t align, bool caption) {
+    return align == 1   ? "<p class=\"center\">"
+           : align == 2 ? "<p class=\"right\">"
+           : caption    ? "<p class=\"caption\">"
+                        : "<p>";
+  }
+
   void AppendBodyBlock(const Block& b) {
     if (markdown()) {
       out += b.text;
@@ -449,10 +481,7 @@ struct DocumentWriter::State {
       out += b.text;
       return;
     }
-    out += b.align == 1   ? "<p class=\"center\">"
-           : b.align == 2 ? "<p class=\"right\">"
-           : b.caption    ? "<p class=\"caption\">"
-                          : "<p>";
+    out += ParagraphTag(b.align, b.caption);
     out += b.text;
     out += "</p>\n";
   }
@@ -470,11 +499,25 @@ struct DocumentWriter::State {
     plain_text = nullptr;
     Frame& f = frames[index];
     if (!f.paragraph.empty()) {
-      Block b;
-      b.text = RenderInline(f.paragraph);
-      b.align = f.paragraph.align;
-      b.caption = f.kind == FrameKind::kBox && f.caption;
-      if (!b.text.empty()) EmitBlock(index, std::move(b));
+      const bool caption = f.kind == FrameKind::kBox && f.caption;
+      if (frames[CollectorOf(index)].kind == FrameKind::kBody) {
+        // Straight into the output, as AppendBodyBlock would put it.
+        const std::size_t mark = out.size();
+        if (!markdown()) out += ParagraphTag(f.paragraph.align, caption);
+        const std::size_t text_at = out.size();
+        RenderInline(f.paragraph, out);
+        if (out.size() == text_at) {
+          out.resize(mark);
+        } else {
+          out += markdown() ? "\n\n" : "</p>\n";
+        }
+      } else {
+        Block b;
+        RenderInline(f.paragraph, b.text);
+        b.align = f.paragraph.align;
+        b.caption = caption;
+        if (!b.text.empty()) EmitBlock(index, std::move(b));
+      }
     }
     f.paragraph.Clear();
   }

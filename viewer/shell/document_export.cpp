@@ -51,7 +51,7 @@ bool TakePlainText(const EventSource& source, DecoderState& state, bool wp6, Eve
   const ByteSpan bytes =
       source.bytes.subspan(static_cast<std::size_t>(state.position - source.base), run);
   scratch.resize(run);
-  for (std::size_t k = 0; k < run; ++k) scratch[k] = static_cast<char>(Wp6PlainChar(bytes[k]));
+  PlainTextChars(bytes, scratch.data());
   sink.PlainText(scratch);
   state.position += run;
   return true;
