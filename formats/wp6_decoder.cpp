@@ -108,7 +108,8 @@ EventKind LineEndGroup(std::uint8_t subgroup, std::uint8_t& flags, std::int32_t&
   }
 }
 
-// 0xE0: tabs, indents, centring and alignment, by subgroup.
+// 0xE0: tabs, indents, centring and alignment, by subgroup: odd ones are
+// tabs; of the even ones s div 8 gives the kind, 16 (0x80) flush right.
 void TabGroup(std::uint8_t subgroup, DocumentEvent& e) {
   e.value = subgroup;
   if (subgroup % 2 == 1) return;  // kTab
@@ -117,10 +118,12 @@ void TabGroup(std::uint8_t subgroup, DocumentEvent& e) {
     case 2:
     case 4:
     case 10:
-    case 16:
     case 18:
     case 26:
       e.align = Align::kTab;
+      break;
+    case 16:
+      e.align = Align::kFlushRight;
       break;
     case 6:
     case 7:

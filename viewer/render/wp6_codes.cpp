@@ -82,8 +82,15 @@ bool MarkerLine(Renderer& r, std::string_view text) {
 void AlignItem(Renderer& r, const DocumentEvent& e) {
   switch (e.align) {
     case Align::kTab:
-    case Align::kFlushRight:
       r.InsertTab();
+      break;
+    case Align::kFlushRight:
+      // The classic layout shows a tab.
+      if (r.settings().classic) {
+        r.InsertTab();
+      } else {
+        r.FlushRightFromHere();
+      }
       break;
     case Align::kIndent:
       r.InsertTab();
