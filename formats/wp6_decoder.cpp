@@ -257,15 +257,8 @@ void VariableCode(ByteSpan head, ByteSpan held, DocumentEvent& e) {
   }
 }
 
-}  // namespace
-
-std::size_t Wp6PlainTextRun(ByteSpan bytes, std::size_t position) {
-  std::size_t n = 0;
-  while (position + n < bytes.size() && Wp6PlainByte(bytes[position + n])) ++n;
-  return n;
-}
-
-DecodeStatus NextWp6Event(const EventSource& s, DecoderState& st, DocumentEvent& e) {
+// Every item but the plain characters and soft spaces.
+DecodeStatus NextWp6Item(const EventSource& s, DecoderState& st, DocumentEvent& e) {
   const Cursor c = event_decoding::CursorAt(s, st);
   if (!c.readable) return event_decoding::SourceEnd(s, st, e);
   e = DocumentEvent{};
@@ -314,6 +307,33 @@ DecodeStatus NextWp6Event(const EventSource& s, DecoderState& st, DocumentEvent&
   VariableCode(c.rest, c.rest.first(std::min(size, c.rest.size())), e);
   Begin(e, e.kind, s, st, c, length);
   return DecodeStatus::kEvent;
+}
+
+}  // namespace
+
+std::size_t Wp6PlainTextRun(ByteSpan bytes, std::size_t position) {
+  std::size_t n = 0;
+  while (position + n < bytes.size() && Wp6PlainByte(bytes[position + n])) ++n;
+  return n;
+}
+
+DecodeStatus NextWp6Event(const EventSource& s, DecoderState& st, DocumentEvent& e) {
+  // Plain characters and soft spaces, most of the items of a text, take
+  // the short way: one byte, no flags, nothing that can be cut short.
+  if (st.position >= s.base && st.position - s.base < s.bytes.size()) {
+    const std::uint8_t code = s.bytes[st.position - s.base];
+    if (Wp6PlainByte(code)) {
+      e = DocumentEvent{};
+      e.code = code;
+      e.at = st.position;
+      e.length = 1;
+      e.kind = kByteTable[code].kind;
+      if (e.kind == EventKind::kText) e.ch = code;
+      ++st.position;
+      return DecodeStatus::kEvent;
+    }
+  }
+  return NextWp6Item(s, st, e);
 }
 
 }  // namespace wp

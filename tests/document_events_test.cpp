@@ -484,6 +484,9 @@ TEST(DocumentEvents, Wp6ByteClassesAgreeWithTheDecoder) {
     }
     if (!wp::Wp6PlainByte(byte)) continue;
     EXPECT_EQ(event.length, 1u) << Hex(b);
+    EXPECT_EQ(event.at, 0u) << Hex(b);
+    EXPECT_EQ(event.code, byte) << Hex(b);
+    EXPECT_EQ(state.position, 1u) << Hex(b);
     if (event.kind == EventKind::kSpace) {
       EXPECT_EQ(event.flags & flag::kHard, 0) << Hex(b);
       EXPECT_EQ(wp::Wp6PlainChar(byte), U' ') << Hex(b);
