@@ -104,8 +104,9 @@ enum class Align : std::uint8_t {
   kTab,
   kIndent,      // the following lines keep the indent (hanging)
   kCentre,      // the line is centred
-  kFlushRight,  // 5.x: text aligned on the right margin or a tab (decimal)
-  kSpaceOnly,   // 6.0: a tab group that is shown as one space
+  kFlushRight,  // the text from here to the line's end ends at the right margin
+  kSpaceOnly,   // a tab group (6.0) or a tab that aligns its text on the tab
+                // stop (5.x: decimal or centred on it) shown as space
 };
 
 enum class Section : std::uint8_t {

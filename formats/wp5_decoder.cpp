@@ -117,8 +117,15 @@ void FixedLengthCode(const EventSource& s, DecoderState& st, const Cursor& c, Do
       e.char_number = b1;
       break;
     case 0xC1:
+      // The top bits of the kind byte: 00 a tab, 01 a tab aligned on its
+      // stop, 10 flush right, 11 centred (on the margins from 0xE0 on, on
+      // the tab stop below it).
       e.value = b1;
-      e.align = b1 < 0x40 ? Align::kTab : b1 >= 0xE0 ? Align::kCentre : Align::kFlushRight;
+      e.align = b1 < 0x40   ? Align::kTab
+                : b1 < 0x80 ? Align::kSpaceOnly
+                : b1 < 0xC0 ? Align::kFlushRight
+                : b1 < 0xE0 ? Align::kSpaceOnly
+                            : Align::kCentre;
       break;
     case 0xC2:
       e.align = Align::kIndent;

@@ -115,7 +115,8 @@ EventKind LineEndGroup(std::uint8_t subgroup, std::uint8_t& flags, std::int32_t&
   }
 }
 
-// 0xE0: tabs, indents, centring and alignment, by subgroup.
+// 0xE0: tabs, indents, centring and alignment, by subgroup: odd ones are
+// tabs; of the even ones s div 8 gives the kind, 16 (0x80) flush right.
 void TabGroup(std::uint8_t subgroup, DocumentEvent& e) {
   e.value = subgroup;
   if (subgroup % 2 == 1) return;  // kTab
@@ -124,10 +125,12 @@ void TabGroup(std::uint8_t subgroup, DocumentEvent& e) {
     case 2:
     case 4:
     case 10:
-    case 16:
     case 18:
     case 26:
       e.align = Align::kTab;
+      break;
+    case 16:
+      e.align = Align::kFlushRight;
       break;
     case 6:
     case 7:
@@ -338,15 +341,8 @@ void VariableCode(ByteSpan head, ByteSpan held, DocumentEvent& e) {
   }
 }
 
-}  // namespace
-
-std::size_t Wp6PlainTextRun(ByteSpan bytes, std::size_t position) {
-  std::size_t n = 0;
-  while (position + n < bytes.size() && Wp6PlainByte(bytes[position + n])) ++n;
-  return n;
-}
-
-DecodeStatus NextWp6Event(const EventSource& s, DecoderState& st, DocumentEvent& e) {
+// Every item but the plain characters and soft spaces.
+DecodeStatus NextWp6Item(const EventSource& s, DecoderState& st, DocumentEvent& e) {
   const Cursor c = event_decoding::CursorAt(s, st);
   if (!c.readable) return event_decoding::SourceEnd(s, st, e);
   e = DocumentEvent{};
@@ -398,6 +394,33 @@ DecodeStatus NextWp6Event(const EventSource& s, DecoderState& st, DocumentEvent&
   VariableCode(c.rest, c.rest.first(std::min(size, c.rest.size())), e);
   Begin(e, e.kind, s, st, c, length);
   return DecodeStatus::kEvent;
+}
+
+}  // namespace
+
+std::size_t Wp6PlainTextRun(ByteSpan bytes, std::size_t position) {
+  std::size_t n = 0;
+  while (position + n < bytes.size() && Wp6PlainByte(bytes[position + n])) ++n;
+  return n;
+}
+
+DecodeStatus NextWp6Event(const EventSource& s, DecoderState& st, DocumentEvent& e) {
+  // Plain characters and soft spaces, most of the items of a text, take
+  // the short way: one byte, no flags, nothing that can be cut short.
+  if (st.position >= s.base && st.position - s.base < s.bytes.size()) {
+    const std::uint8_t code = s.bytes[st.position - s.base];
+    if (Wp6PlainByte(code)) {
+      e = DocumentEvent{};
+      e.code = code;
+      e.at = st.position;
+      e.length = 1;
+      e.kind = kByteTable[code].kind;
+      if (e.kind == EventKind::kText) e.ch = code;
+      ++st.position;
+      return DecodeStatus::kEvent;
+    }
+  }
+  return NextWp6Item(s, st, e);
 }
 
 }  // namespace wp

@@ -212,9 +212,9 @@ const Case kWp5Cases[] = {
      Concat({B({0xC3, 12, 0xC3}), T("b"), B({0xC4, 12, 0xC4, 0xC3, 8, 0xC3, 0xC3, 14, 0xC3})}),
      "attribute-on=12 text:b attribute-off=12 attribute-on=8 attribute-on=14 document-end"},
     {"Alignment", Gen::k5,
-     Concat(
-         {wptest::Wp5Tab(0x10), wptest::Wp5Tab(0xE8), wptest::Wp5Tab(0x80), wptest::Wp5Indent()}),
-     "align=tab align=centre align=right align=indent document-end"},
+     Concat({wptest::Wp5Tab(0x10), wptest::Wp5Tab(0xE8), wptest::Wp5Tab(0x80), wptest::Wp5Tab(0x40),
+             wptest::Wp5Tab(0xC8), wptest::Wp5Indent()}),
+     "align=tab align=centre align=right align=space align=space align=indent document-end"},
     {"LineEnds", Gen::k5, B({'a', 0x0D, 'b', 0x0B, 0x0A, 0x99, 0x8C}),
      "text:a soft-line-end text:b soft-line-end+page hard-line-end hard-line-endx2 "
      "hard-line-end+page document-end"},
@@ -278,8 +278,9 @@ const Case kWp6Cases[] = {
      "attribute-on=12 text:b attribute-off=12 attribute-on=8 document-end"},
     {"Alignment", Gen::k6,
      Concat({wptest::Wp6Variable(0xE0, 0x11), wptest::Wp6Variable(0xE0, 0x30),
-             wptest::Wp6Variable(0xE0, 0x40), wptest::Wp6Variable(0xE0, 0x70)}),
-     "align=tab align=indent align=centre align=space document-end"},
+             wptest::Wp6Variable(0xE0, 0x40), wptest::Wp6Variable(0xE0, 0x70),
+             wptest::Wp6Variable(0xE0, 0x80)}),
+     "align=tab align=indent align=centre align=space align=right document-end"},
     {"LineEnds", Gen::k6,
      Concat({B({0xCC, 0xCF, 0xBC}), wptest::Wp6Variable(0xD0, 0x01),
              wptest::Wp6Variable(0xD0, 0x04), wptest::Wp6Variable(0xD0, 0x06)}),
@@ -603,6 +604,9 @@ TEST(DocumentEvents, Wp6ByteClassesAgreeWithTheDecoder) {
     }
     if (!wp::Wp6PlainByte(byte)) continue;
     EXPECT_EQ(event.length, 1u) << Hex(b);
+    EXPECT_EQ(event.at, 0u) << Hex(b);
+    EXPECT_EQ(event.code, byte) << Hex(b);
+    EXPECT_EQ(state.position, 1u) << Hex(b);
     if (event.kind == EventKind::kSpace) {
       EXPECT_EQ(event.flags & flag::kHard, 0) << Hex(b);
       EXPECT_EQ(wp::Wp6PlainChar(byte), U' ') << Hex(b);

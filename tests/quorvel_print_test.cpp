@@ -190,6 +190,42 @@ TEST(QuorvelPrint, AFileCutInsideACodeOfItsTextSaysSo) {
   }
 }
 
+// A flush-right line of either generation is printed with its text ending
+// at the line width (75); with --classic the code stands where it is, as a
+// space (5.x) or a tab (6.0).
+TEST(QuorvelPrint, FlushRightTextEndsAtTheLineWidthUnlessClassic) {
+  constexpr std::uint8_t kFlushRight = 0x80;  // the 5.x kind byte, the 6.0 subgroup
+  TempDir dir;
+  WriteFile(dir / "right6.wpd",
+            Doc6Bytes(wptest::Concat({wptest::Wp6Text("Title:"),
+                                      wptest::Wp6Variable(0xE0, kFlushRight, Bytes(6, 0)),
+                                      wptest::Wp6Text("Page 7\nnext\n")})));
+  wptest::Wp5Builder b5;
+  b5.Document(
+      wptest::Concat({ToBytes("Title:"), wptest::Wp5Tab(kFlushRight), ToBytes("Page 7\nnext\n")}));
+  WriteFile(dir / "right5.wpd", b5.Build());
+  const std::string flush_right = "Title:" + std::string(63, ' ') + "Page 7\nnext\n";
+  const struct {
+    const char* file;
+    bool classic;
+    std::string out;
+  } cases[] = {
+      {"right6.wpd", false, flush_right},
+      {"right5.wpd", false, flush_right},
+      {"right6.wpd", true, "Title:     Page 7\nnext\n"},
+      {"right5.wpd", true, "Title: Page 7\nnext\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.classic ? " --classic" : ""));
+    std::vector<std::string> args;
+    if (c.classic) args.push_back("--classic");
+    args.push_back(dir / c.file);
+    const RunResult r = RunProgram("quorvel", args);
+    EXPECT_EQ(r.exit_status, 0) << r.console;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
 // The line that heads each file's output when a run prints several.
 std::string Heading(const std::string& name) {
   return "==> " + name + " <==\n\n";

@@ -1092,18 +1092,21 @@ TEST_F(QuorvelTerminal, BrowserKeysAndBinaryFiles) {
 }  // namespace
 
 // Bold text is drawn bold (SGR 1 in the captured screen) and underlined
-// text underlined, a centred line centred; --classic draws the same text
-// plain.
+// text underlined, a centred line centred and a flush-right one ending at
+// the line width; --classic draws the same text plain and the flush-right
+// code as a tab.
 TEST_F(QuorvelTerminal, EmphasisAndCentringOnScreen) {
   constexpr std::uint8_t kBold = 12;
   constexpr std::uint8_t kUnderline = 14;
   constexpr std::uint8_t kCentre = 0x40;
+  constexpr std::uint8_t kFlushRight = 0x80;
   wptest::Wp6Builder doc;
   doc.Document(wptest::Concat(
       {wptest::Wp6Text("plain "), wptest::Wp6Fixed(0xF2, kBold), wptest::Wp6Text("Heavy"),
        wptest::Wp6Fixed(0xF3, kBold), wptest::Wp6Text(" then "), wptest::Wp6Fixed(0xF2, kUnderline),
        wptest::Wp6Text("Lined"), wptest::Wp6Fixed(0xF3, kUnderline), wptest::Wp6Text("\n"),
-       wptest::Wp6Variable(0xE0, kCentre), wptest::Wp6Text("Middle\n")}));
+       wptest::Wp6Variable(0xE0, kCentre), wptest::Wp6Text("Middle\n"),
+       wptest::Wp6Variable(0xE0, kFlushRight), wptest::Wp6Text("Right\n")}));
   Write("emph.wpd", doc.Build());
   // The style of the cells of `word` on row 2.
   const auto style_of = [&](const std::string& word) {
@@ -1122,6 +1125,7 @@ TEST_F(QuorvelTerminal, EmphasisAndCentringOnScreen) {
     EXPECT_EQ(style_of("plain").find("underline"), std::string::npos) << style_of("plain");
     // Centred in the line width of 75 columns.
     EXPECT_EQ(Row(3).find("Middle"), static_cast<std::size_t>((75 - 6) / 2)) << Row(3);
+    EXPECT_EQ(Row(4).find("Right"), classic ? 5u : 75u - 5u) << Row(4);
     session_->Keys("q");
     Wait(kBanner);
   }

@@ -483,3 +483,112 @@ TEST(RenderEmphasisTest, AttributesMarkTheirCellsUnlessClassic) {
 }
 
 }  // namespace
+
+// Flush right: the text from the code to the end of its line ends at the
+// line width (the text before the code stays where it is), emphasis and
+// all; the classic layout shows the code as 5.x and 6.0 showed it, a space
+// or a tab.
+namespace {
+
+struct FlushRightCase {
+  const char* name;
+  wp::Generation generation;
+  bool classic;
+  int line_width;
+  std::string before;  // text before the code
+  std::string after;   // text after the flush-right text, before the line end
+  std::vector<std::string> rows;
+  std::vector<std::string> marks;
+};
+
+// `before`, the code, "Page 7" with a bold 7, `after`, a hard line end and
+// "next".
+wp::Bytes FlushRightText(wp::Generation generation, const std::string& before,
+                         const std::string& after) {
+  constexpr std::uint8_t kBold = 12;
+  constexpr std::uint8_t kFlushRight = 0x80;  // the kind byte (5.x), the subgroup (6.0)
+  if (generation == wp::Generation::kWp5) {
+    return Concat({wptest::Wp5Text(before), wptest::Wp5Tab(kFlushRight), wptest::Wp5Text("Page "),
+                   Wp5Attribute(true, kBold), wptest::Wp5Text("7"), Wp5Attribute(false, kBold),
+                   wptest::Wp5Text(after + "\nnext")});
+  }
+  return Concat({Wp6Text(before), Wp6Variable(0xE0, kFlushRight, Bytes(6, 0)), Wp6Text("Page "),
+                 Wp6Attribute(true, kBold), Wp6Text("7"), Wp6Attribute(false, kBold),
+                 Wp6Text(after + "\nnext")});
+}
+
+TEST(RenderAlignmentTest, FlushRightTextEndsAtTheLineWidthUnlessClassic) {
+  const std::string pad69(69, ' ');
+  const std::string pad28(28, ' ');
+  const FlushRightCase cases[] = {
+      // Blanks after the text do not push it off the width.
+      {"5.x",
+       wp::Generation::kWp5,
+       false,
+       75,
+       "",
+       "  ",
+       {pad69 + "Page 7", "next"},
+       {std::string(74, '0') + "1", ""}},
+      {"6.0",
+       wp::Generation::kWp6,
+       false,
+       75,
+       "",
+       "  ",
+       {pad69 + "Page 7", "next"},
+       {std::string(74, '0') + "1", ""}},
+      {"5.x after text",
+       wp::Generation::kWp5,
+       false,
+       40,
+       "Title:",
+       "",
+       {"Title:" + pad28 + "Page 7", "next"},
+       {std::string(39, '0') + "1", ""}},
+      {"6.0 after text",
+       wp::Generation::kWp6,
+       false,
+       40,
+       "Title:",
+       "",
+       {"Title:" + pad28 + "Page 7", "next"},
+       {std::string(39, '0') + "1", ""}},
+      // A line that fills the width keeps its text where it stands.
+      {"6.0 full line",
+       wp::Generation::kWp6,
+       false,
+       10,
+       "abcd",
+       "",
+       {"abcdPage 7", "next"},
+       {"0000000001", ""}},
+      {"5.x classic",
+       wp::Generation::kWp5,
+       true,
+       75,
+       "Title:",
+       "",
+       {"Title: Page 7", "next"},
+       {"", ""}},
+      {"6.0 classic",
+       wp::Generation::kWp6,
+       true,
+       75,
+       "Title:",
+       "",
+       {"Title:     Page 7", "next"},
+       {"", ""}},
+  };
+  for (const FlushRightCase& c : cases) {
+    RenderOptions options = Width(c.line_width);
+    options.generation = c.generation;
+    options.classic = c.classic;
+    const auto doc = RenderStream(FlushRightText(c.generation, c.before, c.after), options);
+    ASSERT_FALSE(doc.pages.empty()) << c.name;
+    EXPECT_EQ(doc.pages[0].rows, c.rows) << c.name;
+    EXPECT_EQ(doc.pages[0].marks, c.marks) << c.name;
+  }
+}
+
+}  // namespace

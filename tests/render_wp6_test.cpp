@@ -206,40 +206,51 @@ TEST(Wp6BytesTest, SpacesThatReachAFullLineEndItAndArePassed) {
 
 // 0xE0 subgroups: odd ones and s div 8 of 1, 2, 4, 10, 16, 18 or 26 are
 // tabs; 6 and 7 indents; 8 centres the next line; everything else a space.
-enum class TabEffect { kTab, kIndent, kCentre, kSpace };
+// Outside the classic layout 16 puts the rest of the line flush right.
+enum class TabEffect { kTab, kIndent, kCentre, kSpace, kFlushRight };
 
 TEST(Wp6BytesTest, TabGroupSubgroups) {
-  for (int s = 0; s < 256; ++s) {
-    TabEffect effect = TabEffect::kSpace;
-    const int group = s / 8;
-    if (s % 2 == 1 || group == 1 || group == 2 || group == 4 || group == 10 || group == 16 ||
-        group == 18 || group == 26) {
-      effect = TabEffect::kTab;
-    } else if (group == 6 || group == 7) {
-      effect = TabEffect::kIndent;
-    } else if (group == 8) {
-      effect = TabEffect::kCentre;
+  for (const bool classic : {true, false}) {
+    for (int s = 0; s < 256; ++s) {
+      TabEffect effect = TabEffect::kSpace;
+      const int group = s / 8;
+      if (!classic && s % 2 == 0 && group == 16) {
+        effect = TabEffect::kFlushRight;
+      } else if (s % 2 == 1 || group == 1 || group == 2 || group == 4 || group == 10 ||
+                 group == 16 || group == 18 || group == 26) {
+        effect = TabEffect::kTab;
+      } else if (group == 6 || group == 7) {
+        effect = TabEffect::kIndent;
+      } else if (group == 8) {
+        effect = TabEffect::kCentre;
+      }
+      const Bytes text =
+          Concat({Wp6Text("ab"), Wp6Variable(0xE0, static_cast<std::uint8_t>(s), Bytes(6, 0)),
+                  Wp6Text("cd"), B({0xCF}), Wp6Text("ef")});
+      RenderOptions options = Options(false, 75);
+      options.classic = classic;
+      const auto doc = RenderStream(text, options);
+      std::vector<std::string> expected;
+      switch (effect) {
+        case TabEffect::kTab:
+          expected = {"ab     cd", "ef"};
+          break;
+        case TabEffect::kIndent:
+          expected = {"ab     cd", "     ef"};
+          break;
+        case TabEffect::kCentre:
+          expected = {std::string(35, ' ') + "abcd", "ef"};
+          break;
+        case TabEffect::kSpace:
+          expected = {"ab cd", "ef"};
+          break;
+        case TabEffect::kFlushRight:
+          expected = {"ab" + std::string(71, ' ') + "cd", "ef"};
+          break;
+      }
+      EXPECT_THAT(doc.AllRows(), ElementsAreArray(expected))
+          << "subgroup " << s << (classic ? " classic" : "");
     }
-    const Bytes text =
-        Concat({Wp6Text("ab"), Wp6Variable(0xE0, static_cast<std::uint8_t>(s), Bytes(6, 0)),
-                Wp6Text("cd"), B({0xCF}), Wp6Text("ef")});
-    const auto doc = RenderStream(text, Options(false, 75));
-    std::vector<std::string> expected;
-    switch (effect) {
-      case TabEffect::kTab:
-        expected = {"ab     cd", "ef"};
-        break;
-      case TabEffect::kIndent:
-        expected = {"ab     cd", "     ef"};
-        break;
-      case TabEffect::kCentre:
-        expected = {std::string(35, ' ') + "abcd", "ef"};
-        break;
-      case TabEffect::kSpace:
-        expected = {"ab cd", "ef"};
-        break;
-    }
-    EXPECT_THAT(doc.AllRows(), ElementsAreArray(expected)) << "subgroup " << s;
   }
 }
 

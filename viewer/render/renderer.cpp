@@ -89,6 +89,7 @@ bool Renderer::StartDocument(const DocumentSource& source) {
   skip_depth = 0;
   emphasis_ = 0;
   carry_.Clear();
+  flush_right_from_ = 0;
   ends_inside_code_ = false;
   return OpenWindowAt(source_.text_start);
 }
@@ -224,6 +225,8 @@ RenderStatus Renderer::Render() {
 
   breaks_.fill(false);
   end_reached_ = false;
+  // A page begins with a new line: no flush-right text is pending.
+  flush_right_from_ = 0;
   row_ = 1;
   line_.Clear();
   StartLine();
@@ -443,6 +446,10 @@ void Renderer::EmitLine() {
                 std::uint8_t{0});
       line_.length = width;
     }
+    flush_right_from_ = 0;
+  } else if (flush_right_from_ > 0) {
+    FlushRight(flush_right_from_, std::min(centre_width_, kMaxLineLength));
+    flush_right_from_ = 0;
   }
   if (page_ != nullptr) {
     WriteRow(*page_, line_.View(), line_.Marks(), line_.graphemes, row_);
@@ -460,6 +467,21 @@ void Renderer::EmitLine() {
   StartLine();
   if (row_ <= settings_.text_rows) carry_.length = 0;
   column_ = line_.length + 1;
+}
+
+void Renderer::FlushRight(int from, int width) {
+  // Blanks after the text do not count: the text itself ends at `width`.
+  int last = line_.length;
+  while (last >= from && line_.chars[last] == U' ') --last;
+  if (from < 1 || last < from || last >= width) return;
+  const int shift = width - last;
+  std::copy_backward(line_.chars.begin() + from, line_.chars.begin() + last + 1,
+                     line_.chars.begin() + width + 1);
+  std::copy_backward(line_.marks.begin() + from, line_.marks.begin() + last + 1,
+                     line_.marks.begin() + width + 1);
+  std::fill_n(line_.chars.begin() + from, shift, U' ');
+  std::fill_n(line_.marks.begin() + from, shift, std::uint8_t{0});
+  line_.length = width;
 }
 
 void Renderer::SetLineLength(int length) {

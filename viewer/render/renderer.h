@@ -287,6 +287,12 @@ class Renderer {
     return row >= 1 && row < static_cast<int>(breaks_.size()) && breaks_[row];
   }
 
+  // Flush right: the text put from the current column on, up to the end of
+  // the line, is moved to end at CentreWidth() when the line is written
+  // (if the line is shorter); the text before it stays where it is. A line
+  // that is also to be centred is centred instead.
+  void FlushRightFromHere() { flush_right_from_ = column_; }
+
   // The page has a row left for a marker line.
   bool HasRoom() const { return row_ <= settings_.text_rows; }
   // The line becomes `ascii` with the column after it.
@@ -367,6 +373,8 @@ class Renderer {
   // The line begins with the hanging indent, if any, and the text carried.
   void StartLine();
   void WrapLine();
+  // Moves the line's text from `from` on to end at `width`.
+  void FlushRight(int from, int width);
   bool DocumentExhausted() const;
   // The window holds the last bytes of the file and an item is left.
   bool AtFileEnd() const;
@@ -386,6 +394,7 @@ class Renderer {
   int column_ = 1;
   int row_ = 1;
   std::uint8_t emphasis_ = 0;                      // of the characters put on the line
+  int flush_right_from_ = 0;                       // column of flush-right text; 0: none
   std::array<bool, kMaxScreenRows + 2> breaks_{};  // by row, from 1
   int centre_width_ = kDefaultLineWidth;
   std::string title_text_;  // reused for each page's title and label

@@ -251,7 +251,10 @@ bool Act(Renderer& r, const Items& items, const DocumentEvent& e, DecoderState& 
         // The indent holds for the line that its own five spaces may end.
         r.hanging_indent = true;
         r.InsertTab();
+      } else if (e.align == Align::kFlushRight && !r.settings().classic) {
+        r.FlushRightFromHere();
       } else {
+        // Aligned tabs, and flush right in the classic layout: a space.
         r.StoreChar(U' ');
         if (r.column() > r.LineWidth()) {
           r.SetLineLength(r.LineWidth());

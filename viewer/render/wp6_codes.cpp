@@ -84,8 +84,15 @@ bool MarkerLine(Renderer& r, std::string_view text) {
 void AlignItem(Renderer& r, const DocumentEvent& e) {
   switch (e.align) {
     case Align::kTab:
-    case Align::kFlushRight:
       r.InsertTab();
+      break;
+    case Align::kFlushRight:
+      // The classic layout shows a tab.
+      if (r.settings().classic) {
+        r.InsertTab();
+      } else {
+        r.FlushRightFromHere();
+      }
       break;
     case Align::kIndent:
       r.InsertTab();
@@ -278,12 +285,55 @@ std::size_t ShownItem(Renderer& r, const Items& items, const DocumentEvent& e,
   }
 }
 
+// Puts the characters from byte `at` (0-based) of `bytes` on, as their
+// events would one at a time, while the page has room and the items are
+// characters, or soft spaces that find room on the line. Returns where it
+// stopped.
+std::size_t PutTextRun(Renderer& r, const Items& items, std::span<const std::uint8_t> bytes,
+                       std::size_t at) {
+  const std::uint8_t* data = bytes.data();
+  const std::size_t size = bytes.size();
+  DocumentEvent e;
+  while (at < size && r.HasRoom()) {
+    const std::uint8_t byte = data[at];
+    if (!Wp6PlainByte(byte)) {
+      if (!Wp6TextStart(byte) || !items.At(at + 1, e) || e.kind != EventKind::kText) break;
+      r.PutText(e);
+      at += static_cast<std::size_t>(e.length);
+      continue;
+    }
+    // Plain characters and soft spaces that fit before the line width go
+    // on in one stretch: none of them can wrap the line or fill the page.
+    if (const auto room = static_cast<std::size_t>(r.RoomOnLine()); room > 0) {
+      at += r.PutWithinLine(std::min(room, size - at), [run = data + at](std::size_t i) {
+        return Wp6PlainByte(run[i]) ? Wp6PlainChar(run[i]) : U'\0';
+      });
+      continue;
+    }
+    // The line is full: a space ends it (read as an event, with the spaces
+    // after it), a character wraps it.
+    const char32_t ch = Wp6PlainChar(byte);
+    if (ch == U' ' && r.column() > r.LineWidth()) break;
+    r.PutChar(ch);
+    ++at;
+  }
+  return at;
+}
+
 }  // namespace
 
 void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) {
   if (position < 1 || position > bytes.size()) return;
   const bool from_window = bytes.data() == r.window().bytes.data();
   const Items items(bytes, from_window ? r.window().at_end : true);
+  // A character that stands for itself, or a soft space with room on the
+  // line, begins a run of text that needs no event to be read.
+  if (const std::uint8_t first = bytes[position - 1];
+      Wp6PlainByte(first) && !r.TextHidden() &&
+      (Wp6PlainChar(first) != U' ' || r.column() <= r.LineWidth())) {
+    position = PutTextRun(r, items, bytes, position - 1) + 1;
+    return;
+  }
   DocumentEvent e;
   if (!items.At(position, e)) {
     // The item reaches past the bytes the window holds: it comes in whole.
@@ -332,34 +382,7 @@ void StepWp6(Renderer& r, std::span<std::uint8_t> bytes, std::size_t& position) 
   position += ShownItem(r, items, e, code_offset, from_window);
   // Characters that follow go onto the line in the same pass while the
   // page has room.
-  if (e.kind != EventKind::kText) return;
-  const std::uint8_t* data = bytes.data();
-  const std::size_t size = bytes.size();
-  std::size_t at = position - 1;  // 0-based, kept in a register
-  while (at < size && r.HasRoom()) {
-    const std::uint8_t byte = data[at];
-    if (!Wp6PlainByte(byte)) {
-      if (!Wp6TextStart(byte) || !items.At(at + 1, e) || e.kind != EventKind::kText) break;
-      r.PutText(e);
-      at += static_cast<std::size_t>(e.length);
-      continue;
-    }
-    // Plain characters and soft spaces that fit before the line width go
-    // on in one stretch: none of them can wrap the line or fill the page.
-    if (const auto room = static_cast<std::size_t>(r.RoomOnLine()); room > 0) {
-      at += r.PutWithinLine(std::min(room, size - at), [run = data + at](std::size_t i) {
-        return Wp6PlainByte(run[i]) ? Wp6PlainChar(run[i]) : U'\0';
-      });
-      continue;
-    }
-    // The line is full: a space ends it (read as an event, with the spaces
-    // after it), a character wraps it.
-    const char32_t ch = Wp6PlainChar(byte);
-    if (ch == U' ' && r.column() > r.LineWidth()) break;
-    r.PutChar(ch);
-    ++at;
-  }
-  position = at + 1;
+  if (e.kind == EventKind::kText) position = PutTextRun(r, items, bytes, position - 1) + 1;
 }
 
 }  // namespace wp
