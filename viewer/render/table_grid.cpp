@@ -551,7 +551,6 @@ GridStep WriteTableGrid(Renderer& r, const EventSource& source, const DecoderSta
   if (grid.ran_out && stream_at) {
     ReadFromInput(r, start, state, *stream_at, style, grid);
   }
-  r.EndLineIfAny();
   switch (grid.outcome) {
     case GridOutcome::kNotTable:
       return GridStep::kPass;
@@ -560,6 +559,7 @@ GridStep WriteTableGrid(Renderer& r, const EventSource& source, const DecoderSta
       r.table.as_list = true;
       return GridStep::kPass;
     case GridOutcome::kTooWide:
+      r.EndLineIfAny();
       // The note and the start marker after it go on the same page.
       if (!r.HasRoom() || (r.settings().text_rows > 1 && r.row() >= r.settings().text_rows)) {
         return GridStep::kStay;
@@ -574,6 +574,7 @@ GridStep WriteTableGrid(Renderer& r, const EventSource& source, const DecoderSta
     case GridOutcome::kGrid:
       break;
   }
+  r.EndLineIfAny();
   r.centre_next_line = false;
   auto& next = r.table.grid_line;
   while (next < static_cast<std::int32_t>(grid.lines.size())) {
