@@ -123,19 +123,26 @@ TEST(QuorvelOptions, TheWheelScrollsUnlessKN) {
   EXPECT_FALSE(s.wheel);
 }
 
-TEST(QuorvelOptions, ClassicFromTheCommandLineOrAConfigurationLine) {
-  const std::pair<const char*, OptionOutcome> cases[] = {{"--classic", OptionOutcome::kApplied},
-                                                         {"--classicx", OptionOutcome::kBadParam},
-                                                         {"--clas", OptionOutcome::kBadParam}};
-  for (const auto& [option, outcome] : cases) {
+TEST(QuorvelOptions, ClassicAndAsciiFromTheCommandLineOrAConfigurationLine) {
+  const struct {
+    const char* option;
+    OptionOutcome outcome;
+    bool Settings::*field;
+  } cases[] = {{"--classic", OptionOutcome::kApplied, &Settings::classic},
+               {"--classicx", OptionOutcome::kBadParam, &Settings::classic},
+               {"--clas", OptionOutcome::kBadParam, &Settings::classic},
+               {"--ascii", OptionOutcome::kApplied, &Settings::ascii},
+               {"--asciii", OptionOutcome::kBadParam, &Settings::ascii}};
+  for (const auto& c : cases) {
     Settings s;
-    EXPECT_EQ(ApplyOption(option, s), outcome) << option;
-    EXPECT_EQ(s.classic, outcome == OptionOutcome::kApplied) << option;
+    EXPECT_FALSE(s.*c.field) << c.option;
+    EXPECT_EQ(ApplyOption(c.option, s), c.outcome) << c.option;
+    EXPECT_EQ(s.*c.field, c.outcome == OptionOutcome::kApplied) << c.option;
+    Settings from_file;
+    EXPECT_EQ(ApplyConfigText("  " + std::string(c.option) + " \r\n", from_file).outcome, c.outcome)
+        << c.option;
+    EXPECT_EQ(from_file.*c.field, c.outcome == OptionOutcome::kApplied) << c.option;
   }
-  Settings s;
-  EXPECT_FALSE(s.classic);
-  ASSERT_EQ(ApplyConfigText("  --classic \r\n", s).outcome, OptionOutcome::kApplied);
-  EXPECT_TRUE(s.classic);
 }
 
 TEST(QuorvelOptions, MonoIsUndoneByMN) {

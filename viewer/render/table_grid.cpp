@@ -145,10 +145,15 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
   if (shown.empty()) return GridOutcome::kGrid;
   // Display columns: the stretches between the places where a cell begins
   // or ends (columns that every cell spans over are joined).
+  // Empty cells of rows that are shown keep their columns (a form's empty
+  // column stays), blank.
+  std::vector<bool> shown_row(static_cast<std::size_t>(rows), false);
+  for (const GridCell* c : shown) shown_row[static_cast<std::size_t>(c->row)] = true;
   std::vector<int> bounds;
-  for (const GridCell* c : shown) {
-    bounds.push_back(c->column);
-    bounds.push_back(c->column + c->column_span);
+  for (const GridCell& c : cells) {
+    if (!shown_row[static_cast<std::size_t>(c.row)]) continue;
+    bounds.push_back(c.column);
+    bounds.push_back(c.column + c.column_span);
   }
   std::sort(bounds.begin(), bounds.end());
   bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
@@ -373,8 +378,9 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
     c.row = row;
     c.column_span = std::clamp(code.value, 1, static_cast<int>(kGridMaxCells));
     c.row_span = std::clamp(code.value2, 1, static_cast<int>(kGridMaxCells));
-    if (!from_row && implicit && !cells.empty()) {
-      // A cell code right after its row's code: the row's first cell.
+    if (!from_row && implicit && !style.wp6 && !cells.empty()) {
+      // 5.x: a cell code right after its row's code begins the row's
+      // first cell (a 6.0 row code begins that cell itself).
       const GridCell& taken = cells.back();
       column = taken.column;
       for (int j = column; j < column + taken.column_span; ++j) {
@@ -551,7 +557,6 @@ GridStep WriteTableGrid(Renderer& r, const EventSource& source, const DecoderSta
   if (grid.ran_out && stream_at) {
     ReadFromInput(r, start, state, *stream_at, style, grid);
   }
-  r.EndLineIfAny();
   switch (grid.outcome) {
     case GridOutcome::kNotTable:
       return GridStep::kPass;
@@ -560,6 +565,7 @@ GridStep WriteTableGrid(Renderer& r, const EventSource& source, const DecoderSta
       r.table.as_list = true;
       return GridStep::kPass;
     case GridOutcome::kTooWide:
+      r.EndLineIfAny();
       // The note and the start marker after it go on the same page.
       if (!r.HasRoom() || (r.settings().text_rows > 1 && r.row() >= r.settings().text_rows)) {
         return GridStep::kStay;
@@ -574,6 +580,7 @@ GridStep WriteTableGrid(Renderer& r, const EventSource& source, const DecoderSta
     case GridOutcome::kGrid:
       break;
   }
+  r.EndLineIfAny();
   r.centre_next_line = false;
   auto& next = r.table.grid_line;
   while (next < static_cast<std::int32_t>(grid.lines.size())) {

@@ -35,6 +35,7 @@ void CellLabel(Renderer& r) {
 }
 
 void TableEnd(Renderer& r) {
+  r.table.as_list = false;
   const int width = r.CentreWidth() - (r.column() - 1);
   r.SetLine("");
   r.AppendCentred(kTableEndMarker, width);
