@@ -115,6 +115,7 @@ bool ReplacementFile::Create(const std::string& name, const ReplacementOptions& 
   name_ = name;
   target_ = options.follow_link ? LinkDestination(name) : name;
   sync_file_ = options.sync_file;
+  flushed_ = false;
   if (name.empty() || name.back() == '/' || target_.empty()) return false;
   mode_t mode = 0666 & ~CurrentUmask();
   struct stat existing {};
@@ -183,6 +184,13 @@ bool ReplacementFile::RenameOntoNewName() {
   return false;
 }
 
+Status ReplacementFile::Flush() {
+  if (direct_ || flushed_ || temporary_.empty()) return {};
+  if (!SyncFile()) return IoFailure(name_, errno);
+  flushed_ = true;
+  return {};
+}
+
 Status ReplacementFile::Commit(const std::string& backup) {
   if (direct_) {
     direct_ = false;
@@ -206,7 +214,7 @@ Status ReplacementFile::Commit(const std::string& backup) {
     }
     if (errno != EEXIST) return IoFailure(name_, errno);
   }
-  if (!SyncFile()) return IoFailure(name_, errno);
+  if (!flushed_ && !SyncFile()) return IoFailure(name_, errno);
   if (!file_.Close()) return IoFailure(name_, file_.last_error());
   if (!backup.empty()) {
     bool moved = false;

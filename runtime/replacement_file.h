@@ -65,6 +65,11 @@ class ReplacementFile {
   // Gives the new file the access and modification times `times`.
   Status SetTimes(const timespec (&times)[2]);
 
+  // Flushes the new file to the disk ahead of Commit, which then does not
+  // flush it again: a caller that checks something just before the rename
+  // keeps the flush's wait out of the gap between its check and the rename.
+  Status Flush();
+
   // Closes the new file and renames it to its name, flushed to the disk
   // first when it replaces a file (see above). With `backup`, the file under the name gets that
   // name as well first (a hard link, or where the file system has none an exclusive rename), and
@@ -94,6 +99,8 @@ class ReplacementFile {
   std::string temporary_base_;
   File file_;
   bool direct_ = false;
+  // The new file was flushed by Flush: Commit does not flush it again.
+  bool flushed_ = false;
   bool replaces_ = false;  // a file had the name when the new one was made
   std::function<bool(File&)> sync_file_;
   PendingUndo undo_;  // removes the temporary file when a signal stops the program

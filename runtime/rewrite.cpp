@@ -247,7 +247,12 @@ Result<bool> FileRewrite::PutInPlace() {
   // Another program may have written into the file, or saved another file
   // under its name, while it was read: the new file would then lose that
   // work. The name is left to what is there now.
-  if (!read_whole_ || !Unchanged(input_name_, input_.fd(), snapshot_)) return Changed();
+  if (!read_whole_) return Changed();
+  // The flush to the disk can take long; it comes first, so that nothing
+  // stands between the check and the rename that another program could
+  // use to change the file unseen.
+  if (Status flushed = output_.Flush(); !flushed.ok()) return flushed.failure();
+  if (!Unchanged(input_name_, input_.fd(), snapshot_)) return Changed();
   const bool backup = settings_.backup_mode && settings_.keep_backup;
   if (Status placed = output_.Commit(backup ? backup_name_ : std::string()); !placed.ok()) {
     return placed.failure();
