@@ -75,6 +75,8 @@ def one(i, src, data, args, work):
     rng = random.Random(args.seed * 1_000_003 + i)
     mutant = mutate(data, rng)
     d = os.path.join(work, f"m{i:06d}")
+    # What a stopped run left of this mutant goes: it is read again.
+    shutil.rmtree(d, ignore_errors=True)
     os.mkdir(d)
     name = "doc" + os.path.splitext(src)[1].lower()
     path = os.path.join(d, name)
