@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "formats/charset.h"
 
@@ -34,6 +35,14 @@ bool OutputSink::Flush() {
 
 std::size_t TrimmedLength(std::span<const char32_t> cells) {
   std::size_t end = cells.size();
+  // Four cells at a time: a blank (U+0020 or 0) has no bit set but 0x20.
+  constexpr std::uint64_t kNotBlank = ~std::uint64_t{0x0000002000000020};
+  while (end >= 4) {
+    std::uint64_t pair[2];
+    std::memcpy(pair, cells.data() + end - 4, sizeof pair);
+    if (((pair[0] | pair[1]) & kNotBlank) != 0) break;
+    end -= 4;
+  }
   while (end > 0 && IsBlankCell(cells[end - 1])) --end;
   return end;
 }
