@@ -42,8 +42,34 @@ char32_t Cp437ToUnicode(std::uint8_t byte);
 // The whole table behind Cp437ToUnicode, indexed by byte.
 extern const std::array<char32_t, 256> kCp437ToUnicode;
 
-// Appends `scalar` to `out` in UTF-8. A value that is not a Unicode scalar
-// value (a surrogate, or above U+10FFFF) is written as U+FFFD.
+// Writes `scalar` in UTF-8 to `out` (room for 4 bytes) and returns the
+// bytes written. A value that is not a Unicode scalar value (a surrogate,
+// or above U+10FFFF) is written as U+FFFD.
+inline std::size_t EncodeUtf8(char32_t scalar, char* out) {
+  if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) scalar = 0xFFFD;
+  if (scalar < 0x80) {
+    out[0] = static_cast<char>(scalar);
+    return 1;
+  }
+  if (scalar < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (scalar >> 6));
+    out[1] = static_cast<char>(0x80 | (scalar & 0x3F));
+    return 2;
+  }
+  if (scalar < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (scalar >> 12));
+    out[1] = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (scalar & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (scalar >> 18));
+  out[1] = static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (scalar & 0x3F));
+  return 4;
+}
+
+// Appends `scalar` to `out` in UTF-8 (as EncodeUtf8 writes it).
 void AppendUtf8(std::string& out, char32_t scalar);
 
 // Whether `c` is one of the C1 control characters U+0080 to U+009F, which

@@ -24,6 +24,7 @@
 #include "formats/stream_window.h"
 #include "viewer/render/notes_boxes.h"
 #include "viewer/render/screen_page.h"
+#include "viewer/render/table_grid.h"
 #include "viewer/render/wp5_codes.h"
 
 namespace wp {
@@ -364,6 +365,8 @@ class Renderer {
   NotesBoxesState notes;
   // A table that reaches past the window, read apart for its grid.
   std::vector<std::uint8_t> grid_bytes;
+  // The grid of the table met last, its room reused by the next.
+  TableGrid grid;
 
  private:
   RenderStatus Render();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "formats/charset.h"
 
@@ -122,8 +123,25 @@ void ScreenPage::SetLabel(std::string_view label) {
   label_ = CutUtf8(label, kPageLabelLength);
 }
 
+namespace {
+
+// Fills `cells` with blanks: one written, then copied over the rest in
+// doubling blocks (a plain loop over 32-bit cells is far slower).
+void FillBlank(std::vector<char32_t>& cells) {
+  if (cells.empty()) return;
+  cells[0] = U' ';
+  std::size_t done = 1;
+  while (done < cells.size()) {
+    const std::size_t n = std::min(done, cells.size() - done);
+    std::memcpy(cells.data() + done, cells.data(), n * sizeof(char32_t));
+    done += n;
+  }
+}
+
+}  // namespace
+
 void ClearPage(ScreenPage& page, std::uint8_t attribute) {
-  std::fill(page.chars_.begin(), page.chars_.end(), U' ');
+  FillBlank(page.chars_);
   std::fill(page.attributes_.begin(), page.attributes_.end(), attribute);
   std::fill(page.emphasis_.begin(), page.emphasis_.end(), std::uint8_t{0});
   page.graphemes_.Clear();

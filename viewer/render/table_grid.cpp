@@ -19,31 +19,43 @@ constexpr int kNarrowestColumn = 6;
 
 constexpr std::u32string_view kMergeLine = U"**Merge Command";
 
-// The lines of a cell's text: spaces gathered, blank lines at either end
-// left out.
-std::vector<std::u32string> Paragraphs(std::u32string_view text) {
-  std::vector<std::u32string> out(1);
-  for (const char32_t c : text) {
+// The lines of a cell's text, appended to `text` with their stretches to
+// `out`: spaces gathered, blank lines at either end left out. Returns how
+// many there are.
+std::size_t Paragraphs(std::u32string_view cell, std::u32string& text,
+                       std::vector<GridPiece>& out) {
+  const std::size_t first = out.size();
+  std::size_t begin = text.size();
+  const auto close = [&] {
+    while (text.size() > begin && text.back() == U' ') text.pop_back();
+    out.push_back({begin, text.size() - begin});
+    begin = text.size();
+  };
+  for (const char32_t c : cell) {
     if (c == U'\n') {
-      out.emplace_back();
-    } else if (c != U' ' || (!out.back().empty() && out.back().back() != U' ')) {
-      out.back().push_back(c);
+      close();
+    } else if (c != U' ' || (text.size() > begin && text.back() != U' ')) {
+      text.push_back(c);
     }
   }
-  for (std::u32string& p : out) {
-    while (!p.empty() && p.back() == U' ') p.pop_back();
-  }
-  while (!out.empty() && out.back().empty()) out.pop_back();
-  const auto first = std::find_if(out.begin(), out.end(), [](const auto& p) { return !p.empty(); });
-  out.erase(out.begin(), first);
-  return out;
+  close();
+  while (out.size() > first && out.back().length == 0) out.pop_back();
+  std::size_t lead = first;
+  while (lead < out.size() && out[lead].length == 0) ++lead;
+  out.erase(out.begin() + static_cast<std::ptrdiff_t>(first),
+            out.begin() + static_cast<std::ptrdiff_t>(lead));
+  return out.size() - first;
+}
+
+std::u32string_view View(std::u32string_view text, GridPiece piece) {
+  return text.substr(piece.begin, piece.length);
 }
 
 // A number: digits with separators, signs, a percent or currency sign.
-bool IsNumber(const std::vector<std::u32string>& paragraphs) {
+bool IsNumber(std::u32string_view text, std::span<const GridPiece> paragraphs) {
   if (paragraphs.size() != 1) return false;
   bool digit = false;
-  for (const char32_t c : paragraphs[0]) {
+  for (const char32_t c : View(text, paragraphs[0])) {
     if (c >= U'0' && c <= U'9') {
       digit = true;
     } else if (std::u32string_view(U" .,-+%$()\u20AC\u00A3\u00A5").find(c) ==
@@ -54,11 +66,11 @@ bool IsNumber(const std::vector<std::u32string>& paragraphs) {
   return digit;
 }
 
-int LongestWord(const std::vector<std::u32string>& paragraphs) {
+int LongestWord(std::u32string_view text, std::span<const GridPiece> paragraphs) {
   int longest = 0;
-  for (const std::u32string& p : paragraphs) {
+  for (const GridPiece& p : paragraphs) {
     int run = 0;
-    for (const char32_t c : p) {
+    for (const char32_t c : View(text, p)) {
       run = c == U' ' ? 0 : run + 1;
       longest = std::max(longest, run);
     }
@@ -66,24 +78,26 @@ int LongestWord(const std::vector<std::u32string>& paragraphs) {
   return longest;
 }
 
-int LongestLine(const std::vector<std::u32string>& paragraphs) {
+int LongestLine(std::span<const GridPiece> paragraphs) {
   int longest = 0;
-  for (const std::u32string& p : paragraphs)
-    longest = std::max(longest, static_cast<int>(p.size()));
+  for (const GridPiece& p : paragraphs) longest = std::max(longest, static_cast<int>(p.length));
   return longest;
 }
 
-// Wraps `paragraphs` at word boundaries within `width` columns; a word
-// longer than that is cut.
-std::vector<std::u32string> Wrap(const std::vector<std::u32string>& paragraphs, int width) {
-  std::vector<std::u32string> lines;
+// Wraps `paragraphs` of `text` at word boundaries within `width` columns
+// (a word longer than that is cut), appending the lines to `lines`.
+// Returns how many there are.
+std::size_t Wrap(std::u32string_view text, std::span<const GridPiece> paragraphs, int width,
+                 std::vector<GridPiece>& lines) {
+  const std::size_t first = lines.size();
   const auto w = static_cast<std::size_t>(std::max(width, 1));
-  for (const std::u32string& p : paragraphs) {
-    std::u32string_view rest = p;
-    if (rest.empty()) lines.emplace_back();
+  for (const GridPiece& p : paragraphs) {
+    std::u32string_view rest = View(text, p);
+    std::size_t at = p.begin;  // where `rest` begins
+    if (rest.empty()) lines.push_back({at, 0});
     while (!rest.empty()) {
       if (rest.size() <= w) {
-        lines.emplace_back(rest);
+        lines.push_back({at, rest.size()});
         break;
       }
       std::size_t cut = rest.rfind(U' ', w);
@@ -92,12 +106,16 @@ std::vector<std::u32string> Wrap(const std::vector<std::u32string>& paragraphs, 
         cut = w;
         next = w;
       }
-      lines.emplace_back(rest.substr(0, cut));
+      lines.push_back({at, cut});
       rest.remove_prefix(next);
-      while (!rest.empty() && rest.front() == U' ') rest.remove_prefix(1);
+      at += next;
+      while (!rest.empty() && rest.front() == U' ') {
+        rest.remove_prefix(1);
+        ++at;
+      }
     }
   }
-  return lines;
+  return lines.size() - first;
 }
 
 // A rule character joining the directions given.
@@ -114,42 +132,48 @@ char32_t Joint(bool up, bool down, bool left, bool right, bool ascii) {
   return kJoints[key];
 }
 
-// The cells of a table placed on display columns.
-struct Placed {
-  int first = 0;  // display columns [first, last)
-  int last = 0;
-  int row = 0;
-  int row_span = 1;
-  std::vector<std::u32string> paragraphs;
-  bool number = false;
-};
-
 }  // namespace
 
-GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns,
-                       const std::vector<int>& defined, const GridStyle& style,
-                       std::vector<std::u32string>& lines) {
+GridOutcome LayoutGrid(const std::vector<GridCell>& cells, std::u32string_view cell_text, int rows,
+                       int columns, const std::vector<int>& defined, const GridStyle& style,
+                       GridWork& work, GridLines& lines) {
   lines.clear();
   for (const GridCell& c : cells) columns = std::max(columns, c.column + c.column_span);
   if (cells.empty() || rows <= 0 || columns <= 0) return GridOutcome::kGrid;
   // Only cells with text take a place: the places of empty cells stay
   // blank, without rules between them.
-  std::vector<const GridCell*> shown;
-  std::vector<std::vector<std::u32string>> texts;
+  std::u32string& text = work.paragraph_text;
+  std::vector<GridPiece>& paragraphs = work.paragraphs;
+  std::vector<GridPlaced>& placed = work.placed;
+  text.clear();
+  paragraphs.clear();
+  placed.clear();
   for (const GridCell& c : cells) {
-    std::vector<std::u32string> paragraphs = Paragraphs(c.text);
-    if (paragraphs.empty()) continue;
-    shown.push_back(&c);
-    texts.push_back(std::move(paragraphs));
+    const std::size_t first = paragraphs.size();
+    const std::size_t count = Paragraphs(View(cell_text, c.text), text, paragraphs);
+    if (count == 0) continue;
+    GridPlaced p;
+    p.first = c.column;  // logical until the display columns are known
+    p.last = c.column + c.column_span;
+    p.row = c.row;
+    p.row_span = std::max(1, c.row_span);
+    p.paragraph_first = first;
+    p.paragraph_count = count;
+    placed.push_back(p);
   }
-  if (shown.empty()) return GridOutcome::kGrid;
+  if (placed.empty()) return GridOutcome::kGrid;
+  const auto paragraphs_of = [&](const GridPlaced& p) {
+    return std::span<const GridPiece>(paragraphs).subspan(p.paragraph_first, p.paragraph_count);
+  };
   // Display columns: the stretches between the places where a cell begins
   // or ends (columns that every cell spans over are joined).
   // Empty cells of rows that are shown keep their columns (a form's empty
   // column stays), blank.
-  std::vector<bool> shown_row(static_cast<std::size_t>(rows), false);
-  for (const GridCell* c : shown) shown_row[static_cast<std::size_t>(c->row)] = true;
-  std::vector<int> bounds;
+  std::vector<char>& shown_row = work.shown_row;
+  shown_row.assign(static_cast<std::size_t>(rows), 0);
+  for (const GridPlaced& p : placed) shown_row[static_cast<std::size_t>(p.row)] = 1;
+  std::vector<int>& bounds = work.bounds;
+  bounds.clear();
   for (const GridCell& c : cells) {
     if (!shown_row[static_cast<std::size_t>(c.row)]) continue;
     bounds.push_back(c.column);
@@ -162,46 +186,41 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
     return static_cast<int>(std::lower_bound(bounds.begin(), bounds.end(), logical) -
                             bounds.begin());
   };
-  std::vector<Placed> placed;
-  placed.reserve(shown.size());
-  std::vector<bool> kept(static_cast<std::size_t>(rows), false);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const GridCell& c = *shown[i];
-    Placed p;
-    p.first = display(c.column);
-    p.last = display(c.column + c.column_span);
-    p.row = c.row;
-    p.row_span = std::max(1, c.row_span);
-    p.paragraphs = std::move(texts[i]);
-    p.number = IsNumber(p.paragraphs);
-    kept[static_cast<std::size_t>(c.row)] = true;
-    placed.push_back(std::move(p));
+  std::vector<char>& kept = work.kept;
+  kept.assign(static_cast<std::size_t>(rows), 0);
+  for (GridPlaced& p : placed) {
+    p.first = display(p.first);
+    p.last = display(p.last);
+    p.number = IsNumber(text, paragraphs_of(p));
+    kept[static_cast<std::size_t>(p.row)] = 1;
   }
-  if (std::none_of(kept.begin(), kept.end(), [](bool b) { return b; })) return GridOutcome::kGrid;
 
   // Widths: what the content needs, or the defined widths scaled.
   const int room = style.line_width - (3 * k + 1);
   if (room < k) return GridOutcome::kTooWide;
-  std::vector<int> natural(static_cast<std::size_t>(k), 1);
-  std::vector<int> word(static_cast<std::size_t>(k), 1);
-  for (const Placed& p : placed) {
+  std::vector<int>& natural = work.natural;
+  std::vector<int>& word = work.word;
+  natural.assign(static_cast<std::size_t>(k), 1);
+  word.assign(static_cast<std::size_t>(k), 1);
+  for (const GridPlaced& p : placed) {
     if (p.last - p.first != 1) continue;
     const auto j = static_cast<std::size_t>(p.first);
-    natural[j] = std::max(natural[j], LongestLine(p.paragraphs));
-    word[j] = std::max(word[j], LongestWord(p.paragraphs));
+    natural[j] = std::max(natural[j], LongestLine(paragraphs_of(p)));
+    word[j] = std::max(word[j], LongestWord(text, paragraphs_of(p)));
   }
   // A cell over several columns keeps its longest word whole too: the
   // last of its columns takes what the others leave.
-  for (const Placed& p : placed) {
+  for (const GridPlaced& p : placed) {
     if (p.last - p.first < 2) continue;
     int others = 3 * (p.last - p.first - 1);
     for (int j = p.first; j < p.last - 1; ++j) others += word[static_cast<std::size_t>(j)];
     auto& last = word[static_cast<std::size_t>(p.last) - 1];
-    last = std::max(last, LongestWord(p.paragraphs) - others);
+    last = std::max(last, LongestWord(text, paragraphs_of(p)) - others);
     auto& wide = natural[static_cast<std::size_t>(p.last) - 1];
     wide = std::max(wide, last);
   }
-  std::vector<int> width = natural;
+  std::vector<int>& width = work.width;
+  width = natural;
   if (static_cast<int>(defined.size()) >= bounds.back()) {
     const long long total =
         std::accumulate(defined.begin() + bounds.front(), defined.begin() + bounds.back(), 0LL);
@@ -242,7 +261,8 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
   if (sum > room) return GridOutcome::kTooWide;
 
   // Where each column's text and rules stand on a line.
-  std::vector<int> left(static_cast<std::size_t>(k) + 1, 0);  // of the rule before column j
+  std::vector<int>& left = work.left;  // of the rule before column j
+  left.assign(static_cast<std::size_t>(k) + 1, 0);
   for (int j = 0; j < k; ++j) {
     left[static_cast<std::size_t>(j) + 1] =
         left[static_cast<std::size_t>(j)] + width[static_cast<std::size_t>(j)] + 3;
@@ -250,13 +270,14 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
   const int line_length = left[static_cast<std::size_t>(k)] + 1;
   // Which cell covers each display column of each row (a cell of rows
   // below its first covers them too); -1: none.
-  std::vector<int> owner(static_cast<std::size_t>(rows) * static_cast<std::size_t>(k), -1);
+  std::vector<int>& owner = work.owner;
+  owner.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(k), -1);
   const auto at = [&](int r, int j) -> int& {
     return owner[static_cast<std::size_t>(r) * static_cast<std::size_t>(k) +
                  static_cast<std::size_t>(j)];
   };
   for (std::size_t i = 0; i < placed.size(); ++i) {
-    const Placed& p = placed[i];
+    const GridPlaced& p = placed[i];
     for (int r = p.row; r < std::min(rows, p.row + p.row_span); ++r) {
       for (int j = p.first; j < p.last; ++j) at(r, j) = static_cast<int>(i);
     }
@@ -265,11 +286,16 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
   const auto same = [&](int r1, int j1, int r2, int j2) { return at(r1, j1) == at(r2, j2); };
   const auto edge = [&](int r, int j) { return j == 0 || j == k || !same(r, j - 1, r, j); };
   // The rule between kept rows `above` and `below` (-1: none).
+  std::u32string& out = lines.text;
   const auto rule = [&](int above, int below) {
-    std::u32string line(static_cast<std::size_t>(line_length), U' ');
-    std::vector<bool> across(static_cast<std::size_t>(k));
+    const std::size_t base = out.size();
+    out.append(static_cast<std::size_t>(line_length), U' ');
+    char32_t* line = out.data() + base;
+    std::vector<char>& across = work.across;
+    across.assign(static_cast<std::size_t>(k), 0);
     for (int j = 0; j < k; ++j) {
-      across[static_cast<std::size_t>(j)] = above < 0 || below < 0 || !same(above, j, below, j);
+      across[static_cast<std::size_t>(j)] =
+          above < 0 || below < 0 || !same(above, j, below, j) ? 1 : 0;
       if (!across[static_cast<std::size_t>(j)]) continue;
       for (int x = left[static_cast<std::size_t>(j)] + 1; x < left[static_cast<std::size_t>(j) + 1];
            ++x) {
@@ -279,57 +305,74 @@ GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns
     for (int j = 0; j <= k; ++j) {
       const bool up = above >= 0 && edge(above, j);
       const bool down = below >= 0 && edge(below, j);
-      const bool l = j > 0 && across[static_cast<std::size_t>(j) - 1];
-      const bool r = j < k && across[static_cast<std::size_t>(j)];
+      const bool l = j > 0 && across[static_cast<std::size_t>(j) - 1] != 0;
+      const bool r = j < k && across[static_cast<std::size_t>(j)] != 0;
       line[static_cast<std::size_t>(left[static_cast<std::size_t>(j)])] =
           Joint(up, down, l, r, style.ascii);
     }
-    return line;
+    lines.ends.push_back(out.size());
   };
 
   int above = -1;
   for (int r = 0; r < rows; ++r) {
     if (!kept[static_cast<std::size_t>(r)]) continue;
-    lines.push_back(rule(above, r));
+    rule(above, r);
     // The text of the cells that begin in this row, wrapped.
-    std::vector<std::pair<const Placed*, std::vector<std::u32string>>> texts;
+    std::vector<GridPiece>& wrapped = work.wrapped;
+    std::vector<GridWork::RowCell>& row_cells = work.row_cells;
+    wrapped.clear();
+    row_cells.clear();
     std::size_t height = 1;
-    for (const Placed& p : placed) {
+    for (const GridPlaced& p : placed) {
       if (p.row != r) continue;
       const int inner =
           left[static_cast<std::size_t>(p.last)] - left[static_cast<std::size_t>(p.first)] - 3;
-      texts.emplace_back(&p, Wrap(p.paragraphs, inner));
-      height = std::max(height, texts.back().second.size());
+      const std::size_t first = wrapped.size();
+      const std::size_t count = Wrap(text, paragraphs_of(p), inner, wrapped);
+      row_cells.push_back({&p, first, count});
+      height = std::max(height, count);
     }
     for (std::size_t n = 0; n < height; ++n) {
-      std::u32string line(static_cast<std::size_t>(line_length), U' ');
+      const std::size_t base = out.size();
+      out.append(static_cast<std::size_t>(line_length), U' ');
+      char32_t* line = out.data() + base;
       for (int j = 0; j <= k; ++j) {
         if (edge(r, j))
           line[static_cast<std::size_t>(left[static_cast<std::size_t>(j)])] =
               Joint(true, true, false, false, style.ascii);
       }
-      for (const auto& [p, wrapped] : texts) {
-        if (n >= wrapped.size()) continue;
-        const std::u32string& text = wrapped[n];
+      for (const GridWork::RowCell& cell : row_cells) {
+        if (n >= cell.count) continue;
+        const GridPlaced* p = cell.cell;
+        const std::u32string_view piece = View(text, wrapped[cell.first + n]);
         const int inner =
             left[static_cast<std::size_t>(p->last)] - left[static_cast<std::size_t>(p->first)] - 3;
-        const int lead = p->number ? inner - static_cast<int>(text.size()) : 0;
+        const int lead = p->number ? inner - static_cast<int>(piece.size()) : 0;
         const int x = left[static_cast<std::size_t>(p->first)] + 2 + std::max(lead, 0);
-        std::copy(text.begin(), text.end(), line.begin() + x);
+        std::copy(piece.begin(), piece.end(), line + x);
       }
-      while (!line.empty() && line.back() == U' ') line.pop_back();
-      lines.push_back(std::move(line));
+      while (out.size() > base && out.back() == U' ') out.pop_back();
+      lines.ends.push_back(out.size());
     }
     above = r;
   }
-  lines.push_back(rule(above, -1));
+  rule(above, -1);
   return GridOutcome::kGrid;
 }
 
-TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const DocumentEvent& start,
-                        const GridStyle& style) {
-  TableGrid grid;
-  std::vector<int> defined;
+void ReadTableGrid(const EventSource& source, DecoderState state, const DocumentEvent& start,
+                   const GridStyle& style, TableGrid& grid) {
+  grid.outcome = GridOutcome::kList;
+  grid.lines.clear();
+  grid.end = 0;
+  grid.page_ends = 0;
+  grid.state_after = DecoderState{};
+  grid.hidden_depth = 0;
+  grid.skip_depth = 0;
+  grid.ran_out = false;
+  GridWork& work = grid.work;
+  std::vector<int>& defined = work.defined;
+  defined.clear();
   int columns = 0;
   const auto next = [&](DocumentEvent& e) {
     return (style.wp6 ? NextWp6Event(source, state, e) : NextWp5Event(source, state, e)) ==
@@ -343,12 +386,12 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
       if (!next(e)) {
         grid.ran_out = true;
         grid.outcome = GridOutcome::kNotTable;
-        return grid;
+        return;
       }
       if (e.kind == EventKind::kTableStart) break;
       if (e.kind != EventKind::kTableColumn) {
         grid.outcome = GridOutcome::kNotTable;
-        return grid;
+        return;
       }
       if (defined.size() < kGridMaxCells) defined.push_back(e.value);
     }
@@ -365,8 +408,12 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
   }
   if (std::any_of(defined.begin(), defined.end(), [](int w) { return w <= 0; })) defined.clear();
 
-  std::vector<GridCell> cells;
-  std::vector<int> busy;  // by column: the first row no longer covered from above
+  std::vector<GridCell>& cells = work.cells;
+  std::vector<int>& busy = work.busy;  // by column: the first row no longer covered from above
+  std::u32string& cell_text = work.cell_text;
+  cells.clear();
+  busy.clear();
+  cell_text.clear();
   int row = -1;
   int column = 0;
   bool implicit = false;  // the open cell is the one a row code began, still empty
@@ -386,6 +433,7 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
       for (int j = column; j < column + taken.column_span; ++j) {
         busy[static_cast<std::size_t>(j)] = row;
       }
+      cell_text.resize(taken.text.begin);
       cells.pop_back();
     }
     while (column < static_cast<int>(busy.size()) && busy[static_cast<std::size_t>(column)] > row)
@@ -394,20 +442,22 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
     column += c.column_span;
     if (static_cast<int>(busy.size()) < column) busy.resize(static_cast<std::size_t>(column), 0);
     for (int j = c.column; j < column; ++j) busy[static_cast<std::size_t>(j)] = row + c.row_span;
-    cells.push_back(std::move(c));
+    c.text.begin = cell_text.size();
+    cells.push_back(c);
     implicit = from_row;
   };
   const auto put = [&](std::u32string_view text) {
     if (hidden > 0 || skip > 0 || cells.empty()) return;
-    cells.back().text.append(text);
+    cell_text.append(text);
+    cells.back().text.length += text.size();
     if (!text.empty()) implicit = false;
   };
   for (;;) {
     if (!next(e)) {
       grid.ran_out = true;
-      return grid;
+      return;
     }
-    if (e.at - start.at > kGridMaxBytes || cells.size() > kGridMaxCells) return grid;
+    if (e.at - start.at > kGridMaxBytes || cells.size() > kGridMaxCells) return;
     switch (e.kind) {
       case EventKind::kTableRow:
         skip = 0;
@@ -427,8 +477,9 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
         grid.state_after = state;
         grid.hidden_depth = static_cast<std::int16_t>(hidden);
         grid.skip_depth = static_cast<std::int16_t>(skip);
-        grid.outcome = LayoutGrid(cells, row + 1, columns, defined, style, grid.lines);
-        return grid;
+        grid.outcome =
+            LayoutGrid(cells, cell_text, row + 1, columns, defined, style, work, grid.lines);
+        return;
       case EventKind::kText:
         put(std::u32string_view(&e.ch, 1));
         break;
@@ -484,7 +535,7 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
       case EventKind::kSectionStart:
       case EventKind::kSectionEnd:
         // Shown, a header or comment in a cell needs the list form.
-        if (style.show_sections) return grid;
+        if (style.show_sections) return;
         break;
       case EventKind::kAttributeOn:
       case EventKind::kAttributeOff:
@@ -496,7 +547,7 @@ TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const Doc
       default:
         // Notes, boxes, a table in a cell, page numbers, inserted text, the
         // document's end: the list form shows them.
-        return grid;
+        return;
     }
   }
 }
@@ -536,7 +587,7 @@ void ReadFromInput(Renderer& r, const DocumentEvent& start, const DecoderState& 
     moved_start.text_begin += shift;
     moved_start.text_end += shift;
   }
-  grid = ReadTableGrid(input, moved, moved_start, style);
+  ReadTableGrid(input, moved, moved_start, style, grid);
   grid.end -= shift;
   grid.state_after.position -= shift;
 }
@@ -553,7 +604,7 @@ GridStep WriteTableGrid(Renderer& r, const EventSource& source, const DecoderSta
   style.ascii = r.settings().ascii_rules;
   style.wp6 = r.source().generation == Generation::kWp6;
   style.show_sections = r.settings().show_sections;
-  grid = ReadTableGrid(source, state, start, style);
+  ReadTableGrid(source, state, start, style, grid);
   if (grid.ran_out && stream_at) {
     ReadFromInput(r, start, state, *stream_at, style, grid);
   }

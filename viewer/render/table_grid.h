@@ -37,10 +37,82 @@ enum class GridOutcome : std::uint8_t {
   kNotTable,  // 6.0 column codes that no table start follows
 };
 
+// A stretch of a text held elsewhere.
+struct GridPiece {
+  std::size_t begin = 0;
+  std::size_t length = 0;
+};
+
+// One cell of a table as read: its place, spans and text ('\n' between
+// its lines), a stretch of `TableGrid::cell_text`.
+struct GridCell {
+  int row = 0;
+  int column = 0;
+  int column_span = 1;
+  int row_span = 1;
+  GridPiece text;
+};
+
+// A cell of the layout placed on display columns; its paragraphs are a run
+// of `GridWork::paragraphs`.
+struct GridPlaced {
+  int first = 0;  // display columns [first, last)
+  int last = 0;
+  int row = 0;
+  int row_span = 1;
+  std::size_t paragraph_first = 0;
+  std::size_t paragraph_count = 0;
+  bool number = false;
+};
+
+// What reading and laying out a table works in: kept from one table to the
+// next so that its room is reused, each member cleared before use.
+struct GridWork {
+  std::vector<int> defined;
+  std::vector<GridCell> cells;
+  std::vector<int> busy;
+  std::u32string cell_text;
+  std::u32string paragraph_text;
+  std::vector<GridPiece> paragraphs;  // of `paragraph_text`
+  std::vector<GridPlaced> placed;
+  std::vector<char> shown_row;
+  std::vector<char> kept;
+  std::vector<char> across;
+  std::vector<int> bounds;
+  std::vector<int> natural;
+  std::vector<int> word;
+  std::vector<int> width;
+  std::vector<int> left;
+  std::vector<int> owner;
+  std::vector<GridPiece> wrapped;  // of `paragraph_text`
+  struct RowCell {
+    const GridPlaced* cell;
+    std::size_t first;  // of `wrapped`
+    std::size_t count;
+  };
+  std::vector<RowCell> row_cells;
+};
+
+// The lines of a grid, one after another in one text.
+struct GridLines {
+  std::u32string text;
+  std::vector<std::size_t> ends;  // of each line in `text`
+
+  void clear() {
+    text.clear();
+    ends.clear();
+  }
+  std::size_t size() const { return ends.size(); }
+  std::u32string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::u32string_view(text).substr(begin, ends[i] - begin);
+  }
+};
+
 // A table laid out: its lines, and what passing it leaves behind.
 struct TableGrid {
   GridOutcome outcome = GridOutcome::kList;
-  std::vector<std::u32string> lines;
+  GridLines lines;
   // Stream offset (or packet offset) just past the table's end.
   std::uint64_t end = 0;
   // Page ends the table's codes count.
@@ -52,16 +124,7 @@ struct TableGrid {
   std::int16_t skip_depth = 0;
   // The bytes given ended before the table did (more could come).
   bool ran_out = false;
-};
-
-// One cell of a table as read: its place, spans and text ('\n' between
-// its lines).
-struct GridCell {
-  int row = 0;
-  int column = 0;
-  int column_span = 1;
-  int row_span = 1;
-  std::u32string text;
+  GridWork work;
 };
 
 // The rule characters: box drawing, or '+', '-' and '|'.
@@ -75,18 +138,19 @@ struct GridStyle {
 };
 
 // Lays out the cells of a table of `columns` columns (at least as many as
-// the cells use) with the defined column widths `defined` (1/1200 inch;
-// empty when not given) as grid lines no wider than the line width: empty
-// rows left out, numbers right-aligned. kTooWide when they cannot fit.
-GridOutcome LayoutGrid(const std::vector<GridCell>& cells, int rows, int columns,
-                       const std::vector<int>& defined, const GridStyle& style,
-                       std::vector<std::u32string>& lines);
+// the cells use), their texts in `cell_text`, with the defined column
+// widths `defined` (1/1200 inch; empty when not given) as grid lines no
+// wider than the line width: empty rows left out, numbers right-aligned.
+// kTooWide when they cannot fit.
+GridOutcome LayoutGrid(const std::vector<GridCell>& cells, std::u32string_view cell_text, int rows,
+                       int columns, const std::vector<int>& defined, const GridStyle& style,
+                       GridWork& work, GridLines& lines);
 
 // Reads the table that begins with `start` (a table start, or the first of
 // the 6.0 column codes before one) from `source` with the decoder state
-// `state` (standing after `start`), and lays it out.
-TableGrid ReadTableGrid(const EventSource& source, DecoderState state, const DocumentEvent& start,
-                        const GridStyle& style);
+// `state` (standing after `start`), and lays it out into `grid`.
+void ReadTableGrid(const EventSource& source, DecoderState state, const DocumentEvent& start,
+                   const GridStyle& style, TableGrid& grid);
 
 // What the layout does at a table's start (or the first 6.0 column code
 // before one).

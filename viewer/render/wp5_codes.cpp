@@ -279,7 +279,7 @@ bool Act(Renderer& r, const Items& items, const DocumentEvent& e, DecoderState& 
       return true;
     case EventKind::kTableStart:
       if (!r.settings().classic) {
-        TableGrid grid;
+        TableGrid& grid = r.grid;
         switch (WriteTableGrid(r, items.source, state, e, e.at, grid)) {
           case GridStep::kDone:
             state = grid.state_after;

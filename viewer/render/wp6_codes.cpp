@@ -137,7 +137,7 @@ std::size_t GridItem(Renderer& r, const Items& items, const DocumentEvent& e,
                      std::optional<std::uint64_t> stream_at) {
   DecoderState state;
   state.position = e.at + e.length;
-  TableGrid grid;
+  TableGrid& grid = r.grid;
   switch (WriteTableGrid(r, items.source(), state, e, stream_at, grid)) {
     case GridStep::kDone:
       r.hidden_depth = grid.hidden_depth;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "formats/charset.h"
 
@@ -34,6 +35,14 @@ bool OutputSink::Flush() {
 
 std::size_t TrimmedLength(std::span<const char32_t> cells) {
   std::size_t end = cells.size();
+  // Four cells at a time: a blank (U+0020 or 0) has no bit set but 0x20.
+  constexpr std::uint64_t kNotBlank = ~std::uint64_t{0x0000002000000020};
+  while (end >= 4) {
+    std::uint64_t pair[2];
+    std::memcpy(pair, cells.data() + end - 4, sizeof pair);
+    if (((pair[0] | pair[1]) & kNotBlank) != 0) break;
+    end -= 4;
+  }
   while (end > 0 && IsBlankCell(cells[end - 1])) --end;
   return end;
 }
@@ -50,14 +59,20 @@ void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t 
     ++i;
   }
   if (i == end) return;
-  out.resize(base + i);
+  // The rest is written through a pointer into room for the longest
+  // encoding of each cell; a grapheme cell, of any length, makes room for
+  // itself.
+  out.resize(base + i + 4 * (end - i));
+  std::size_t at = base + i;
   for (; i < end; ++i) {
     char32_t c = cells[i];
     if (c == kWideTail) continue;
     if (IsGraphemeCell(c)) {
       const std::u32string_view text = graphemes.Text(c);
-      if (text.empty()) AppendUtf8(out, U'\uFFFD');
-      for (const char32_t p : text) AppendUtf8(out, IsC1Control(p) || p < 0x20 ? U'\uFFFD' : p);
+      out.resize(at + 4 * std::max<std::size_t>(text.size(), 1) + 4 * (end - i - 1));
+      if (text.empty()) at += EncodeUtf8(U'\uFFFD', out.data() + at);
+      for (const char32_t p : text)
+        at += EncodeUtf8(IsC1Control(p) || p < 0x20 ? U'\uFFFD' : p, out.data() + at);
       continue;
     }
     if (c == 0) {
@@ -68,11 +83,12 @@ void AppendCells(std::string& out, std::span<const char32_t> cells, std::size_t 
       c = 0xFFFD;
     }
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      out[at++] = static_cast<char>(c);
     } else {
-      AppendUtf8(out, c);
+      at += EncodeUtf8(c, out.data() + at);
     }
   }
+  out.resize(at);
 }
 
 void AppendRow(std::string& out, std::span<const char32_t> cells) {
